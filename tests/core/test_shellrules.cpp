@@ -1,0 +1,70 @@
+#include "core/commandstate.h"
+#include "core/errortext.h"
+#include "core/recipewindows.h"
+
+#include <cerrno>
+#include <gtest/gtest.h>
+
+using namespace larnowe;
+
+struct IoCase {
+    int code;
+    const char* text;
+};
+
+class IoErrorText : public ::testing::TestWithParam<IoCase> {};
+
+TEST_P(IoErrorText, MapsErrnoByMeaning) {
+    EXPECT_EQ(ioErrorText(GetParam().code), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, IoErrorText,
+                         ::testing::Values(IoCase{ENOENT, "File not found"},
+                                           IoCase{ENOTDIR, "Invalid filename"},
+                                           IoCase{ENAMETOOLONG, "Invalid filename"},
+                                           IoCase{EINVAL, "Invalid filename"},
+                                           IoCase{EMFILE, "Too many open files"},
+                                           IoCase{ENFILE, "Too many open files"},
+                                           IoCase{EACCES, "File access denied"},
+                                           IoCase{EPERM, "File access denied"},
+                                           IoCase{ENOSPC, "I/O error 28"},
+                                           IoCase{EIO, "I/O error 5"}));
+
+TEST(GeneralErrorText, AddsFullStopOnlyAfterCharactersSortingAfterIt) {
+    EXPECT_EQ(withFullStop("There is no default printer currently selected"),
+              "There is no default printer currently selected.");
+    EXPECT_EQ(withFullStop("I/O error 28"), "I/O error 28."); // digits sort after '.'
+    EXPECT_EQ(withFullStop("Done."), "Done.");
+    EXPECT_EQ(withFullStop("Really!"), "Really!"); // '!' sorts before '.'
+    EXPECT_EQ(withFullStop("a-"), "a-");
+    EXPECT_EQ(withFullStop("a/"), "a/.");
+    EXPECT_EQ(withFullStop(""), "");
+}
+
+TEST(RecipeWindowRules, UntitledNumbersByOpenWindowsAndLimitIsTen) {
+    EXPECT_EQ(untitledCaption(0), "Untitled1");
+    EXPECT_EQ(untitledCaption(1), "Untitled2");
+    EXPECT_EQ(untitledCaption(9), "Untitled10");
+    EXPECT_TRUE(canCreateRecipeWindow(9));
+    EXPECT_FALSE(canCreateRecipeWindow(10));
+    EXPECT_FALSE(canCreateRecipeWindow(11));
+}
+
+TEST(CommandStateRule, EighteenRowsFollowWhetherAnyWindowIsOpen) {
+    const char* order[] = {"FileCloseItem", "FileSaveItem", "FileSaveAsItem", "SaveBtn", "Window1",
+                           "Print1",        "Edit",         "Edit1",          "Window2", "Close1",
+                           "Save1",         "SaveAs1",      "Print2",         "SpeedButton2",
+                           "SpeedButton5",  "SpeedButton6", "SpeedButton7",   "SpeedButton8"};
+    for (int count = 0; count <= 10; ++count) {
+        const auto states = commandStates(count);
+        ASSERT_EQ(states.size(), 18u);
+        for (std::size_t i = 0; i < states.size(); ++i) {
+            EXPECT_EQ(states[i].row.element, order[i]);
+            const bool visibleRow = i == 4 || i == 6 || i == 7 || i == 8; // rows 5, 7, 8, 9
+            EXPECT_EQ(states[i].row.property,
+                      visibleRow ? CommandProperty::Visible : CommandProperty::Enabled)
+                << order[i];
+            EXPECT_EQ(states[i].on, count > 0) << order[i] << " count " << count;
+        }
+    }
+}
