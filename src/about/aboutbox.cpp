@@ -1,0 +1,134 @@
+#include "about/aboutbox.h"
+
+#include "platform/shell.h"
+#include "shell/icons.h"
+
+#include <QFrame>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+
+namespace larnowe {
+
+const QString TAboutBox::kEmail = QStringLiteral("larnowe@example.org");
+const QString TAboutBox::kWebAddress = QStringLiteral("https://larnowe.example.org");
+
+LinkLabel::LinkLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    QFont f = font();
+    f.setUnderline(true);
+    setFont(f);
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, QColor(0, 0, 128)); // navy
+    setPalette(p);
+}
+
+void LinkLabel::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit clicked();
+    QLabel::mouseReleaseEvent(event);
+}
+
+void LinkLabel::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Space) {
+        emit clicked();
+        return;
+    }
+    QLabel::keyPressEvent(event); // Enter goes on to the default button
+}
+
+namespace {
+
+// Places a label at its designed spot, widening it about its centre when the
+// desktop's font needs more room than the designed width.
+void place(QLabel* label, int x, int y, int w, int h) {
+    const int natural = label->sizeHint().width();
+    if (natural > w && !label->wordWrap()) {
+        x -= (natural - w) / 2;
+        w = natural;
+    }
+    label->setGeometry(x, y, w, std::max(h, label->wordWrap() ? h : label->sizeHint().height()));
+}
+
+} // namespace
+
+TAboutBox::TAboutBox(Shell& shell, QWidget* parent) : QDialog(parent), m_shell(shell) {
+    setObjectName("AboutBox");
+    setWindowTitle(QStringLiteral("About Larnowe"));
+    setWindowIcon(appIcon());
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    QFont f = font();
+    f.setPixelSize(11);
+    setFont(f);
+    setFixedSize(298, 213);
+
+    auto* panel = new QFrame(this);
+    panel->setObjectName("Panel1");
+    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    panel->setLineWidth(2);
+    panel->setGeometry(8, 8, 281, 161);
+
+    auto label = [panel](QLabel* l, const char* name, int x, int y, int w, int h) {
+        l->setObjectName(name);
+        l->setAlignment(Qt::AlignCenter);
+        // Designed in dialog coordinates; the panel starts at 8, 8.
+        place(l, x - 8, y - 8, w, h);
+        return l;
+    };
+
+    auto* product = label(new QLabel(QStringLiteral("Larnowe"), panel), "ProductName", 80, 16, 122, 13);
+    QPalette black = product->palette();
+    black.setColor(QPalette::WindowText, Qt::black);
+    product->setPalette(black);
+    label(new QLabel(QStringLiteral("Version 0.1 Beta"), panel), "Version", 101, 40, 78, 13);
+    label(new QLabel(QStringLiteral("Copyright \u00A9 2026 the Larnowe developers"), panel),
+          "Copyright", 60, 64, 162, 13);
+
+    auto* mail = new LinkLabel(kEmail, panel);
+    mail->setStatusTip(QStringLiteral("Click here to E-Mail me!"));
+    mail->setToolTip(mail->statusTip());
+    mail->setAccessibleName(QStringLiteral("E-mail ") + kEmail);
+    label(mail, "Label1", 81, 88, 118, 13);
+    connect(mail, &LinkLabel::clicked, this, &TAboutBox::Label1Click);
+
+    auto* web = new LinkLabel(kWebAddress, panel);
+    web->setStatusTip(QStringLiteral("Click here to visit my homepage!"));
+    web->setToolTip(web->statusTip());
+    web->setAccessibleName(QStringLiteral("Home page ") + kWebAddress);
+    label(web, "Label2", 77, 104, 127, 13);
+    connect(web, &LinkLabel::clicked, this, &TAboutBox::Label2Click);
+
+    auto* comments = new QLabel(QStringLiteral("For everyone who writes their recipes down."), panel);
+    comments->setWordWrap(true);
+    label(comments, "Comments", 60, 128, 161, 26);
+
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName("OKButton");
+    ok->setGeometry(111, 180, 75, 25);
+    ok->setDefault(true);
+    ok->setStatusTip(QStringLiteral("Click here to continue"));
+    ok->setToolTip(ok->statusTip());
+    connect(ok, &QPushButton::clicked, this, &TAboutBox::OKButtonClick);
+}
+
+void TAboutBox::Label1Click() { OpenLink(mailLink()); }
+void TAboutBox::Label2Click() { OpenLink(webLink()); }
+
+void TAboutBox::OpenLink(const QString& target) { m_shell.openLink(target); }
+
+void TAboutBox::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect r = frameGeometry();
+        r.moveCenter(screen->availableGeometry().center());
+        move(r.topLeft());
+    }
+    if (auto* ok = findChild<QPushButton*>("OKButton"))
+        ok->setFocus();
+}
+
+} // namespace larnowe

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QDialog>
+#include <QLabel>
+
+class QPushButton;
+
+namespace larnowe {
+
+class Shell;
+
+// A label that behaves as a link: click, or Space while it has the focus.
+class LinkLabel final : public QLabel {
+    Q_OBJECT
+public:
+    explicit LinkLabel(const QString& text, QWidget* parent = nullptr);
+
+signals:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+class TAboutBox final : public QDialog {
+    Q_OBJECT
+public:
+    explicit TAboutBox(Shell& shell, QWidget* parent = nullptr);
+
+    static const QString kEmail;
+    static const QString kWebAddress;
+    // The link targets handed to the shell.
+    static QString mailLink() { return QStringLiteral("mailto:") + kEmail; }
+    static QString webLink() { return kWebAddress; }
+
+    void OKButtonClick() { accept(); }
+    void Label1Click();
+    void Label2Click();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void OpenLink(const QString& target);
+    Shell& m_shell;
+};
+
+} // namespace larnowe

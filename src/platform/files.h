@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/ovkrecord.h"
+
+#include <QString>
+#include <memory>
+
+namespace larnowe {
+
+// A file opened for reading with a shared lock: others may read it too, no
+// one may write it meanwhile. Closed when destroyed.
+class ReadableFile : public ByteSource {};
+
+// A file being written. Nothing replaces the file at its path until commit()
+// succeeds, so a failed or abandoned write leaves the previous file whole.
+class WritableFile : public ByteSink {
+public:
+    virtual int lastError() const = 0;
+    // Flushes, closes and puts the new content in place. False on failure,
+    // with the errno value in lastError().
+    virtual bool commit() = 0;
+};
+
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+    // Relative paths resolve against the current directory at the moment of the call.
+    // On failure: nullptr, with the errno value in error.
+    virtual std::unique_ptr<ReadableFile> openRead(const QString& path, int& error) = 0;
+    virtual std::unique_ptr<WritableFile> openWrite(const QString& path, int& error) = 0;
+};
+
+} // namespace larnowe

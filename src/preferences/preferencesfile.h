@@ -1,0 +1,13 @@
+#pragma once
+
+namespace larnowe {
+
+class TMainForm;
+
+// larn.ini in the current directory: read once at start-up, written after
+// every change.
+void LoadPreferences(TMainForm& main);
+// False only when writing failed after the file was created.
+bool SavePreferences(TMainForm& main, bool showToolbar, bool showHints, bool showStatusLine);
+
+} // namespace larnowe

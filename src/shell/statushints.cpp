@@ -1,0 +1,60 @@
+#include "shell/statushints.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QCursor>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusTipEvent>
+#include <QWidget>
+
+namespace larnowe {
+
+StatusHints::StatusHints(QObject* parent) : QObject(parent) {
+    qApp->installEventFilter(this);
+    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+            &StatusHints::refresh);
+}
+
+QString StatusHints::statusPart(const QString& hint) {
+    const auto bar = hint.indexOf(u'|');
+    return bar < 0 ? hint : hint.mid(bar + 1);
+}
+
+QString StatusHints::hintFor(QWidget* widget) {
+    for (QWidget* w = widget; w; w = w->parentWidget()) {
+        if (!w->statusTip().isEmpty())
+            return w->statusTip();
+        if (w->isWindow())
+            break;
+    }
+    return {};
+}
+
+void StatusHints::refresh() {
+    // While a menu is open its highlighted item owns the line.
+    if (QApplication::activePopupWidget())
+        return;
+    setHint(hintFor(QApplication::widgetAt(QCursor::pos())));
+}
+
+void StatusHints::setHint(const QString& hint) {
+    if (!m_first && hint == m_current)
+        return;
+    m_first = false;
+    m_current = hint;
+    emit hintChanged(hint);
+}
+
+bool StatusHints::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::StatusTip)
+        return false;
+    // Menus announce their highlighted item (or an empty text on leaving);
+    // every other status tip is Qt's own hover tip, which refresh() replaces
+    // with the parent-walking rule.
+    if (qobject_cast<QMenu*>(watched) || qobject_cast<QMenuBar*>(watched))
+        setHint(static_cast<QStatusTipEvent*>(event)->tip());
+    return true;
+}
+
+} // namespace larnowe
