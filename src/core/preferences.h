@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace larnowe {
+
+inline constexpr std::string_view kPreferencesFileName = "larn.ini";
+
+// Written when the file does not open at start-up.
+inline constexpr std::string_view kDefaultPreferencesContent = "111";
+
+// Shown with Abort and Retry when the file cannot be created.
+inline constexpr std::string_view kPreferencesWriteFailedMessage =
+    "File could not be written to!  Please make sure you have enough drive space.";
+
+struct HintTiming final {
+    int delayMs;
+    int displayMs;
+    friend constexpr bool operator==(const HintTiming&, const HintTiming&) = default;
+};
+
+// The main window starts with the first; reading "1" for tool tips from the
+// file switches to the second. Nothing else touches the timing.
+inline constexpr HintTiming kStartHintTiming{500, 2500};
+inline constexpr HintTiming kHintTimingFromFile{500, 5000};
+
+// Defaults are the main window's designed state: everything shown.
+struct DisplayPreferences final {
+    bool showToolbar = true;
+    bool showHints = true;
+    bool showStatusLine = true;
+    friend constexpr bool operator==(const DisplayPreferences&,
+                                     const DisplayPreferences&) = default;
+};
+
+// Byte positions of the three flags in the file.
+inline constexpr std::size_t kToolbarByte = 0;
+inline constexpr std::size_t kHintsByte = 1;
+inline constexpr std::size_t kStatusLineByte = 2;
+
+// Whether the flag at `position` is on, given the bytes read so far. Only '1'
+// is on; a missing byte, or one at or after a Ctrl-Z, reads as off. Exposed per
+// position so a reader that fails part way can apply just what it got.
+bool preferenceOn(std::string_view bytes, std::size_t position);
+
+// Anything after the third byte is ignored and nothing is validated.
+DisplayPreferences parsePreferences(std::string_view bytes);
+
+// Exactly three bytes, '1' or '0' each, no line end.
+std::string formatPreferences(const DisplayPreferences& prefs);
+
+} // namespace larnowe
