@@ -1,0 +1,590 @@
+#include "core/printout.h"
+#include "core/printstream.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace larnowe;
+
+namespace {
+
+// Deterministic metrics: every character 10 dots wide unless listed in
+// `widths`, bold one dot wider per character and one dot taller, cell height
+// equal to the font's character height, every string as high as the cell.
+class FakeSurface final : public PrintSurface {
+public:
+    struct Draw {
+        int x = 0;
+        int y = 0;
+        int page = 1;
+        std::string text;
+        std::string face;
+        ColorValue color;
+        int heightDots = 0;
+        FontStyle style;
+    };
+
+    int width = 1000;
+    int height = 100000;
+    int dpi = 144; // 12 pt = 24 dots
+    bool refuseJob = false;
+    int boldExtraHeight = 1;
+    int boldExtraWidth = 1;
+    std::optional<int> fixedCell;
+    std::optional<int> fixedAverage;
+    std::map<char32_t, int> widths;
+    int kernAV = 0; // "AV" narrower than "A" + "V", as real faces kern
+
+    std::vector<std::string> log; // job, draw, page and end calls in order
+    std::vector<Draw> draws;
+    int measures = 0;
+    bool splitCharacterSeen = false;
+
+    bool startJob(const std::string& docName) override {
+        if (refuseJob)
+            return false;
+        log.push_back("job '" + docName + "'");
+        m_page = 1;
+        return true;
+    }
+    void endJob() override { log.push_back("end"); }
+    void newPage() override {
+        log.push_back("page");
+        ++m_page;
+    }
+    int pageWidth() override { return width; }
+    int pageHeight() override { return height; }
+    int verticalDpi() override { return dpi; }
+
+    void selectFont(const std::string& face, ColorValue color, int heightDots,
+                    FontStyle style) override {
+        m_face = face;
+        m_color = color;
+        m_heightDots = heightDots;
+        m_style = style;
+    }
+    Extent measure(std::string_view utf8) override {
+        ++measures;
+        checkWhole(utf8);
+        int w = 0;
+        char32_t previous = 0;
+        for (std::size_t i = 0; i < utf8.size();) {
+            const char32_t c = decode(utf8, i);
+            const auto it = widths.find(c);
+            w += (it == widths.end() ? 10 : it->second) + (m_style.bold ? boldExtraWidth : 0);
+            if (previous == U'A' && c == U'V')
+                w -= kernAV;
+            previous = c;
+        }
+        return {w, cellHeight()};
+    }
+    int cellHeight() override {
+        return fixedCell ? *fixedCell : m_heightDots + (m_style.bold ? boldExtraHeight : 0);
+    }
+    int averageCharWidth() override {
+        return fixedAverage ? *fixedAverage : 10 + (m_style.bold ? boldExtraWidth : 0);
+    }
+    void drawText(int x, int y, std::string_view utf8) override {
+        checkWhole(utf8);
+        log.push_back("draw " + std::to_string(x) + "," + std::to_string(y) + " " +
+                      std::string(utf8));
+        draws.push_back({x, y, m_page, std::string(utf8), m_face, m_color, m_heightDots, m_style});
+    }
+
+    std::string drawnText() const {
+        std::string all;
+        for (const Draw& d : draws)
+            all += d.text;
+        return all;
+    }
+
+private:
+    static bool isContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+    static std::size_t leadLength(unsigned char b) {
+        return (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 1;
+    }
+
+    static char32_t decode(std::string_view s, std::size_t& i) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        const std::size_t len = leadLength(b);
+        char32_t c = len == 1 ? b : b & (0x3F >> (len - 1));
+        std::size_t k = 1;
+        for (; k < len && i + k < s.size() && isContinuation(s[i + k]); ++k)
+            c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        i += k;
+        return c;
+    }
+
+    // A string starting inside a character or ending before its last byte.
+    void checkWhole(std::string_view s) {
+        if (s.empty())
+            return;
+        if (isContinuation(s.front()))
+            splitCharacterSeen = true;
+        for (std::size_t back = 1; back <= 3 && back <= s.size(); ++back) {
+            const auto b = static_cast<unsigned char>(s[s.size() - back]);
+            if (isContinuation(b))
+                continue;
+            if (leadLength(b) > back)
+                splitCharacterSeen = true;
+            break;
+        }
+    }
+
+    int m_page = 1;
+    std::string m_face;
+    ColorValue m_color;
+    int m_heightDots = 0;
+    FontStyle m_style;
+};
+
+std::string withoutControls(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c != '\t' && c != '\n' && c != '\f' && c != '\r')
+            out += c;
+    }
+    return out;
+}
+
+std::vector<std::string> drawsAndPages(const FakeSurface& s) {
+    std::vector<std::string> out;
+    for (const std::string& e : s.log) {
+        if (e.rfind("draw", 0) == 0 || e == "page")
+            out.push_back(e);
+    }
+    return out;
+}
+
+using Lines = std::vector<std::string>;
+
+const std::string a127(127, 'a');
+const std::string a128(128, 'a');
+
+// Regular 12 pt at 144 dpi: characters 10 dots, cell 24, a line with text 26.
+class PrintStreamTest : public ::testing::Test {
+protected:
+    FakeSurface surface;
+    PrinterTextStream stream{surface};
+
+    void open(int width = 1000, int height = 100000) {
+        surface.width = width;
+        surface.height = height;
+        ASSERT_TRUE(stream.open());
+    }
+};
+
+TEST(PointsToDots, RoundsToNearestDot) {
+    struct Case {
+        int points, dpi, dots;
+    };
+    const Case cases[] = {{12, 72, 12},    {12, 144, 24}, {14, 96, 19}, {10, 96, 13},
+                          {9, 96, 12},     {3, 36, 2},    {1, 36, 1},   {1, 35, 0},
+                          {36, 1200, 600}, {8, 600, 67},  {0, 600, 0},  {-3, 36, -2}};
+    for (const Case& c : cases)
+        EXPECT_EQ(pointsToDots(c.points, c.dpi), c.dots) << c.points << " pt at " << c.dpi;
+}
+
+TEST_F(PrintStreamTest, OpenStartsAnUnnamedJobAndCloseEndsIt) {
+    surface.width = 640;
+    surface.height = 900;
+    ASSERT_TRUE(stream.open());
+    EXPECT_TRUE(stream.isOpen());
+    EXPECT_EQ(stream.width(), 640);
+    EXPECT_EQ(stream.height(), 900);
+    EXPECT_FALSE(stream.open()) << "one job per stream at a time";
+    stream.write("ab");
+    stream.close();
+    stream.write("lost");
+    stream.close();
+    EXPECT_EQ(surface.log, (Lines{"job ''", "draw 0,0 ab", "end"}));
+}
+
+TEST_F(PrintStreamTest, RefusedJobLeavesStreamClosedAndSilent) {
+    surface.refuseJob = true;
+    EXPECT_FALSE(stream.open());
+    EXPECT_FALSE(stream.isOpen());
+    stream.write("text");
+    stream.close();
+    EXPECT_TRUE(surface.log.empty());
+    EXPECT_EQ(surface.measures, 0);
+}
+
+TEST(PrintStreamLifetime, DestroyingAnOpenStreamEndsTheJob) {
+    FakeSurface surface;
+    {
+        PrinterTextStream stream(surface);
+        ASSERT_TRUE(stream.open());
+    }
+    EXPECT_EQ(surface.log, (Lines{"job ''", "end"}));
+}
+
+TEST_F(PrintStreamTest, FontChangeAppliesToLaterWritesAtDeviceHeight) {
+    open();
+    stream.setFont({"Arial", ColorValue::system(ColorValue::SystemColor::WindowText), 10, {}});
+    stream.write("a");
+    stream.setFontSize(14);
+    stream.setFontStyle({.italic = true});
+    stream.setFontColor(ColorValue::rgb(0x0000FF));
+    stream.write("b");
+    ASSERT_EQ(surface.draws.size(), 2u);
+    EXPECT_EQ(surface.draws[0].face, "Arial");
+    EXPECT_TRUE(surface.draws[0].color.isSystem());
+    EXPECT_EQ(surface.draws[0].heightDots, 20);
+    EXPECT_EQ(surface.draws[1].face, "Arial");
+    EXPECT_EQ(surface.draws[1].color, ColorValue::rgb(0x0000FF));
+    EXPECT_EQ(surface.draws[1].heightDots, 28);
+    EXPECT_TRUE(surface.draws[1].style.italic);
+}
+
+TEST_F(PrintStreamTest, LineWiderThanPageBreaksAfterLastFittingCharacter) {
+    open(100);
+    stream.write("abcdefghij klm");
+    EXPECT_EQ(surface.log, (Lines{"job ''", "draw 0,0 abcdefghij", "draw 0,26  klm"}));
+    EXPECT_EQ(stream.x(), 40);
+}
+
+TEST_F(PrintStreamTest, RunWhoseFirstCharacterDoesNotFitStartsANewLine) {
+    open(95);
+    stream.write("abcdefghi");
+    stream.write("jk");
+    EXPECT_EQ(drawsAndPages(surface), (Lines{"draw 0,0 abcdefghi", "draw 0,26 jk"}));
+}
+
+TEST_F(PrintStreamTest, MultiByteCharactersAreNeverSplit) {
+    open(25);
+    stream.write("\xC3\xA9\xC3\xA9\xE2\x82\xAC\xF0\x9F\x8D\xB0"); // é é € 🍰
+    EXPECT_EQ(drawsAndPages(surface),
+              (Lines{"draw 0,0 \xC3\xA9\xC3\xA9", "draw 0,26 \xE2\x82\xAC\xF0\x9F\x8D\xB0"}));
+    EXPECT_FALSE(surface.splitCharacterSeen);
+}
+
+TEST_F(PrintStreamTest, CharacterWiderThanThePageGetsALineOfItsOwn) {
+    surface.widths[U'W'] = 500;
+    open(100);
+    stream.write("aWb");
+    stream.write("W");
+    EXPECT_EQ(stream.x(), 500);
+    stream.write("c");
+    stream.write("\n\tW"); // not at the left edge yet: a new line first
+    stream.write("\fW");   // at the left edge of a new page: placed at once
+    EXPECT_EQ(drawsAndPages(surface),
+              (Lines{"draw 0,0 a", "draw 0,26 W", "draw 0,52 b", "draw 0,78 W", "draw 0,104 c",
+                     "draw 0,156 W", "page", "draw 0,0 W"}));
+}
+
+struct TabCase {
+    const char* text; // 'a' is 10 dots, 'i' 1 dot; ends with the 'b' looked at
+    int pageWidth;
+    int x, y; // where 'b' goes
+};
+
+class PrintStreamTab : public PrintStreamTest, public ::testing::WithParamInterface<TabCase> {};
+
+TEST_P(PrintStreamTab, MovesToNextStopBeyondXPlusOne) {
+    surface.widths[U'i'] = 1;
+    open(GetParam().pageWidth);
+    stream.write(GetParam().text);
+    ASSERT_FALSE(surface.draws.empty());
+    EXPECT_EQ(surface.draws.back().text, "b");
+    EXPECT_EQ(surface.draws.back().x, GetParam().x);
+    EXPECT_EQ(surface.draws.back().y, GetParam().y);
+}
+
+// T = 8 x 10 dots.
+INSTANTIATE_TEST_SUITE_P(Stops, PrintStreamTab,
+                         ::testing::Values(TabCase{"\tb", 1000, 80, 0},
+                                           TabCase{"aaaaaaaiiiiiiii\tb", 1000, 80, 0},   // X 78
+                                           TabCase{"aaaaaaaiiiiiiiii\tb", 1000, 160, 0}, // X 79
+                                           TabCase{"aaaaaaaa\tb", 1000, 160, 0},         // X 80
+                                           TabCase{"a\t\tb", 1000, 160, 0},
+                                           TabCase{"aaaaaaaaa\tb", 100, 0, 26}, // 160 > W
+                                           TabCase{"aaaaaaaaa\tb", 170, 160, 0},
+                                           // landing on W itself keeps the line
+                                           TabCase{"aaaaaaaaa\t\nb", 160, 0, 26}));
+
+TEST_F(PrintStreamTest, TabAndLineFeedOnAnEmptyLineAdvanceByCellHeight) {
+    open(50);
+    stream.write("\tx\n\ny");
+    // The tab passes W on a line with nothing on it yet: cell height only.
+    EXPECT_EQ(drawsAndPages(surface), (Lines{"draw 0,24 x", "draw 0,74 y"}));
+}
+
+TEST_F(PrintStreamTest, LoneCarriageReturnDoesNotMove) {
+    open();
+    stream.write("ab\rcd\r\nef");
+    EXPECT_EQ(drawsAndPages(surface), (Lines{"draw 0,0 ab", "draw 20,0 cd", "draw 0,26 ef"}));
+}
+
+TEST_F(PrintStreamTest, FormFeedContinuesTopLeftOfNextPageKeepingLineHeight) {
+    open();
+    stream.setFontSize(14); // line height 30
+    stream.write("AB\f");
+    stream.setFontSize(12);
+    stream.write("cd\nx");
+    EXPECT_EQ(drawsAndPages(surface), (Lines{"draw 0,0 AB", "page", "draw 0,0 cd", "draw 0,30 x"}));
+    EXPECT_EQ(surface.draws.back().page, 2);
+}
+
+struct PageCase {
+    const char* text;
+    int pageHeight;
+    Lines expected;
+};
+
+class PrintStreamPageBreak : public PrintStreamTest,
+                             public ::testing::WithParamInterface<PageCase> {};
+
+TEST_P(PrintStreamPageBreak, BreaksWhenYExceedsHeightLessTwoLineHeights) {
+    open(1000, GetParam().pageHeight);
+    stream.write(GetParam().text);
+    EXPECT_EQ(drawsAndPages(surface), GetParam().expected);
+}
+
+// After "a": Y 26, LH 26, so the test is 26 > H - 52. After an empty line: 24 > H.
+INSTANTIATE_TEST_SUITE_P(
+    Boundaries, PrintStreamPageBreak,
+    ::testing::Values(PageCase{"a\nb", 78, {"draw 0,0 a", "draw 0,26 b"}},
+                      PageCase{"a\nb", 77, {"draw 0,0 a", "page", "draw 0,0 b"}},
+                      PageCase{"\nb", 24, {"draw 0,24 b"}},
+                      PageCase{"\nb", 23, {"page", "draw 0,0 b"}},
+                      PageCase{"a\n", 77, {"draw 0,0 a", "page"}}, // taken with nothing after
+                      PageCase{"\n\n\nb", 72, {"draw 0,72 b"}},
+                      PageCase{"\n\n\nb", 71, {"page", "draw 0,0 b"}}));
+
+struct LoadCase {
+    std::string text;
+    int pageWidth;
+    Lines expected;
+};
+
+class PrintStreamBufferLoad : public PrintStreamTest,
+                              public ::testing::WithParamInterface<LoadCase> {};
+
+TEST_P(PrintStreamBufferLoad, RunsEndAtEvery128thCharacter) {
+    open(GetParam().pageWidth);
+    stream.write(GetParam().text);
+    EXPECT_EQ(drawsAndPages(surface), GetParam().expected);
+    EXPECT_FALSE(surface.splitCharacterSeen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loads, PrintStreamBufferLoad,
+    ::testing::Values(
+        LoadCase{a128, 100000, {"draw 0,0 " + a128}},
+        LoadCase{a128 + "aa", 100000, {"draw 0,0 " + a128, "draw 1280,0 aa"}},
+        // the 128th character is two bytes long and stays whole
+        LoadCase{
+            a127 + "\xC3\xA9" + "b", 100000, {"draw 0,0 " + a127 + "\xC3\xA9", "draw 1280,0 b"}},
+        LoadCase{a127 + "\xFF" + "b", 100000, {"draw 0,0 " + a127 + "\xFF", "draw 1280,0 b"}},
+        // a run broken at the page edge and again by the buffer load
+        LoadCase{a128 + "aa",
+                 1000,
+                 {"draw 0,0 " + std::string(100, 'a'), "draw 0,26 " + std::string(28, 'a'),
+                  "draw 280,26 aa"}}));
+
+struct MeasureCase {
+    int pageWidth;
+    int startX; // where the run begins
+};
+
+class PrintStreamMeasureCount : public PrintStreamTest,
+                                public ::testing::WithParamInterface<MeasureCase> {};
+
+TEST_P(PrintStreamMeasureCount, AtMostOneMeasurementPerCharacterPlusOne) {
+    open(GetParam().pageWidth);
+    stream.write(std::string(static_cast<std::size_t>(GetParam().startX / 10), 'x'));
+    const int before = surface.measures;
+    stream.write(a128);
+    EXPECT_LE(surface.measures - before, 129);
+    EXPECT_EQ(withoutControls(surface.drawnText()),
+              std::string(GetParam().startX / 10, 'x') + a128);
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, PrintStreamMeasureCount,
+                         ::testing::Values(MeasureCase{100000, 0}, MeasureCase{1000, 0},
+                                           MeasureCase{1000, 990}, MeasureCase{300, 0},
+                                           MeasureCase{300, 150}, MeasureCase{150, 0}));
+
+struct Degenerate {
+    int width, height;
+    std::optional<int> cell, average;
+};
+
+class PrintStreamDegenerate : public PrintStreamTest,
+                              public ::testing::WithParamInterface<Degenerate> {};
+
+// A hang shows as the test's timeout.
+TEST_P(PrintStreamDegenerate, EveryCharacterIsDrawnOnceAndTheJobEnds) {
+    surface.fixedCell = GetParam().cell;
+    surface.fixedAverage = GetParam().average;
+    surface.widths[U'z'] = 0;
+    open(GetParam().width, GetParam().height);
+    const std::string text = "ab\tc\t\td\ne\f\r\nfz\xC3\xA9zz\tg h\n\n";
+    stream.write(text);
+    stream.close();
+    EXPECT_EQ(surface.drawnText(), withoutControls(text));
+    EXPECT_EQ(surface.log.back(), "end");
+}
+
+INSTANTIATE_TEST_SUITE_P(Surfaces, PrintStreamDegenerate,
+                         ::testing::Values(Degenerate{0, 1000, {}, {}},
+                                           Degenerate{-50, 1000, {}, {}},
+                                           Degenerate{5, 1000, {}, {}}, Degenerate{1000, 0, {}, {}},
+                                           Degenerate{1000, -100, {}, {}},
+                                           Degenerate{1000, 1000, 0, {}},
+                                           Degenerate{1000, 1000, {}, 0},
+                                           Degenerate{1000, 1000, {}, -3}, Degenerate{0, 0, 0, 0}));
+
+// The bisecting search must give the lines the described one-at-a-time search
+// gives, for any text and width, while widths grow with the prefix.
+TEST(PrintStreamFitSearch, BisectMatchesDroppingOneCharacterAtATime) {
+    const std::vector<std::string> alphabet = {
+        "a", "i", "A", "V", " ", "W", "\t", "\r\n", "\n", "\f", "\xC3\xA9", "\xE2\x82\xAC", "\xFF"};
+    std::mt19937 rng(20240517);
+    for (int round = 0; round < 300; ++round) {
+        std::string text;
+        const int length = std::uniform_int_distribution<int>(0, 400)(rng);
+        for (int i = 0; i < length; ++i) {
+            const int pick = std::uniform_int_distribution<int>(0, 30)(rng);
+            text += alphabet[static_cast<std::size_t>(pick) < alphabet.size() ? pick : 0];
+        }
+        const int width = std::uniform_int_distribution<int>(-10, 600)(rng);
+        const int height = std::uniform_int_distribution<int>(0, 400)(rng);
+        const bool bold = round % 3 == 0;
+
+        FakeSurface surfaces[2];
+        for (int mode = 0; mode < 2; ++mode) {
+            FakeSurface& s = surfaces[mode];
+            s.width = width;
+            s.height = height;
+            s.widths = {{U'i', 3}, {U'W', 250}, {0xFF, 7}};
+            s.kernAV = 4;
+            PrinterTextStream stream(s);
+            stream.setFitSearch(mode == 0 ? PrinterTextStream::FitSearch::Bisect
+                                          : PrinterTextStream::FitSearch::DropLastChar);
+            ASSERT_TRUE(stream.open());
+            stream.setFontStyle({.bold = bold});
+            stream.write(text);
+            stream.close();
+        }
+        ASSERT_EQ(surfaces[0].log, surfaces[1].log) << "text '" << text << "' width " << width;
+        ASSERT_EQ(surfaces[0].drawnText(), withoutControls(text));
+        ASSERT_FALSE(surfaces[0].splitCharacterSeen);
+    }
+}
+
+// --- the printout ---
+
+class PrintoutTest : public ::testing::Test {
+protected:
+    FakeSurface surface;
+    PrintSettings settings;
+
+    void print(const PrintedRecipe& recipe) {
+        PrinterTextStream stream(surface);
+        ASSERT_TRUE(stream.open());
+        printRecipeCopy(stream, settings, recipe);
+        stream.close();
+    }
+};
+
+TEST_F(PrintoutTest, EmptyRecipePrintsThreeLines) {
+    print({});
+    EXPECT_EQ(surface.log, (Lines{"job ''", "draw 0,0  () from: ", "draw 0,30 Ingredients: ",
+                                  "draw 0,56 Directions: ", "draw 120,56    ", "end"}));
+    for (const auto& d : surface.draws) {
+        EXPECT_EQ(d.face, "Courier New");
+        EXPECT_EQ(d.color, ColorValue::rgb(0));
+        EXPECT_EQ(d.style, FontStyle{});
+    }
+    EXPECT_EQ(surface.draws[0].heightDots, 28); // 14 pt
+    EXPECT_EQ(surface.draws[1].heightDots, 24); // 12 pt
+}
+
+TEST_F(PrintoutTest, RowsTakeTheirTextsFontsAndStyles) {
+    settings.PrintFontName = "Arial";
+    settings.PrintFontColor = ColorValue::rgb(0x00FF00);
+    settings.PrintFontSize = 10;
+    settings.PrintTitleStyle = {.underline = true};
+    surface.width = 100000;
+    print({"1/2/99", "Soup", "water\r\nsalt", "boil", "Gran"});
+
+    struct Row {
+        const char* text;
+        int heightDots;
+        bool styled;
+    };
+    const Row rows[] = {{"Soup (1/2/99) from: Gran", 24, true},
+                        {"Ingredients: ", 20, true},
+                        {"water", 20, false},
+                        {"salt", 20, false},
+                        {"Directions: ", 20, true},
+                        {"boil   ", 20, false}};
+    ASSERT_EQ(surface.draws.size(), std::size(rows));
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const auto& d = surface.draws[i];
+        EXPECT_EQ(d.text, rows[i].text);
+        EXPECT_EQ(d.face, "Arial") << i;
+        EXPECT_EQ(d.color, ColorValue::rgb(0x00FF00)) << i;
+        EXPECT_EQ(d.heightDots, rows[i].heightDots) << i;
+        EXPECT_EQ(d.style, rows[i].styled ? settings.PrintTitleStyle : FontStyle{}) << i;
+    }
+    // Ingredients follow the heading on its line; directions start a fresh one.
+    EXPECT_EQ(surface.draws[2].x, 130);
+    EXPECT_EQ(surface.draws[2].y, surface.draws[1].y);
+    EXPECT_EQ(surface.draws[3].x, 0);
+    EXPECT_EQ(surface.draws[4].x, 0);
+    EXPECT_GT(surface.draws[4].y, surface.draws[3].y);
+}
+
+struct LineHeightCase {
+    int boldExtraHeight;
+    int ingredientsY, directionsY;
+};
+
+class PrintoutLineHeight : public PrintoutTest,
+                           public ::testing::WithParamInterface<LineHeightCase> {};
+
+TEST_P(PrintoutLineHeight, MixedFontsOnOneLineTakeTheTallerPlusTwo) {
+    settings.PrintTitleStyle = {.bold = true};
+    surface.boldExtraHeight = GetParam().boldExtraHeight;
+    print({"", "Stew", "beef", "", ""});
+    ASSERT_EQ(surface.draws.size(), 5u);
+    EXPECT_EQ(surface.draws[1].y, GetParam().ingredientsY);
+    EXPECT_EQ(surface.draws[3].y, GetParam().directionsY);
+}
+
+// Title: 14 pt bold cell (28 + extra) + 2. Second line: 12 pt bold cell + 2,
+// unless the regular cell (24) is taller than that.
+INSTANTIATE_TEST_SUITE_P(Cells, PrintoutLineHeight,
+                         ::testing::Values(LineHeightCase{1, 31, 31 + 27},
+                                           LineHeightCase{-1, 29, 29 + 25},
+                                           LineHeightCase{-2, 28, 28 + 24},
+                                           LineHeightCase{-3, 27, 27 + 26}));
+
+TEST_F(PrintoutTest, IngredientsEndingWithLineEndLeaveOneCellHighEmptyLine) {
+    settings.PrintTitleStyle = {.bold = true};
+    print({"", "", "salt\r\n", "", ""});
+    // Title 31, ingredients line 27 (bold heading), empty line: the regular cell, 24.
+    ASSERT_EQ(surface.draws.size(), 5u);
+    EXPECT_EQ(surface.draws[3].text, "Directions: ");
+    EXPECT_EQ(surface.draws[3].y, 31 + 27 + 24);
+}
+
+TEST_F(PrintoutTest, DirectionsEndingAtPageBreakLeaveThreeBlanksOnTheLastPage) {
+    // Lines at Y 0, 30, 56; after the third Y is 82 > 120 - 2 x 26.
+    surface.height = 120;
+    print({"", "", "salt", "stir\r\n", ""});
+    EXPECT_EQ(Lines(surface.log.end() - 4, surface.log.end()),
+              (Lines{"draw 120,56 stir", "page", "draw 0,0    ", "end"}));
+    EXPECT_EQ(std::count(surface.log.begin(), surface.log.end(), "page"), 1);
+}
+
+} // namespace
