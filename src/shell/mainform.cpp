@@ -12,6 +12,7 @@
 #include "preferences/preferencesfile.h"
 #include "printing/printcommands.h"
 #include "shell/icons.h"
+#include "shell/shortcutprecedence.h"
 #include "shell/statushints.h"
 #include "shell/windowcommands.h"
 
@@ -100,6 +101,7 @@ TMainForm::TMainForm(const Platform& platform, ToolTips& toolTips, QWidget* pare
     buildMenus();
     buildPopup();
     buildToolbar();
+    new ShortcutPrecedence(this);
 
     for (QWidget* surface : {static_cast<QWidget*>(m_mdi), SpeedPanel,
                              static_cast<QWidget*>(StatusBar)}) {
@@ -461,9 +463,11 @@ void TMainForm::WindowTileItemClick() { tileRecipesHorizontally(*this); }
 void TMainForm::WindowArrangeItemClick() { arrangeRecipeIcons(*this); }
 
 void TMainForm::WindowMinimizeItemClick() {
-    for (int i = recipeCount() - 1; i >= 0; --i) {
-        TMDIChild* child = recipeAt(i);
-        if (child && !child->isMinimized() && !child->isClosing())
+    // Minimizing a window activates it, which reorders the list: walk the
+    // order as it was when the command started.
+    const std::vector<TMDIChild*> order(m_recipes.rbegin(), m_recipes.rend());
+    for (TMDIChild* child : order) {
+        if (!child->isMinimized() && !child->isClosing())
             child->showMinimized();
     }
 }
