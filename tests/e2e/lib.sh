@@ -47,10 +47,11 @@ shot() {
     import -window root "$WORK/$1.png"
 }
 
-# Waits up to 10 s for a window whose title matches the regex.
+# Waits up to $2 tenths of a second (default 100) for a visible window whose
+# title matches the regex $1, and prints its id.
 wait_window() {
     local id=""
-    for _ in $(seq 100); do
+    for _ in $(seq "${2:-100}"); do
         id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
         [ -n "$id" ] && { echo "$id"; return 0; }
         sleep 0.1

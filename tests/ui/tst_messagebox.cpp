@@ -1,0 +1,153 @@
+#include "platform/apptitle.h"
+#include "platform/messagedialog.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+using namespace larnowe;
+using Button = MessageBoxes::Button;
+
+Q_DECLARE_METATYPE(MessageBoxes::Button)
+
+namespace {
+
+// Runs `answer` on the message box once it is up, then returns what ask() gave.
+Button askAndAnswer(MessageBoxes::Kind kind, MessageBoxes::Buttons buttons,
+                    const std::function<void(MessageDialog*)>& answer) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+        if (auto* box = qobject_cast<MessageDialog*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            answer(box);
+            timer->deleteLater();
+        }
+    });
+    timer->start();
+    QtMessageBoxes boxes;
+    return boxes.ask(kind, QStringLiteral("Do you wish to save your changes?"), buttons);
+}
+
+QStringList buttonTexts(MessageDialog* box) {
+    QList<QPushButton*> buttons = box->findChildren<QPushButton*>();
+    std::sort(buttons.begin(), buttons.end(),
+              [](QPushButton* a, QPushButton* b) { return a->x() < b->x(); });
+    QStringList out;
+    for (QPushButton* b : buttons)
+        out << b->text().remove('&');
+    return out;
+}
+
+} // namespace
+
+class TestMessageBox : public QObject {
+    Q_OBJECT
+private slots:
+    void keys_data();
+    void keys();
+    void layout();
+    void generalErrorBox();
+};
+
+void TestMessageBox::keys_data() {
+    QTest::addColumn<unsigned>("buttons");
+    QTest::addColumn<QStringList>("order");
+    QTest::addColumn<int>("key"); // 0 = the title bar's close button
+    QTest::addColumn<Button>("expected");
+    const unsigned yesNo = MessageBoxes::Yes | MessageBoxes::No;
+    const unsigned ok = MessageBoxes::Ok;
+    // Asked in another order, still shown Abort then Retry.
+    const unsigned abortRetry = MessageBoxes::Retry | MessageBoxes::Abort;
+    const QStringList yn{"Yes", "No"}, o{"OK"}, ar{"Abort", "Retry"};
+    QTest::newRow("yes/no enter") << yesNo << yn << int(Qt::Key_Return) << MessageBoxes::Yes;
+    QTest::newRow("yes/no esc") << yesNo << yn << int(Qt::Key_Escape) << MessageBoxes::No;
+    QTest::newRow("yes/no close") << yesNo << yn << 0 << MessageBoxes::None;
+    QTest::newRow("ok enter") << ok << o << int(Qt::Key_Enter) << MessageBoxes::Ok;
+    QTest::newRow("ok esc") << ok << o << int(Qt::Key_Escape) << MessageBoxes::Ok;
+    QTest::newRow("abort/retry enter") << abortRetry << ar << int(Qt::Key_Return)
+                                       << MessageBoxes::Abort;
+    QTest::newRow("abort/retry close") << abortRetry << ar << 0 << MessageBoxes::None;
+}
+
+void TestMessageBox::keys() {
+    QFETCH(unsigned, buttons);
+    QFETCH(QStringList, order);
+    QFETCH(int, key);
+    QFETCH(Button, expected);
+    QStringList shown;
+    QWidget* focused = nullptr;
+    QPushButton* leftmost = nullptr;
+    const Button got = askAndAnswer(MessageBoxes::Kind::Confirm, buttons, [&](MessageDialog* box) {
+        shown = buttonTexts(box);
+        leftmost = box->button(order.first() == "Yes"     ? MessageBoxes::Yes
+                               : order.first() == "Abort" ? MessageBoxes::Abort
+                                                          : MessageBoxes::Ok);
+        focused = QApplication::focusWidget();
+        if (key == 0)
+            box->close();
+        else
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    });
+    QCOMPARE(shown, order);
+    QCOMPARE(focused, leftmost);
+    QCOMPARE(got, expected);
+}
+
+void TestMessageBox::layout() {
+    bool escapeIgnored = false;
+    QString title;
+    int textWidth = 0;
+    bool hasIcon = false;
+    const Button got = askAndAnswer(MessageBoxes::Kind::Error,
+                                    MessageBoxes::Abort | MessageBoxes::Retry,
+                                    [&](MessageDialog* box) {
+        title = box->windowTitle();
+        hasIcon = !box->findChild<QLabel*>("icon")->pixmap().isNull();
+        textWidth = box->findChild<QLabel*>("text")->width();
+        QTest::keyClick(box, Qt::Key_Escape); // nothing in an Abort/Retry box
+        escapeIgnored = box->isVisible();
+        box->button(MessageBoxes::Retry)->click();
+    });
+    QVERIFY(escapeIgnored);
+    QCOMPARE(got, MessageBoxes::Retry);
+    QCOMPARE(title, QString("Error"));
+    QVERIFY(hasIcon);
+    QVERIFY(textWidth <= QGuiApplication::primaryScreen()->availableGeometry().width() / 2);
+
+    // Long texts wrap at half the screen's width.
+    const QString longText(400, u'w');
+    MessageDialog wide("Error", QStyle::SP_MessageBoxCritical, longText, MessageBoxes::Ok);
+    QVERIFY(wide.findChild<QLabel*>("text")->width() <=
+            QGuiApplication::primaryScreen()->availableGeometry().width() / 2);
+}
+
+void TestMessageBox::generalErrorBox() {
+    setApplicationTitle("Larnowe  Ver 0.1b");
+    QString title, text;
+    QStringList shown;
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    connect(timer, &QTimer::timeout, [&, timer] {
+        if (auto* box = qobject_cast<MessageDialog*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            title = box->windowTitle();
+            text = box->findChild<QLabel*>("text")->text();
+            shown = buttonTexts(box);
+            QTest::keyClick(box, Qt::Key_Return);
+            timer->deleteLater();
+        }
+    });
+    timer->start();
+    QtMessageBoxes().generalError("There is no default printer currently selected");
+    QCOMPARE(title, QString("Larnowe  Ver 0.1b"));
+    QCOMPARE(text, QString("There is no default printer currently selected."));
+    QCOMPARE(shown, QStringList{"OK"});
+}
+
+QTEST_MAIN(TestMessageBox)
+#include "tst_messagebox.moc"
