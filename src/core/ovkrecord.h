@@ -1,0 +1,141 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The "OVK record" recipe file: the five fields in file order, each followed by
+// two NUL bytes, nothing before, between or after. Reading follows one rule at
+// the end: the data ends at the physical end or at the first byte 26 (Ctrl-Z),
+// and every read from there on yields 26 without an error.
+
+namespace larnowe {
+
+// The five recipe fields in file order. Raw bytes: whatever encoding the file
+// uses (see textcodec.h for turning them into display text).
+struct RecipeFields final {
+    std::string date;        // Edit1
+    std::string name;        // Edit2
+    std::string ingredients; // Memo1
+    std::string directions;  // Memo2
+    std::string from;        // Edit3
+
+    friend bool operator==(const RecipeFields&, const RecipeFields&) = default;
+};
+
+inline constexpr int kRecipeFieldCount = 5;
+
+// Field by file-order index 0..4.
+std::string& fieldAt(RecipeFields& fields, int index);
+const std::string& fieldAt(const RecipeFields& fields, int index);
+
+// Typing limits of the recipe window. The Date also has a byte bound: the
+// reader accepts a NUL-free Date of at most kDateMaxBytes bytes, so the typing
+// check (dateFits in textcodec.h) keeps both.
+inline constexpr std::size_t kDateMaxChars = 25;
+inline constexpr std::size_t kNameMaxChars = 250;
+inline constexpr std::size_t kDateMaxBytes = 48;
+
+// An edit of a length-limited field is accepted when the result is within the
+// limit or no longer than before. Loaded text is never cut to the limit, so an
+// over-long field can still be shortened but not grown.
+inline constexpr bool lengthEditAccepted(std::size_t newLength, std::size_t oldLength,
+                                         std::size_t limit) {
+    return newLength <= limit || newLength <= oldLength;
+}
+
+// The exact file bytes of a recipe: each field followed by 0x00 0x00.
+std::string encodeRecipe(const RecipeFields& fields);
+// The same into out, reusing its storage.
+void encodeRecipe(const RecipeFields& fields, std::string& out);
+
+// Where the reader gets its bytes. A file implementation lives in the platform
+// layer; MemorySource below serves tests, the benchmark and the fuzzer.
+class ByteSource {
+public:
+    virtual ~ByteSource();
+    // Reads up to n bytes into buf. Returns the count (> 0), 0 at the physical
+    // end, or -1 on failure with the errno value in lastError(). The reader
+    // never calls it again after 0, -1 or a chunk holding a byte 26.
+    virtual long read(char* buf, std::size_t n) = 0;
+    virtual int lastError() const = 0;
+    // Bytes still to come, or -1 if unknown. Only used to size a large field
+    // once instead of growing it; a wrong hint costs memory, never correctness.
+    virtual std::int64_t sizeHint() const { return -1; }
+};
+
+// Serves a byte range, at most maxChunk bytes per read (to exercise chunk
+// boundaries). Counts what it handed out, so a caller can check that nothing
+// past the record was taken.
+class MemorySource final : public ByteSource {
+public:
+    explicit MemorySource(std::string_view bytes, std::size_t maxChunk = SIZE_MAX)
+        : m_bytes(bytes), m_maxChunk(maxChunk == 0 ? 1 : maxChunk) {}
+
+    long read(char* buf, std::size_t n) override;
+    int lastError() const override { return 0; }
+    std::int64_t sizeHint() const override {
+        return static_cast<std::int64_t>(m_bytes.size() - m_pos);
+    }
+
+    std::size_t delivered() const { return m_pos; }
+    int readCalls() const { return m_calls; }
+
+private:
+    std::string_view m_bytes;
+    std::size_t m_maxChunk;
+    std::size_t m_pos = 0;
+    int m_calls = 0;
+};
+
+struct LoadResult final {
+    enum Outcome {
+        Loaded,   // fields 1..5 are to be set (fieldsSet == 5)
+        Rejected, // the Date was rejected: not an OVK record; no field is set
+        ReadError // the source failed part-way; errorCode holds its errno
+    };
+    Outcome outcome = Rejected;
+    // The text each field shows: what was read up to its first NUL. Not cut to
+    // the typing limits.
+    RecipeFields fields;
+    // How many fields, in file order, the shell sets: 5 when Loaded, 0 when
+    // Rejected, and those completed before the failure on ReadError (the field
+    // being read then stays empty).
+    int fieldsSet = 0;
+    int errorCode = 0;
+    // Loaded, but the data ended inside field 2..5 (a file cut short or a byte
+    // 26 in the text). That field holds the bytes before the end, up to its
+    // first NUL; the fields after it are empty. The end marker itself is never
+    // part of a field.
+    bool cutShort = false;
+    // Bytes of the data taken as the record: through the fifth terminator, or
+    // up to the end of data. Nothing after that is examined.
+    std::uint64_t bytesUsed = 0;
+};
+
+// Reads a recipe. The Date goes through the bounded reader (accepted when its
+// terminator is complete by step 49; a step is one character, or a NUL with
+// the character after it), the other four fields through the open reader,
+// which stops at the end of data. Linear in the bytes used; the source is read
+// in 64 KiB chunks.
+LoadResult decodeRecipe(ByteSource& source);
+// The same over bytes in memory, without copying them through a buffer.
+LoadResult decodeRecipe(std::string_view bytes);
+// Both into an existing result, reusing the storage of its fields: filling a
+// fresh 64 MiB string costs more in page faults than the whole scan.
+void decodeRecipe(ByteSource& source, LoadResult& into);
+void decodeRecipe(std::string_view bytes, LoadResult& into);
+
+// Where the writer puts its bytes; write() returns false on failure.
+class ByteSink {
+public:
+    virtual ~ByteSink();
+    virtual bool write(const char* data, std::size_t n) = 0;
+};
+
+// Streams encodeRecipe's bytes to a sink without building them in memory;
+// stops at the first failed write and returns false.
+bool writeRecipe(const RecipeFields& fields, ByteSink& sink);
+
+} // namespace larnowe

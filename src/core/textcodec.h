@@ -1,0 +1,87 @@
+#pragma once
+
+#include "core/ovkrecord.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Recipe fields hold bytes. A recipe whose five fields are all strict UTF-8 is
+// shown as UTF-8; any other is 8-bit text from older systems and is shown as
+// Windows-1252, then written back in the same encoding, so opening and saving
+// without edits gives the file back byte for byte. Display text is UTF-8.
+
+namespace larnowe {
+
+enum class TextEncoding { Utf8, Windows1252 };
+
+// Well-formed UTF-8: no overlong forms, no surrogates (U+D800..U+DFFF), nothing
+// above U+10FFFF, no stray or missing continuation bytes.
+bool isStrictUtf8(std::string_view bytes);
+
+// Code points in UTF-8 text (the count of bytes that are not continuation
+// bytes, which equals the code points for well-formed text).
+std::size_t countCodePoints(std::string_view utf8);
+
+// Bytes in enc to UTF-8 display text. Windows-1252 maps all 256 bytes: its five
+// unassigned bytes 0x81 0x8D 0x8F 0x90 0x9D become the C1 code points of the
+// same value, so every byte comes back on encoding. Utf8 returns the bytes as
+// they are (choose the encoding with chooseEncoding first).
+std::string decodeForDisplay(std::string_view bytes, TextEncoding enc);
+
+// UTF-8 display text to bytes in enc. Windows-1252: nullopt when it cannot
+// hold a character (or the text is not well-formed UTF-8). Utf8: the text as
+// it is.
+std::optional<std::string> encodeFromDisplay(std::string_view utf8, TextEncoding enc);
+
+// Utf8 when all five fields are strict UTF-8, else Windows1252 for the whole
+// recipe.
+TextEncoding chooseEncoding(const RecipeFields& raw);
+
+struct DisplayRecipe final {
+    RecipeFields text; // UTF-8
+    TextEncoding encoding = TextEncoding::Utf8;
+};
+
+// Loaded bytes to what the window shows, with the encoding it keeps for saving.
+DisplayRecipe decodeRecipeForDisplay(const RecipeFields& raw);
+
+struct EncodedRecipe final {
+    RecipeFields bytes;
+    // The encoding written. Differs from the one asked for only when a
+    // Windows-1252 recipe holds text that Windows-1252 cannot: then the whole
+    // recipe is written as UTF-8 and the window should switch to UTF-8.
+    TextEncoding encoding = TextEncoding::Utf8;
+    bool switchedToUtf8 = false;
+    // The written Date is within kDateMaxBytes, so the file loads again. Can
+    // only be false after a switch to UTF-8 grew a Date of non-ASCII
+    // characters; see utf8KeepsDateLoadable.
+    bool dateLoadable = true;
+};
+
+// Display text to file bytes in enc, or in UTF-8 as a whole when enc cannot
+// hold it. New recipes use Utf8.
+EncodedRecipe encodeRecipeFromDisplay(const RecipeFields& display, TextEncoding enc);
+
+// Bytes the text takes in enc; for text enc cannot hold, its UTF-8 size, as
+// that is how the recipe will be written.
+std::size_t encodedSize(std::string_view utf8, TextEncoding enc);
+
+// Whether a Date fits what the recipe window accepts when typing: at most
+// kDateMaxChars code points and at most kDateMaxBytes bytes in enc.
+bool dateFits(std::string_view utf8Date, TextEncoding enc);
+
+// Typing rule for the Date: each of the two bounds (code points, encoded bytes)
+// holds by lengthEditAccepted, so a loaded over-long Date can be shortened.
+bool dateEditAccepted(std::string_view oldUtf8Date, std::string_view newUtf8Date, TextEncoding enc);
+
+// A Windows-1252 recipe whose Date is made of many non-ASCII characters can
+// outgrow kDateMaxBytes when it has to be written as UTF-8. The shell checks
+// this before accepting an edit (in any field) that Windows-1252 cannot hold,
+// and refuses the edit when it is false.
+inline bool utf8KeepsDateLoadable(std::string_view utf8Date) {
+    return utf8Date.size() <= kDateMaxBytes;
+}
+
+} // namespace larnowe
