@@ -20,6 +20,29 @@ DisplayPreferences parsePreferences(std::string_view bytes) {
             preferenceOn(bytes, kStatusLineByte)};
 }
 
+int readPreferences(ByteSource& source,
+                    const std::function<void(std::size_t position, bool on)>& apply) {
+    constexpr std::size_t kFlags = 3;
+    std::string bytes;
+    bool atEnd = false;
+    for (std::size_t position = 0; position < kFlags; ++position) {
+        while (!atEnd && bytes.size() <= position) {
+            char buf[kFlags];
+            const long got = source.read(buf, kFlags - bytes.size());
+            if (got < 0)
+                return source.lastError();
+            if (got == 0)
+                atEnd = true;
+            bytes.append(buf, static_cast<std::size_t>(got));
+            // Past a Ctrl-Z every read yields Ctrl-Z: nothing more to ask for.
+            if (bytes.find(kEndOfData) != std::string::npos)
+                atEnd = true;
+        }
+        apply(position, preferenceOn(bytes, position));
+    }
+    return 0;
+}
+
 std::string formatPreferences(const DisplayPreferences& prefs) {
     const auto digit = [](bool on) { return on ? '1' : '0'; };
     return {digit(prefs.showToolbar), digit(prefs.showHints), digit(prefs.showStatusLine)};

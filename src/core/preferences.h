@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/ovkrecord.h"
+
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -47,6 +50,13 @@ bool preferenceOn(std::string_view bytes, std::size_t position);
 
 // Anything after the third byte is ignored and nothing is validated.
 DisplayPreferences parsePreferences(std::string_view bytes);
+
+// Reads the three flags from an opened file, handing each to `apply` as soon as
+// its byte is known: a read that fails part way leaves the flags before it
+// applied and the rest untouched. Stops at the third byte, the end or a Ctrl-Z.
+// Returns 0, or the errno value of the failed read.
+int readPreferences(ByteSource& source,
+                    const std::function<void(std::size_t position, bool on)>& apply);
 
 // Exactly three bytes, '1' or '0' each, no line end.
 std::string formatPreferences(const DisplayPreferences& prefs);

@@ -1,11 +1,97 @@
 #include "preferences/preferencesfile.h"
 
+#include "core/errortext.h"
+#include "core/preferences.h"
+#include "platform/files.h"
+#include "platform/messages.h"
+#include "platform/tooltips.h"
 #include "shell/mainform.h"
 
 namespace larnowe {
 
-void LoadPreferences(TMainForm&) {}
+namespace {
 
-bool SavePreferences(TMainForm&, bool, bool, bool) { return true; }
+// Relative, so every access resolves against the current directory of the moment.
+QString fileName() {
+    return QString::fromLatin1(kPreferencesFileName.data(), qsizetype(kPreferencesFileName.size()));
+}
+
+void showIoError(MessageBoxes& messages, int error) {
+    messages.generalError(QString::fromStdString(ioErrorText(error)));
+}
+
+bool writeAll(WritableFile& file, std::string_view bytes) {
+    return file.write(bytes.data(), bytes.size()) && file.commit();
+}
+
+void applyFlag(TMainForm& main, std::size_t position, bool on) {
+    switch (position) {
+    case kToolbarByte:
+        main.setShowToolbar(on);
+        break;
+    case kHintsByte:
+        main.setShowHints(on);
+        if (on)
+            main.toolTips().setTiming(kHintTimingFromFile.delayMs, kHintTimingFromFile.displayMs);
+        break;
+    case kStatusLineByte:
+        main.setShowStatusLine(on);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+void LoadPreferences(TMainForm& main) {
+    FileSystem& files = *main.platform().files;
+    MessageBoxes& messages = *main.platform().messages;
+    int error = 0;
+    const auto in = files.openRead(fileName(), error);
+    if (!in) {
+        // First start (or an unreadable file): the window keeps its designed
+        // state and the file gets it. Not being able to create it is no news.
+        const auto out = files.openWrite(fileName(), error);
+        if (out && !writeAll(*out, kDefaultPreferencesContent))
+            showIoError(messages, out->lastError());
+        return;
+    }
+    // A file that was read is never rewritten here, whatever it held.
+    if (const int readError = readPreferences(
+            *in, [&main](std::size_t position, bool on) { applyFlag(main, position, on); }))
+        showIoError(messages, readError);
+}
+
+bool SavePreferences(TMainForm& main, bool showToolbar, bool showHints, bool showStatusLine) {
+    return SavePreferences(*main.platform().files, *main.platform().messages, showToolbar,
+                           showHints, showStatusLine);
+}
+
+bool SavePreferences(FileSystem& files, MessageBoxes& messages, bool showToolbar, bool showHints,
+                     bool showStatusLine) {
+    const std::string bytes = formatPreferences({showToolbar, showHints, showStatusLine});
+    for (;;) {
+        int error = 0;
+        const auto out = files.openWrite(fileName(), error);
+        if (!out) {
+            const auto answer =
+                messages.ask(MessageBoxes::Kind::Error,
+                             QString::fromLatin1(kPreferencesWriteFailedMessage.data(),
+                                                 qsizetype(kPreferencesWriteFailedMessage.size())),
+                             MessageBoxes::Abort | MessageBoxes::Retry);
+            if (answer == MessageBoxes::Retry)
+                continue;
+            return true; // given up; the old file stays as it was
+        }
+        // Nothing replaces the old file unless the whole new content is in
+        // place, so a failure here never leaves a shortened file behind.
+        if (!writeAll(*out, bytes)) {
+            showIoError(messages, out->lastError());
+            return false;
+        }
+        return true;
+    }
+}
 
 } // namespace larnowe

@@ -1,5 +1,7 @@
 #include "core/preferences.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
@@ -81,4 +83,88 @@ TEST(PreferencesBytes, FormatWritesExactlyThreeDigitsInFlagOrder) {
 TEST(PreferencesBytes, DefaultContentIsTheDesignedState) {
     EXPECT_EQ(parsePreferences(kDefaultPreferencesContent), DisplayPreferences{});
     EXPECT_EQ(formatPreferences(DisplayPreferences{}), kDefaultPreferencesContent);
+}
+
+namespace {
+
+// Serves `data` at most `chunk` bytes a read; fails with EIO once `failAt`
+// bytes were handed out. Counts reads to show that nothing past the flags is asked for.
+class ScriptedSource final : public ByteSource {
+public:
+    ScriptedSource(std::string data, std::size_t chunk, std::size_t failAt = SIZE_MAX)
+        : m_data(std::move(data)), m_chunk(chunk), m_failAt(failAt) {}
+    long read(char* buf, std::size_t n) override {
+        ++calls;
+        if (m_pos >= m_failAt)
+            return -1;
+        const std::size_t count = std::min({n, m_chunk, m_failAt - m_pos, m_data.size() - m_pos});
+        m_data.copy(buf, count, m_pos);
+        m_pos += count;
+        return static_cast<long>(count);
+    }
+    int lastError() const override { return 5; }
+    int calls = 0;
+
+private:
+    std::string m_data;
+    std::size_t m_chunk;
+    std::size_t m_failAt;
+    std::size_t m_pos = 0;
+};
+
+struct ReadCase {
+    const char* name;
+    std::string data;
+    std::size_t chunk;
+    std::size_t failAt;
+    std::string applied; // one '1'/'0' per flag handed over, in order
+    int error;
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+} // namespace
+
+class PreferencesRead : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(PreferencesRead, AppliesEachFlagBeforeTheNextReadCanFail) {
+    const ReadCase& c = GetParam();
+    ScriptedSource source(c.data, c.chunk, c.failAt);
+    std::string applied;
+    const int error = readPreferences(source, [&](std::size_t position, bool on) {
+        EXPECT_EQ(position, applied.size());
+        applied += on ? '1' : '0';
+    });
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(applied, c.applied);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PreferencesRead,
+                         ::testing::Values(ReadCase{"Whole", "010", 3, SIZE_MAX, "010", 0},
+                                           ReadCase{"ByteByByte", "101", 1, SIZE_MAX, "101", 0},
+                                           ReadCase{"Empty", "", 3, SIZE_MAX, "000", 0},
+                                           ReadCase{"Short", "1", 1, SIZE_MAX, "100", 0},
+                                           ReadCase{"TrailingIgnored", "1111111", 2, SIZE_MAX,
+                                                    "111", 0},
+                                           ReadCase{"CtrlZ",
+                                                    "1\x1a"
+                                                    "1",
+                                                    1, SIZE_MAX, "100", 0},
+                                           ReadCase{"FailsAtOnce", "111", 3, 0, "", 5},
+                                           ReadCase{"FailsAfterFirst", "011", 1, 1, "0", 5},
+                                           ReadCase{"FailsAfterSecond", "111", 2, 2, "11", 5}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PreferencesRead, AsksForNothingPastTheThirdByteOrACtrlZ) {
+    ScriptedSource longFile("111\r\n", 64);
+    readPreferences(longFile, [](std::size_t, bool) {});
+    EXPECT_EQ(longFile.calls, 1);
+
+    ScriptedSource stopped("\x1a"
+                           "11",
+                           1);
+    readPreferences(stopped, [](std::size_t, bool) {});
+    EXPECT_EQ(stopped.calls, 1);
 }

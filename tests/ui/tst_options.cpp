@@ -1,0 +1,566 @@
+#include "prefsfixture.h"
+
+#include "core/optionsmodel.h"
+#include "preferences/optionsdialog.h"
+#include "shell/statushints.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QStyleOptionButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolTip>
+#include <cerrno>
+
+using namespace larnowe;
+using namespace larnowe::test;
+
+namespace {
+
+const ColorValue kWindowText = ColorValue::system(ColorValue::SystemColor::WindowText);
+
+struct OptionsFixture : PrefsFixture {
+    std::unique_ptr<TOptionsDialog> dialog;
+
+    explicit OptionsFixture(const QByteArray& ini = "111") : PrefsFixture(ini) {
+        toolTips.install();
+        dialog = std::make_unique<TOptionsDialog>(*main, main.get());
+        main->setOptionsDialog(dialog.get());
+        main->show();
+        main->activateWindow();
+    }
+    ~OptionsFixture() { dialog.reset(); }
+
+    // The modal showing without its loop, so the test can act meanwhile.
+    bool open() {
+        dialog->show();
+        return QTest::qWaitForWindowActive(dialog.get());
+    }
+    template <typename T> T* get(const char* name) const {
+        T* w = dialog->findChild<T*>(QString::fromLatin1(name));
+        if (!w)
+            qFatal("no %s", name);
+        return w;
+    }
+    // OK and Apply always move together; "mixed" would be a fault.
+    QString buttons() const {
+        const bool ok = dialog->Button3->isEnabled();
+        const bool apply = dialog->Button1->isEnabled();
+        return ok != apply ? "mixed" : ok ? "enabled" : "disabled";
+    }
+    // A user's pick from a combo box's list.
+    // "#n" picks the nth entry.
+    void pick(QComboBox* box, const QString& entry) {
+        const int index = entry.startsWith('#') ? entry.mid(1).toInt() : box->findText(entry);
+        QVERIFY2(index >= 0, qPrintable(entry));
+        box->setCurrentIndex(index);
+        emit box->activated(index);
+    }
+    void type(QComboBox* box, const QString& text) {
+        box->lineEdit()->clear();
+        QTest::keyClicks(box->lineEdit(), text);
+    }
+    // Another of the program's windows takes the focus and gives it back.
+    void visitOtherWindow() {
+        QWidget other(main.get(), Qt::Dialog);
+        other.show();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        other.hide();
+        QTest::qWait(0);
+    }
+    // The status line's hint follows the mouse whenever the program goes idle.
+    static void idle() {
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    PrintSettings settings() const { return main->printSettings(); }
+};
+
+// The named controls in the order Tab visits them, starting from the dialog.
+QStringList tabOrder(QWidget& dialog) {
+    QStringList order;
+    for (QWidget* w = dialog.nextInFocusChain(); w != &dialog; w = w->nextInFocusChain()) {
+        if (!(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        QWidget* control = w;
+        while (control->parentWidget() != &dialog)
+            control = control->parentWidget();
+        if (order.isEmpty() || order.last() != control->objectName())
+            order << control->objectName();
+    }
+    return order;
+}
+
+} // namespace
+
+class TestOptions : public QObject {
+    Q_OBJECT
+private slots:
+    void controls_data();
+    void controls();
+    void window();
+    void firstShowing();
+    void changesEnableOkAndApply_data();
+    void changesEnableOkAndApply();
+    void okCopiesTheSampleNotTheComboTexts();
+    void stylesNeverCombine();
+    void sizeMovesOnlyByItsArrows();
+    void cancelKeepsTheControls();
+    void applyKeepsTheDialogOpen();
+    void activationRunsOnlyForOwnWindows();
+    void abortAfterCreateFailureReactivates_data();
+    void abortAfterCreateFailureReactivates();
+    void writeFailureLeavesButtonsEnabled_data();
+    void writeFailureLeavesButtonsEnabled();
+    void hintsReachTheStatusLineWithoutToolTips();
+};
+
+void TestOptions::controls_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("hint");
+    QTest::addColumn<int>("tab"); // -1: takes no focus
+    struct Row {
+        const char* name;
+        int x, y, w, h;
+        const char* text;
+        const char* hint;
+        int tab;
+    };
+    const Row rows[] = {
+        {"Label1", 8, 8, 32, 13, "Main:", "", -1},
+        {"CheckBox1", 24, 24, 89, 17, "Show toolbar",
+         "Clicking here will toggle the toolbar on or off", 3},
+        {"CheckBox2", 24, 48, 89, 17, "Show hints", "Clicking here will toggle the hints on or off",
+         4},
+        {"CheckBox3", 24, 72, 97, 17, "Show status line",
+         "Clicking here will toggle the status bar on or off", 5},
+        {"Bevel2", 136, 8, 9, 121, "", "", -1},
+        {"Label2", 144, 8, 48, 13, "Printing:", "", -1},
+        {"Label3", 152, 32, 24, 13, "Font:", "", -1},
+        {"ComboBox1", 184, 24, 233, 21, "Courier New", "", 6},
+        {"Label4", 152, 56, 27, 13, "Color:", "", -1},
+        {"ComboBox2", 184, 48, 233, 21, "Black", "", 7},
+        {"Label5", 152, 80, 23, 13, "Size:", "", -1},
+        {"SpinEdit1", 184, 72, 41, 22, "12", "", 8},
+        {"Label6", 232, 80, 49, 13, "Title Style:", "", -1},
+        {"ComboBox3", 288, 72, 129, 21, "Normal", "", 9},
+        {"Panel1", 152, 96, 265, 33, "", "", -1},
+        {"Bevel1", 8, 128, 409, 9, "", "", -1},
+        {"Button3", 8, 144, 75, 25, "OK", "Click here to apply your changes and close this dialog",
+         2},
+        {"Button2", 96, 144, 75, 25, "Cancel", "", 1},
+        {"Button1", 184, 144, 75, 25, "Apply", "Click here to apply your changes", 0},
+    };
+    for (const Row& r : rows)
+        QTest::newRow(r.name) << r.name << QRect(r.x, r.y, r.w, r.h) << r.text << r.hint << r.tab;
+}
+
+void TestOptions::controls() {
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, text);
+    QFETCH(QString, hint);
+    QFETCH(int, tab);
+    OptionsFixture f;
+    QWidget* w = f.dialog->findChild<QWidget*>(name);
+    QVERIFY(w);
+    QCOMPARE(w->parentWidget(), f.dialog.get());
+    QCOMPARE(w->statusTip(), hint);
+    QCOMPARE(w->toolTip(), QString());
+
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+        QCOMPARE(label->text(), text);
+        QCOMPARE(label->font().bold(), name == "Label1" || name == "Label2");
+        // Sized to its text; it may move left but never runs into a neighbour.
+        QCOMPARE(label->y(), geometry.y());
+        QVERIFY(label->width() >= label->sizeHint().width());
+        for (QWidget* other : f.dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (other != w && other->isVisible() && !qobject_cast<QLabel*>(other))
+                QVERIFY2(!label->geometry().intersects(other->geometry()),
+                         qPrintable(other->objectName()));
+    } else if (auto* check = qobject_cast<QCheckBox*>(w)) {
+        QCOMPARE(check->text(), text);
+        QCOMPARE(check->pos(), geometry.topLeft());
+        QCOMPARE(check->height(), geometry.height());
+        QVERIFY(check->width() >= geometry.width());
+        QVERIFY(check->geometry().right() < 136); // clear of the separator
+        // Wide enough for its text in the desktop's face.
+        QStyleOptionButton option;
+        option.initFrom(check);
+        option.text = check->text();
+        const QRect textRect =
+            check->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, check);
+        QVERIFY(textRect.width() >= check->fontMetrics().horizontalAdvance(check->text()));
+    } else {
+        QCOMPARE(w->geometry(), geometry);
+        if (auto* button = qobject_cast<QPushButton*>(w)) {
+            QCOMPARE(button->text(), text);
+            QVERIFY(!button->autoDefault() && !button->isDefault());
+        } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+            QCOMPARE(combo->currentText(), text);
+            QVERIFY(combo->isEditable());
+        } else if (auto* spin = qobject_cast<QSpinBox*>(w)) {
+            QCOMPARE(spin->text(), text);
+        }
+    }
+
+    if (tab < 0) {
+        QCOMPARE(w->focusPolicy() & Qt::TabFocus, 0);
+        return;
+    }
+    QCOMPARE(tabOrder(*f.dialog).indexOf(name), tab);
+}
+
+void TestOptions::window() {
+    OptionsFixture f;
+    TOptionsDialog& d = *f.dialog;
+    QCOMPARE(d.windowTitle(), QString("Options for Larnowe"));
+    QCOMPARE(d.size(), QSize(427, 177));
+    QCOMPARE(d.minimumSize(), d.maximumSize());
+    QVERIFY(d.windowFlags() & Qt::WindowCloseButtonHint);
+    QVERIFY(!(d.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    QVERIFY(!d.windowIcon().isNull());
+    QCOMPARE(d.font().pixelSize(), 11);
+
+    // The sample sits in the clipping panel, in its designed font.
+    QCOMPARE(d.Label7->parentWidget(), d.Panel1);
+    QCOMPARE(d.Label7->pos(), QPoint(0, 0));
+    QCOMPARE(d.Label7->text(), QString("Sample of font"));
+    QCOMPARE(d.Label7->size(), d.Label7->sizeHint());
+
+    QVERIFY(f.open());
+    const QRect screen = d.screen()->availableGeometry();
+    QVERIFY(qAbs(d.frameGeometry().center().x() - screen.center().x()) <= 1);
+    QVERIFY(qAbs(d.frameGeometry().center().y() - screen.center().y()) <= 1);
+
+    // No cancel and no default button: Esc and Enter leave the dialog as it is.
+    d.CheckBox1->setFocus();
+    QTest::keyClick(d.CheckBox1, Qt::Key_Escape);
+    QVERIFY(d.isVisible());
+    d.Button2->setFocus();
+    QTest::keyClick(d.Button2, Qt::Key_Return);
+    QVERIFY(d.isVisible());
+    // The title bar's close button is Cancel.
+    d.close();
+    QVERIFY(!d.isVisible());
+}
+
+void TestOptions::firstShowing() {
+    OptionsFixture f("101");
+    TOptionsDialog& d = *f.dialog;
+    QVERIFY(f.open());
+    QVERIFY(d.CheckBox1->isChecked());
+    QVERIFY(!d.CheckBox2->isChecked());
+    QVERIFY(d.CheckBox3->isChecked());
+    QCOMPARE(d.ComboBox1->currentText(), QString("Courier New"));
+    QCOMPARE(d.ComboBox2->currentText(), QString("Black"));
+    QCOMPARE(d.ComboBox3->currentText(), QString("Normal"));
+    QCOMPARE(d.SpinEdit1->value(), 12);
+    QCOMPARE(f.buttons(), QString("disabled"));
+
+    const QFont sample = d.Label7->font();
+    QCOMPARE(sample.family(), QString("MS Sans Serif"));
+    QCOMPARE(sample.pointSize(), 12);
+    QVERIFY(!sample.bold() && !sample.italic() && !sample.underline());
+    QCOMPARE(d.Label7->palette().color(QPalette::WindowText),
+             d.palette().color(QPalette::WindowText));
+
+    // The font list is the screen's, sorted; the shown text stays.
+    QStringList families = QFontDatabase::families();
+    families.sort(Qt::CaseInsensitive);
+    QStringList listed;
+    for (int i = 0; i < d.ComboBox1->count(); ++i)
+        listed << d.ComboBox1->itemText(i);
+    QCOMPARE(listed, families);
+    QStringList colours;
+    for (const ColorEntry& e : kColorTable)
+        colours << QString::fromLatin1(e.name.data(), qsizetype(e.name.size()));
+    QCOMPARE(d.ComboBox2->count(), 14);
+    for (int i = 0; i < 14; ++i)
+        QCOMPARE(d.ComboBox2->itemText(i), colours[i]);
+    QCOMPARE(d.ComboBox3->count(), 4);
+    QCOMPARE(d.ComboBox3->itemText(0) + d.ComboBox3->itemText(1) + d.ComboBox3->itemText(2) +
+                 d.ComboBox3->itemText(3),
+             QString("BoldItalicNormalUnderline"));
+}
+
+void TestOptions::changesEnableOkAndApply_data() {
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<bool>("enabled");
+    // Steps: "click:CheckBoxN", "pick:ComboBoxN:entry", "type:ComboBoxN:text", "up", "down".
+    QTest::newRow("nothing") << QStringList{} << false;
+    QTest::newRow("untick") << QStringList{"click:CheckBox2"} << true;
+    QTest::newRow("untick, tick") << QStringList{"click:CheckBox2", "click:CheckBox2"} << false;
+    QTest::newRow("Black is not window text") << QStringList{"pick:ComboBox2:Black"} << true;
+    QTest::newRow("another font") << QStringList{"pick:ComboBox1:#0"} << true;
+    QTest::newRow("typed exact colour") << QStringList{"type:ComboBox2:Red"} << true;
+    QTest::newRow("typed other case") << QStringList{"type:ComboBox2:red"} << false;
+    QTest::newRow("typed part") << QStringList{"type:ComboBox3:Bol"} << false;
+    QTest::newRow("typed exact style") << QStringList{"type:ComboBox3:Bold"} << true;
+    QTest::newRow("style back") << QStringList{"pick:ComboBox3:Bold", "pick:ComboBox3:Normal"}
+                                << false;
+    QTest::newRow("size up, down") << QStringList{"up", "down"} << false;
+    QTest::newRow("size up") << QStringList{"up"} << true;
+}
+
+void TestOptions::changesEnableOkAndApply() {
+    QFETCH(QStringList, steps);
+    QFETCH(bool, enabled);
+    OptionsFixture f;
+    QVERIFY(f.open());
+    for (const QString& step : steps) {
+        const QStringList part = step.split(':');
+        if (part[0] == "click")
+            QTest::mouseClick(f.get<QCheckBox>(qPrintable(part[1])), Qt::LeftButton);
+        else if (part[0] == "pick")
+            f.pick(f.get<QComboBox>(qPrintable(part[1])), part[2]);
+        else if (part[0] == "type")
+            f.type(f.get<QComboBox>(qPrintable(part[1])), part[2]);
+        else
+            QTest::keyClick(f.dialog->SpinEdit1, part[0] == "up" ? Qt::Key_Up : Qt::Key_Down);
+    }
+    QCOMPARE(f.buttons(), QString(enabled ? "enabled" : "disabled"));
+    if (steps.size() == 1 && steps[0].startsWith("type"))
+        QCOMPARE(f.get<QComboBox>(qPrintable(steps[0].split(':')[1]))->currentText(),
+                 steps[0].split(':')[2]); // typed text stays shown
+}
+
+void TestOptions::okCopiesTheSampleNotTheComboTexts() {
+    OptionsFixture f;
+    QVERIFY(f.open());
+    QTest::mouseClick(f.dialog->CheckBox1, Qt::LeftButton);
+    QTest::mouseClick(f.dialog->Button3, Qt::LeftButton);
+    QVERIFY(!f.dialog->isVisible());
+    QCOMPARE(f.settings().PrintFontName, std::string("MS Sans Serif"));
+    QCOMPARE(f.settings().PrintFontColor, kWindowText);
+    QCOMPARE(f.settings().PrintFontSize, 12);
+    QCOMPARE(f.settings().PrintTitleStyle, FontStyle{});
+    QVERIFY(!f.main->showToolbar());
+    QVERIFY(!f.main->action("toolbar")->isChecked());
+    QCOMPARE(readBytes(kIni), QByteArray("011"));
+}
+
+void TestOptions::stylesNeverCombine() {
+    OptionsFixture f;
+    QVERIFY(f.open());
+    f.pick(f.dialog->ComboBox3, "Bold");
+    f.pick(f.dialog->ComboBox3, "Italic");
+    QVERIFY(f.dialog->Label7->font().italic());
+    QVERIFY(!f.dialog->Label7->font().bold());
+    QTest::mouseClick(f.dialog->Button1, Qt::LeftButton);
+    QCOMPARE(f.settings().PrintTitleStyle, FontStyle{.italic = true});
+}
+
+void TestOptions::sizeMovesOnlyByItsArrows() {
+    OptionsFixture f;
+    QVERIFY(f.open());
+    QSpinBox* spin = f.dialog->SpinEdit1;
+    auto* edit = spin->findChild<QLineEdit*>();
+    QVERIFY(edit);
+    spin->setFocus(Qt::TabFocusReason);
+    QVERIFY(spin->hasFocus());
+    QVERIFY(!edit->hasSelectedText());
+
+    // Typing, deleting, pasting and paging change nothing.
+    QGuiApplication::clipboard()->setText("20");
+    QTest::keyClicks(spin, "3");
+    QTest::keyClick(spin, Qt::Key_Backspace);
+    QTest::keyClick(spin, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(spin, Qt::Key_PageUp);
+    QCOMPARE(spin->text(), QString("12"));
+    QCOMPARE(f.buttons(), QString("disabled"));
+    QCOMPARE(spin->cursor().shape(), Qt::ArrowCursor);
+    QCOMPARE(edit->cursor().shape(), Qt::ArrowCursor);
+
+    // One step per key, Ctrl or not; the sample follows.
+    QTest::keyClick(spin, Qt::Key_Up, Qt::ControlModifier);
+    QCOMPARE(spin->value(), 13);
+    QCOMPARE(f.dialog->Label7->font().pointSize(), 13);
+    while (spin->value() < 36)
+        QTest::keyClick(spin, Qt::Key_Up);
+    QTest::keyClick(spin, Qt::Key_Up);
+    spin->stepBy(1);
+    QCOMPARE(spin->value(), 36);
+    QCOMPARE(f.dialog->model().spinEdit1Value(), 36);
+    QTest::mouseClick(f.dialog->Button1, Qt::LeftButton);
+    QCOMPARE(f.settings().PrintFontSize, 36);
+
+    // The large sample is cut off by its panel.
+    QVERIFY(f.dialog->Label7->height() > f.dialog->Panel1->height());
+
+    while (spin->value() > 8)
+        QTest::keyClick(spin, Qt::Key_Down);
+    spin->stepBy(-1);
+    QTest::keyClick(spin, Qt::Key_Down);
+    QCOMPARE(spin->value(), 8);
+    QCOMPARE(f.dialog->model().spinEdit1Value(), 8);
+}
+
+void TestOptions::cancelKeepsTheControls() {
+    OptionsFixture f;
+    QVERIFY(f.open());
+    f.pick(f.dialog->ComboBox2, "Red");
+    f.pick(f.dialog->ComboBox3, "Underline");
+    QTest::keyClick(f.dialog->SpinEdit1, Qt::Key_Up);
+    QTest::mouseClick(f.dialog->CheckBox3, Qt::LeftButton);
+    QTest::mouseClick(f.dialog->Button2, Qt::LeftButton);
+    QVERIFY(!f.dialog->isVisible());
+    QCOMPARE(f.settings(), PrintSettings{});
+    QVERIFY(f.main->showStatusLine());
+    QCOMPARE(readBytes(kIni), QByteArray("111"));
+
+    // Changed while the dialog is closed: shows at the next activation.
+    f.main->action("toolbar")->trigger();
+    QVERIFY(f.open());
+    QVERIFY(!f.dialog->CheckBox1->isChecked());
+    QVERIFY(f.dialog->CheckBox3->isChecked());
+    QCOMPARE(f.dialog->ComboBox2->currentText(), QString("Red"));
+    QCOMPARE(f.dialog->SpinEdit1->value(), 13);
+    QCOMPARE(f.dialog->Label7->palette().color(QPalette::WindowText), QColor(Qt::red));
+    QVERIFY(f.dialog->Label7->font().underline());
+    QCOMPARE(f.buttons(), QString("disabled"));
+
+    // Taken as the baseline, and applied by the next change's OK.
+    QTest::mouseClick(f.dialog->CheckBox2, Qt::LeftButton);
+    QTest::mouseClick(f.dialog->Button3, Qt::LeftButton);
+    QCOMPARE(f.settings().PrintFontColor, ColorValue::rgb(0x0000FF));
+    QCOMPARE(f.settings().PrintFontSize, 13);
+    QCOMPARE(f.settings().PrintTitleStyle, FontStyle{.underline = true});
+    QCOMPARE(readBytes(kIni), QByteArray("001"));
+}
+
+void TestOptions::applyKeepsTheDialogOpen() {
+    OptionsFixture f;
+    QVERIFY(f.open());
+    const QString face = QFontDatabase::families().value(0);
+    f.type(f.dialog->ComboBox1, face);
+    QCOMPARE(f.dialog->Label7->font().family(), face);
+    QTest::mouseClick(f.dialog->CheckBox2, Qt::LeftButton);
+    QTest::mouseClick(f.dialog->Button1, Qt::LeftButton);
+    QVERIFY(f.dialog->isVisible());
+    QCOMPARE(f.buttons(), QString("enabled"));
+    QCOMPARE(f.settings().PrintFontName, face.toStdString());
+    QVERIFY(!f.main->showHints());
+    QCOMPARE(f.toolTips.displayTime(), 5000); // the timing is the file's, untouched
+    QCOMPARE(readBytes(kIni), QByteArray("101"));
+    const int writes = f.fakes.files.openWriteCalls;
+    QTest::mouseClick(f.dialog->Button1, Qt::LeftButton);
+    QCOMPARE(f.fakes.files.openWriteCalls, writes + 1);
+    QVERIFY(!f.dialog->model().baseline().ShowHints); // retaken after the write
+}
+
+void TestOptions::activationRunsOnlyForOwnWindows() {
+    OptionsFixture f;
+    QVERIFY(f.open());
+    QTest::mouseClick(f.dialog->CheckBox1, Qt::LeftButton);
+    QCOMPARE(f.buttons(), QString("enabled"));
+    // Another program taking the focus is no activation when it comes back
+    // (as the window system reports it to the widgets).
+    QApplication::setActiveWindow(nullptr);
+    QVERIFY(!f.dialog->isActiveWindow());
+    QApplication::setActiveWindow(f.dialog.get());
+    QVERIFY(f.dialog->isActiveWindow());
+    QCOMPARE(f.buttons(), QString("enabled"));
+    // One of the program's own windows is.
+    f.visitOtherWindow();
+    f.dialog->activateWindow();
+    QTRY_VERIFY(f.dialog->isActiveWindow());
+    QTRY_COMPARE(f.buttons(), QString("disabled"));
+    QVERIFY(f.dialog->CheckBox1->isChecked()); // the main window's state again
+}
+
+void TestOptions::abortAfterCreateFailureReactivates_data() {
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("Apply") << false;
+    QTest::newRow("OK") << true;
+}
+
+void TestOptions::abortAfterCreateFailureReactivates() {
+    QFETCH(bool, ok);
+    OptionsFixture f;
+    QVERIFY(f.open());
+    f.fakes.files.writeOpenFailures = 1;
+    f.fakes.files.failOpenWrite = ENOSPC;
+    f.fakes.messages.answers = {MessageBoxes::Abort};
+    f.fakes.messages.onShow = [&f] { f.visitOtherWindow(); };
+    QTest::mouseClick(f.dialog->CheckBox1, Qt::LeftButton);
+    QTest::mouseClick(ok ? f.dialog->Button3 : f.dialog->Button1, Qt::LeftButton);
+    QCOMPARE(f.fakes.messages.calls.size(), 1);
+    QVERIFY(!f.main->showToolbar()); // applied, though not written
+    QCOMPARE(readBytes(kIni), QByteArray("111"));
+    if (ok) {
+        QVERIFY(!f.dialog->isVisible());
+        return;
+    }
+    QVERIFY(f.dialog->isVisible());
+    QTRY_VERIFY(f.dialog->isActiveWindow());
+    QCOMPARE(f.buttons(), QString("disabled"));
+    QVERIFY(!f.dialog->CheckBox1->isChecked());
+}
+
+void TestOptions::writeFailureLeavesButtonsEnabled_data() {
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("Apply") << false;
+    QTest::newRow("OK") << true;
+}
+
+void TestOptions::writeFailureLeavesButtonsEnabled() {
+    QFETCH(bool, ok);
+    OptionsFixture f;
+    QVERIFY(f.open());
+    f.fakes.files.failWriteCall = 1;
+    f.fakes.messages.onShow = [&f] { f.visitOtherWindow(); };
+    QTest::mouseClick(f.dialog->CheckBox1, Qt::LeftButton);
+    QTest::mouseClick(ok ? f.dialog->Button3 : f.dialog->Button1, Qt::LeftButton);
+    QCOMPARE(f.fakes.messages.calls.size(), 1);
+    QCOMPARE(f.fakes.messages.calls[0].type, FakeMessageBoxes::Call::General);
+    QVERIFY(!f.main->showToolbar());
+    QCOMPARE(readBytes(kIni), QByteArray("111"));
+    // The general error box's closing is no activation: nothing is retaken.
+    QVERIFY(f.dialog->isVisible());
+    QTRY_VERIFY(f.dialog->isActiveWindow());
+    QTest::qWait(20);
+    QCOMPARE(f.buttons(), QString("enabled"));
+    QVERIFY(f.dialog->model().baseline().ShowToolbar);
+}
+
+void TestOptions::hintsReachTheStatusLineWithoutToolTips() {
+    OptionsFixture f;
+    QVERIFY(f.open());
+    QVERIFY(f.toolTips.enabled());
+    const std::pair<QWidget*, QString> hinted[] = {
+        {f.dialog->Button3, "Click here to apply your changes and close this dialog"},
+        {f.dialog->Button1, "Click here to apply your changes"},
+        {f.dialog->CheckBox1, "Clicking here will toggle the toolbar on or off"},
+        {f.dialog->CheckBox2, "Clicking here will toggle the hints on or off"},
+        {f.dialog->CheckBox3, "Clicking here will toggle the status bar on or off"},
+        {f.dialog->ComboBox1, ""},
+    };
+    for (const auto& [widget, hint] : hinted) {
+        const QPoint centre = widget->rect().center();
+        QCursor::setPos(widget->mapToGlobal(centre));
+        f.idle();
+        QCOMPARE(f.main->StatusBar->currentMessage(), hint);
+        QHelpEvent tip(QEvent::ToolTip, centre, widget->mapToGlobal(centre));
+        QCoreApplication::sendEvent(widget, &tip);
+        QVERIFY2(!QToolTip::isVisible(), qPrintable(widget->objectName()));
+    }
+    for (QWidget* w : f.dialog->findChildren<QWidget*>())
+        QVERIFY2(w->toolTip().isEmpty(), qPrintable(w->objectName()));
+}
+
+QTEST_MAIN(TestOptions)
+#include "tst_options.moc"
