@@ -16,13 +16,20 @@ Q_DECLARE_METATYPE(MessageBoxes::Button)
 
 namespace {
 
+// The box once it is up and holds the keyboard focus.
+MessageDialog* focusedBox() {
+    auto* box = qobject_cast<MessageDialog*>(QApplication::activeModalWidget());
+    QWidget* focus = QApplication::focusWidget();
+    return box && focus && box->isAncestorOf(focus) ? box : nullptr;
+}
+
 // Runs `answer` on the message box once it is up, then returns what ask() gave.
 Button askAndAnswer(MessageBoxes::Kind kind, MessageBoxes::Buttons buttons,
                     const std::function<void(MessageDialog*)>& answer) {
     auto* timer = new QTimer;
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-        if (auto* box = qobject_cast<MessageDialog*>(QApplication::activeModalWidget())) {
+        if (MessageDialog* box = focusedBox()) {
             timer->stop();
             answer(box);
             timer->deleteLater();
@@ -133,7 +140,7 @@ void TestMessageBox::generalErrorBox() {
     auto* timer = new QTimer;
     timer->setInterval(10);
     connect(timer, &QTimer::timeout, [&, timer] {
-        if (auto* box = qobject_cast<MessageDialog*>(QApplication::activeModalWidget())) {
+        if (MessageDialog* box = focusedBox()) {
             timer->stop();
             title = box->windowTitle();
             text = box->findChild<QLabel*>("text")->text();
