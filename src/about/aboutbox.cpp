@@ -65,7 +65,16 @@ TAboutBox::TAboutBox(Shell& shell, QWidget* parent) : QDialog(parent), m_shell(s
     f.setPixelSize(11);
     setFont(f);
     setFixedSize(298, 213);
+}
 
+void TAboutBox::setVisible(bool visible) {
+    // Built at the first showing so start-up does not wait for its fonts.
+    if (visible && !findChild<QFrame*>("Panel1"))
+        buildControls();
+    QDialog::setVisible(visible);
+}
+
+void TAboutBox::buildControls() {
     auto* panel = new QFrame(this);
     panel->setObjectName("Panel1");
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);

@@ -34,6 +34,8 @@ public:
     static QString mailLink() { return QStringLiteral("mailto:") + kEmail; }
     static QString webLink() { return kWebAddress; }
 
+    void setVisible(bool visible) override;
+
     void OKButtonClick() { accept(); }
     void Label1Click();
     void Label2Click();
@@ -42,6 +44,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void buildControls();
     void OpenLink(const QString& target);
     Shell& m_shell;
 };

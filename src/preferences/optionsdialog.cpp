@@ -128,8 +128,17 @@ TOptionsDialog::TOptionsDialog(TMainForm& main, QWidget* parent)
     f.setPixelSize(11);
     setFont(f);
     setFixedSize(427, 177);
-    buildControls();
-    syncFromModel();
+}
+
+void TOptionsDialog::setVisible(bool visible) {
+    // The controls are made at the first showing, not at start-up: the model
+    // holds their state from the start, and building them (with the font
+    // look-ups of the sample) would delay the main window.
+    if (visible && !Button1) {
+        buildControls();
+        syncFromModel();
+    }
+    QDialog::setVisible(visible);
 }
 
 TOptionsDialog::~TOptionsDialog() = default;
@@ -271,6 +280,8 @@ void TOptionsDialog::FormActivate() {
 }
 
 void TOptionsDialog::refillFontList() {
+    if (!ComboBox1)
+        return;
     const QSignalBlocker block(ComboBox1);
     const QString shown = ComboBox1->currentText();
     QStringList families = QFontDatabase::families();
@@ -300,6 +311,8 @@ void TOptionsDialog::comboChanged(QComboBox* box, const QString& text) {
 }
 
 void TOptionsDialog::syncFromModel() {
+    if (!Button1)
+        return; // not shown yet: the model alone holds the state
     const std::pair<QCheckBox*, OptionsCheckBox> boxes[] = {
         {CheckBox1, OptionsCheckBox::CheckBox1},
         {CheckBox2, OptionsCheckBox::CheckBox2},

@@ -39,6 +39,8 @@ public:
     QWidget* Panel1 = nullptr;
     QLabel* Label7 = nullptr; // the sample
 
+    void setVisible(bool visible) override;
+
     void FormActivate();
     void Button1Click();
     void Button2Click();

@@ -175,6 +175,7 @@ void TestOptions::controls() {
     QFETCH(QString, hint);
     QFETCH(int, tab);
     OptionsFixture f;
+    QVERIFY(f.open());
     QWidget* w = f.dialog->findChild<QWidget*>(name);
     QVERIFY(w);
     QCOMPARE(w->parentWidget(), f.dialog.get());
@@ -187,8 +188,10 @@ void TestOptions::controls() {
         // Sized to its text; it may move left but never runs into a neighbour.
         QCOMPARE(label->y(), geometry.y());
         QVERIFY(label->width() >= label->sizeHint().width());
+        // (A separator's box is mostly empty: it draws one line along an edge.)
         for (QWidget* other : f.dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            if (other != w && other->isVisible() && !qobject_cast<QLabel*>(other))
+            if (other != w && other->isVisible() && !qobject_cast<QLabel*>(other) &&
+                !other->objectName().startsWith("Bevel"))
                 QVERIFY2(!label->geometry().intersects(other->geometry()),
                          qPrintable(other->objectName()));
     } else if (auto* check = qobject_cast<QCheckBox*>(w)) {
@@ -227,6 +230,7 @@ void TestOptions::controls() {
 void TestOptions::window() {
     OptionsFixture f;
     TOptionsDialog& d = *f.dialog;
+    QVERIFY(f.open());
     QCOMPARE(d.windowTitle(), QString("Options for Larnowe"));
     QCOMPARE(d.size(), QSize(427, 177));
     QCOMPARE(d.minimumSize(), d.maximumSize());
@@ -241,7 +245,6 @@ void TestOptions::window() {
     QCOMPARE(d.Label7->text(), QString("Sample of font"));
     QCOMPARE(d.Label7->size(), d.Label7->sizeHint());
 
-    QVERIFY(f.open());
     const QRect screen = d.screen()->availableGeometry();
     QVERIFY(qAbs(d.frameGeometry().center().x() - screen.center().x()) <= 1);
     QVERIFY(qAbs(d.frameGeometry().center().y() - screen.center().y()) <= 1);
