@@ -268,6 +268,16 @@ void TOptionsDialog::buildControls() {
         connect(box->lineEdit(), &QLineEdit::textEdited, this,
                 [this, box](const QString& text) { comboChanged(box, text); });
     }
+    // Screen readers name each field after the label in front of it.
+    const std::pair<const char*, QWidget*> buddies[] = {
+        {"Label3", ComboBox1}, {"Label4", ComboBox2}, {"Label5", SpinEdit1}, {"Label6", ComboBox3}};
+    for (const auto& [label, field] : buddies) {
+        if (auto* l = findChild<QLabel*>(label)) {
+            l->setBuddy(field);
+            field->setAccessibleName(l->text().remove(u':'));
+        }
+    }
+    Label7->setAccessibleName(QStringLiteral("Font sample"));
     connect(Button1, &QPushButton::clicked, this, &TOptionsDialog::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TOptionsDialog::Button2Click);
     connect(Button3, &QPushButton::clicked, this, &TOptionsDialog::Button3Click);

@@ -1,0 +1,65 @@
+#include "mainfixture.h"
+
+#include "about/aboutbox.h"
+#include "documents/childwin.h"
+#include "preferences/optionsdialog.h"
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QAccessible>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+
+using namespace larnowe;
+using namespace larnowe::test;
+
+namespace {
+
+// Every control a user can operate must tell a screen reader what it is.
+QStringList unnamedControls(QWidget* root) {
+    QStringList out;
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) ||
+                             qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QPlainTextEdit*>(w) ||
+                             (qobject_cast<QLineEdit*>(w) && !qobject_cast<QComboBox*>(w->parent()) &&
+                              !qobject_cast<QAbstractSpinBox*>(w->parent()));
+        if (!control || w->objectName().startsWith("qt_"))
+            continue;
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+        if (!iface || iface->text(QAccessible::Name).trimmed().isEmpty())
+            out << w->objectName() + " (" + w->metaObject()->className() + ")";
+    }
+    return out;
+}
+
+} // namespace
+
+class TestAccessibility : public QObject {
+    Q_OBJECT
+private slots:
+    void everyControlHasAName();
+};
+
+void TestAccessibility::everyControlHasAName() {
+    MainFixture f;
+    f.main->show();
+    f.main->FileNewItemClick();
+    QCOMPARE(unnamedControls(f.main.get()), QStringList());
+
+    TOptionsDialog options(*f.main, f.main.get());
+    options.show();
+    QCOMPARE(unnamedControls(&options), QStringList());
+    // Named after their labels, not after what they show.
+    QCOMPARE(QAccessible::queryAccessibleInterface(options.ComboBox2)->text(QAccessible::Name),
+             QString("Color"));
+    options.hide();
+
+    TAboutBox about(f.fakes.shell, f.main.get());
+    about.show();
+    QCOMPARE(unnamedControls(&about), QStringList());
+}
+
+QTEST_MAIN(TestAccessibility)
+#include "tst_accessibility.moc"
