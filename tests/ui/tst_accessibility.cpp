@@ -51,9 +51,12 @@ void TestAccessibility::everyControlHasAName() {
     TOptionsDialog options(*f.main, f.main.get());
     options.show();
     QCOMPARE(unnamedControls(&options), QStringList());
-    // Named after their labels, not after what they show.
-    QCOMPARE(QAccessible::queryAccessibleInterface(options.ComboBox2)->text(QAccessible::Name),
-             QString("Color"));
+    // On Linux a combo box's name is its text; its label comes as a relation.
+    bool labelled = false;
+    for (const auto& [other, relation] :
+         QAccessible::queryAccessibleInterface(options.ComboBox2)->relations(QAccessible::Label))
+        labelled = labelled || other->text(QAccessible::Name) == "Color:";
+    QVERIFY(labelled);
     options.hide();
 
     TAboutBox about(f.fakes.shell, f.main.get());
