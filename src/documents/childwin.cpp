@@ -1,30 +1,122 @@
 #include "documents/childwin.h"
 
+#include "core/ovkrecord.h"
+
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <QValidator>
+#include <algorithm>
 
 namespace larnowe {
 
 namespace {
 
-// Typing may not grow a field beyond its limit, but text the program put
-// there (a loaded recipe) is never cut and can still be shortened.
-class LengthLimit final : public QValidator {
+std::string utf8(const QString& text) {
+    const QByteArray b = text.toUtf8();
+    return std::string(b.constData(), std::size_t(b.size()));
+}
+
+bool holdsInCp1252(const QString& text) {
+    return encodeFromDisplay(utf8(text), TextEncoding::Windows1252).has_value();
+}
+
+// The typing rule of a single-line field. QLineEdit shows the validator only
+// the text after the change, so the text before it is tracked here. An
+// insertion that goes past the rule (a paste) is cut to the longest head
+// that still fits; nothing fitting refuses it.
+class FieldRule final : public QValidator {
 public:
-    LengthLimit(QLineEdit* edit, int limit) : QValidator(edit), m_edit(edit), m_limit(limit) {}
-    State validate(QString& input, int&) const override {
-        const auto n = input.size();
-        return n <= m_limit || n <= m_edit->text().size() ? Acceptable : Invalid;
+    FieldRule(TMDIChild* child, TMDIChild::Field field, QLineEdit* edit)
+        : QValidator(edit), m_child(child), m_field(field) {
+        connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) {
+            m_before = text;
+            if (m_child->isSettingText())
+                m_programText = text;
+        });
+    }
+
+    State validate(QString& input, int& pos) const override {
+        if (accepted(input))
+            return Acceptable;
+        const QString& old = m_before;
+        const qsizetype common = std::min(old.size(), input.size());
+        qsizetype prefix = 0;
+        while (prefix < common && old[prefix] == input[prefix])
+            ++prefix;
+        qsizetype suffix = 0;
+        while (suffix < common - prefix &&
+               old[old.size() - 1 - suffix] == input[input.size() - 1 - suffix])
+            ++suffix;
+        const qsizetype inserted = input.size() - prefix - suffix;
+        auto withHead = [&](qsizetype k) { return input.left(prefix + k) + input.right(suffix); };
+        // Longer heads only add characters and bytes, so the fitting ones
+        // form a prefix range: binary search for its end.
+        qsizetype lo = 0;
+        qsizetype hi = inserted - 1;
+        while (lo < hi) {
+            const qsizetype mid = (lo + hi + 1) / 2;
+            if (accepted(withHead(mid)))
+                lo = mid;
+            else
+                hi = mid - 1;
+        }
+        if (lo > 0 && input[prefix + lo - 1].isHighSurrogate())
+            --lo;
+        if (lo <= 0)
+            return Invalid;
+        input = withHead(lo);
+        pos = int(prefix + lo);
+        return Acceptable;
     }
 
 private:
-    QLineEdit* m_edit;
-    int m_limit;
+    bool accepted(const QString& text) const {
+        return m_child->isSettingText() || text == m_before || text == m_programText ||
+               m_child->editAccepted(m_field, m_before, text);
+    }
+
+    TMDIChild* m_child;
+    TMDIChild::Field m_field;
+    QString m_before;
+    QString m_programText;
+};
+
+// A multi-line field. Only the encoding rule applies to it, checked on what
+// the user types, composes, pastes or drops.
+class RecipeMemo final : public QPlainTextEdit {
+public:
+    RecipeMemo(TMDIChild* child, QWidget* parent) : QPlainTextEdit(parent), m_child(child) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (!event->text().isEmpty() && !m_child->insertAccepted(event->text())) {
+            event->accept();
+            return;
+        }
+        QPlainTextEdit::keyPressEvent(event);
+    }
+    void inputMethodEvent(QInputMethodEvent* event) override {
+        if (!event->commitString().isEmpty() && !m_child->insertAccepted(event->commitString())) {
+            event->accept();
+            return;
+        }
+        QPlainTextEdit::inputMethodEvent(event);
+    }
+    void insertFromMimeData(const QMimeData* source) override {
+        if (source->hasText() && !m_child->insertAccepted(source->text()))
+            return;
+        QPlainTextEdit::insertFromMimeData(source);
+    }
+
+private:
+    TMDIChild* m_child;
 };
 
 constexpr int kContentHeight = 350;
@@ -60,15 +152,15 @@ TMDIChild::TMDIChild(QWidget* parent) : QMdiSubWindow(parent) {
         return l;
     };
 
-    Edit1 = makeLineEdit(content, "Edit1", 25);
+    Edit1 = makeLineEdit(content, "Edit1", Date);
     Edit1->setGeometry(48, 8, 113, 24);
-    Edit2 = makeLineEdit(content, "Edit2", 250);
+    Edit2 = makeLineEdit(content, "Edit2", RecipeName);
     Edit2->setGeometry(264, 8, 185, 24);
     Memo1 = makeMemo(content, "Memo1");
     Memo1->setGeometry(0, 64, 449, 89);
     Memo2 = makeMemo(content, "Memo2");
     Memo2->setGeometry(0, 184, 449, 129);
-    Edit3 = makeLineEdit(content, "Edit3", -1);
+    Edit3 = makeLineEdit(content, "Edit3", RecipeFrom);
     Edit3->setGeometry(104, 320, 345, 24);
 
     label("Label1", "Date:", 0, 8, 34, 16, Edit1);
@@ -95,16 +187,16 @@ TMDIChild::TMDIChild(QWidget* parent) : QMdiSubWindow(parent) {
 
 TMDIChild::~TMDIChild() = default;
 
-QLineEdit* TMDIChild::makeLineEdit(QWidget* parent, const char* name, int limit) {
+QLineEdit* TMDIChild::makeLineEdit(QWidget* parent, const char* name, Field field) {
     auto* e = new QLineEdit(parent);
     e->setObjectName(name);
-    if (limit > 0)
-        e->setValidator(new LengthLimit(e, limit));
+    // QLineEdit's own maxLength would cut loaded text; the rule only stops growth.
+    e->setValidator(new FieldRule(this, field, e));
     return e;
 }
 
 QPlainTextEdit* TMDIChild::makeMemo(QWidget* parent, const char* name) {
-    auto* m = new QPlainTextEdit(parent);
+    auto* m = new RecipeMemo(this, parent);
     m->setObjectName(name);
     m->setTabChangesFocus(true);
     m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -129,8 +221,15 @@ QWidget* TMDIChild::fieldWidget(Field f) const {
 }
 
 QString TMDIChild::fieldText(Field f) const {
-    if (auto* m = qobject_cast<QPlainTextEdit*>(fieldWidget(f)))
-        return m->toPlainText();
+    if (auto* m = qobject_cast<QPlainTextEdit*>(fieldWidget(f))) {
+        // The raw text keeps no-break spaces, which toPlainText() turns into
+        // spaces; blocks and Shift+Enter breaks are both line ends.
+        QString text = m->document()->toRawText();
+        for (QChar& c : text)
+            if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
+                c = u'\n';
+        return text;
+    }
     return static_cast<QLineEdit*>(fieldWidget(f))->text();
 }
 
@@ -141,8 +240,54 @@ void TMDIChild::setFieldText(Field f, const QString& text) {
         return;
     }
     auto* e = static_cast<QLineEdit*>(fieldWidget(f));
+    m_settingText = true;
     e->setText(text);
+    m_settingText = false;
     e->setModified(false);
+}
+
+void TMDIChild::setLoadedField(Field f, const QString& text, std::string bytes) {
+    setFieldText(f, text);
+    rememberWrittenBytes(f, std::move(bytes));
+}
+
+void TMDIChild::rememberWrittenBytes(Field f, std::string bytes) {
+    m_baseline[f] = Baseline{true, std::move(bytes), fieldText(f)};
+}
+
+const std::string* TMDIChild::unchangedBytes(Field f) const {
+    const Baseline& b = m_baseline[f];
+    return b.known && fieldText(f) == b.shown ? &b.bytes : nullptr;
+}
+
+TextEncoding TMDIChild::writeEncoding(Field without) const {
+    if (encoding == TextEncoding::Utf8)
+        return TextEncoding::Utf8;
+    for (int f = 0; f < FieldCount; ++f)
+        if (f != without && !holdsInCp1252(fieldText(Field(f))))
+            return TextEncoding::Utf8;
+    return TextEncoding::Windows1252;
+}
+
+bool TMDIChild::editAccepted(Field f, const QString& oldText, const QString& newText) const {
+    const std::string before = utf8(oldText);
+    const std::string after = utf8(newText);
+    if (f == Date)
+        return dateEditAccepted(before, after, writeEncoding(Date));
+    if (f == RecipeName &&
+        !lengthEditAccepted(countCodePoints(after), countCodePoints(before), kNameMaxChars))
+        return false;
+    // The edit that first needs UTF-8 rewrites the whole recipe in it, the
+    // Date included.
+    if (encoding == TextEncoding::Windows1252 && !holdsInCp1252(newText) && holdsInCp1252(oldText))
+        return utf8KeepsDateLoadable(utf8(fieldText(Date)));
+    return true;
+}
+
+bool TMDIChild::insertAccepted(const QString& inserted) const {
+    if (encoding != TextEncoding::Windows1252 || holdsInCp1252(inserted))
+        return true;
+    return utf8KeepsDateLoadable(utf8(fieldText(Date)));
 }
 
 bool TMDIChild::isFieldModified(Field f) const {

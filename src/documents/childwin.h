@@ -1,8 +1,6 @@
 #pragma once
 
-namespace larnowe {
-enum class TextEncoding; // core/textcodec.h
-}
+#include "core/textcodec.h"
 
 #include <QMdiSubWindow>
 #include <QString>
@@ -28,11 +26,11 @@ public:
     explicit TMDIChild(QWidget* parent = nullptr);
     ~TMDIChild() override;
 
-    QLineEdit* Edit1 = nullptr; // Date
-    QLineEdit* Edit2 = nullptr; // Recipe Name
+    QLineEdit* Edit1 = nullptr;      // Date
+    QLineEdit* Edit2 = nullptr;      // Recipe Name
     QPlainTextEdit* Memo1 = nullptr; // Ingredients
     QPlainTextEdit* Memo2 = nullptr; // Directions
-    QLineEdit* Edit3 = nullptr; // Recipe From
+    QLineEdit* Edit3 = nullptr;      // Recipe From
 
     int HasFile = 0;
     int chngd = 0;
@@ -40,18 +38,42 @@ public:
     // Where Save writes while HasFile is 1; set by Open and Save As.
     QString filePath;
     // The encoding the recipe was read in and is written back in.
-    TextEncoding encoding{}; // UTF-8 until a file says otherwise
+    TextEncoding encoding = TextEncoding::Utf8;
+
+    static bool isMultiLine(Field f) { return f == Ingredients || f == Directions; }
 
     // Field text as the user sees it; multi-line fields use "\n" between lines.
     QString fieldText(Field f) const;
-    // Sets the text as the program does: the modified mark is cleared.
+    // Sets the text as the program does: the modified mark is cleared and the
+    // typing limits do not apply.
     void setFieldText(Field f, const QString& text);
     bool isFieldModified(Field f) const;
     void clearModifiedMarks();
     QWidget* fieldWidget(Field f) const;
 
+    // A field's bytes on disk and the text they showed. While the text is
+    // unchanged the bytes are written back as they are, so a recipe opened and
+    // saved without edits comes back byte for byte even where the widgets
+    // normalise what they hold (a lone CR in a memo, for one).
+    void setLoadedField(Field f, const QString& text, std::string bytes);
+    void rememberWrittenBytes(Field f, std::string bytes);
+    // The bytes behind the field while its text is still what they showed.
+    const std::string* unchangedBytes(Field f) const;
+
+    // The encoding the recipe is written in with its text as it stands,
+    // leaving out one field (FieldCount leaves out none).
+    TextEncoding writeEncoding(Field without = FieldCount) const;
+    // Typing rules: the Date's character and byte bounds, the Recipe Name's
+    // length, and no text that would force a Windows-1252 recipe into UTF-8
+    // when its Date would then outgrow what the reader accepts.
+    bool editAccepted(Field f, const QString& oldText, const QString& newText) const;
+    bool insertAccepted(const QString& inserted) const;
+    bool isSettingText() const { return m_settingText; }
+
     // Runs once on every close, before the window goes; the close cannot be refused.
-    void setCloseHandler(std::function<void(TMDIChild*)> handler) { m_closeHandler = std::move(handler); }
+    void setCloseHandler(std::function<void(TMDIChild*)> handler) {
+        m_closeHandler = std::move(handler);
+    }
 
     QScrollArea* scrollArea() const { return m_scroll; }
     // True from the start of its close until it is destroyed.
@@ -64,12 +86,20 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    QLineEdit* makeLineEdit(QWidget* parent, const char* name, int limit);
+    struct Baseline {
+        bool known = false;
+        std::string bytes;
+        QString shown;
+    };
+
+    QLineEdit* makeLineEdit(QWidget* parent, const char* name, Field field);
     QPlainTextEdit* makeMemo(QWidget* parent, const char* name);
 
     QScrollArea* m_scroll = nullptr;
     std::function<void(TMDIChild*)> m_closeHandler;
+    std::array<Baseline, FieldCount> m_baseline;
     bool m_closed = false;
+    bool m_settingText = false;
 };
 
 } // namespace larnowe

@@ -1,31 +1,134 @@
 #include "documents/documentcommands.h"
 
 #include "documents/childwin.h"
+#include "documents/recipefile.h"
+#include "platform/filedialogs.h"
+#include "platform/messages.h"
 #include "shell/mainform.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
 #include <vector>
 
 namespace larnowe {
 
+namespace {
+
+const QString kSaveQuestion = QStringLiteral("Do you wish to save your changes?");
+
+FileDialogs::Request openRequest(const QString& lastPath) {
+    FileDialogs::Request r;
+    r.title = QStringLiteral("Open File");
+    r.filters = {QStringLiteral("Text Files (*.txt)"), QStringLiteral("All files (*.*)")};
+    r.defaultSuffix = QStringLiteral("txt");
+    r.initialDir = QDir::currentPath();
+    r.proposed = lastPath;
+    r.mustExist = true;
+    return r;
+}
+
+FileDialogs::Request saveRequest(const QString& name) {
+    FileDialogs::Request r;
+    r.title = QStringLiteral("Save File As...");
+    r.filters = {QStringLiteral("Text Files (*.txt)"), QStringLiteral("All Files (*.*)")};
+    r.defaultSuffix = QStringLiteral("txt");
+    r.initialDir = QDir::currentPath();
+    r.proposed = name;
+    r.confirmOverwrite = true;
+    return r;
+}
+
+// A confirmed dialog leaves the process in the chosen file's folder. The
+// absolute path is returned, so a later change of folder cannot redirect
+// where the window's file is.
+QString confirmChosen(const QString& chosen) {
+    const QFileInfo info(chosen);
+    const QString absolute = info.absoluteFilePath();
+    QDir::setCurrent(info.absolutePath());
+    return absolute;
+}
+
+void markSaved(TMDIChild& window) {
+    window.setWindowTitle(window.fieldText(TMDIChild::RecipeName));
+    window.clearModifiedMarks();
+}
+
+} // namespace
+
 DocumentCommands::DocumentCommands(TMainForm& main) : m_main(main) {}
 DocumentCommands::~DocumentCommands() = default;
 
-void DocumentCommands::OpenRecipe() {}
+void DocumentCommands::OpenRecipe() {
+    const QString path = m_main.platform().fileDialogs->openFile(openRequest(m_lastOpenPath));
+    if (path.isEmpty())
+        return;
+    const QString absolute = confirmChosen(path);
+    m_lastOpenPath = absolute;
 
-bool DocumentCommands::SaveChanges(TMDIChild*) { return false; }
+    if (!m_main.CreateRecipeWindow(path))
+        return;
+    TMDIChild* window = m_main.activeRecipe();
+    if (!window)
+        return;
+    window->HasFile = 1;
+    window->filePath = absolute;
+    if (LoadRecipe(m_main.platform(), window, absolute) == LoadOutcome::Stopped)
+        return;
+    window->setWindowTitle(window->fieldText(TMDIChild::RecipeName));
+}
 
-bool DocumentCommands::SaveAsChanges(TMDIChild*) { return false; }
+bool DocumentCommands::SaveChanges(TMDIChild* target) {
+    if (!target)
+        return false;
+    if (target->HasFile != 1 || target->filePath.isEmpty())
+        return SaveAsChanges(target);
+    if (!WriteRecipe(m_main.platform(), target, target->filePath))
+        return false;
+    markSaved(*target);
+    return true;
+}
 
-void DocumentCommands::saveQuestion(TMDIChild*) {}
+bool DocumentCommands::SaveAsChanges(TMDIChild* target) {
+    if (!target)
+        return false;
+    const QString path = m_main.platform().fileDialogs->saveFile(
+        saveRequest(target->fieldText(TMDIChild::RecipeName)));
+    if (path.isEmpty())
+        return false;
+    const QString absolute = confirmChosen(path);
+    if (!WriteRecipe(m_main.platform(), target, absolute))
+        return false;
+    target->HasFile = 1;
+    target->filePath = absolute;
+    markSaved(*target);
+    return true;
+}
+
+void DocumentCommands::saveQuestion(TMDIChild* closing) {
+    if (!closing)
+        return;
+    for (TMDIChild::Field f : {TMDIChild::Date, TMDIChild::RecipeName, TMDIChild::RecipeFrom,
+                               TMDIChild::Ingredients, TMDIChild::Directions})
+        if (closing->isFieldModified(f))
+            closing->chngd = 1;
+    if (!closing->chngd)
+        return;
+    if (m_main.platform().messages->ask(MessageBoxes::Kind::Confirm, kSaveQuestion,
+                                        MessageBoxes::Yes | MessageBoxes::No) == MessageBoxes::Yes)
+        SaveChanges(closing);
+    // The window goes whatever the answer or the save's outcome.
+}
 
 void DocumentCommands::CloseAllRecipes() {
     // Least recently active first. Closing changes the activation order, so
     // walk a snapshot of the list taken before the first close.
-    std::vector<TMDIChild*> order;
+    std::vector<QPointer<TMDIChild>> order;
     for (int i = m_main.recipeCount() - 1; i >= 0; --i)
-        order.push_back(m_main.recipeAt(i));
-    for (TMDIChild* child : order)
-        child->close();
+        order.emplace_back(m_main.recipeAt(i));
+    for (const QPointer<TMDIChild>& child : order)
+        if (child)
+            child->close();
 }
 
 } // namespace larnowe

@@ -1,6 +1,6 @@
 #pragma once
 
-class QString;
+#include <QString>
 
 namespace larnowe {
 
@@ -23,6 +23,7 @@ public:
 
 private:
     TMainForm& m_main;
+    QString m_lastOpenPath; // proposed by the open dialog next time
 };
 
 } // namespace larnowe

@@ -10,10 +10,12 @@ class FileDialogs {
 public:
     struct Request {
         QString title;
-        QStringList filters;  // "Text Files (*.txt)", ...; the first is selected
+        QStringList filters;   // "Text Files (*.txt)", ...; the first is selected
         QString defaultSuffix; // added when the typed name has none
         QString initialDir;
-        QString proposed; // open: the last full path; save: the proposed file name
+        QString proposed;              // open: the last full path; save: the proposed file name
+        bool mustExist = false;        // open: only an existing file in an existing folder
+        bool confirmOverwrite = false; // save: ask before replacing an existing file
     };
     virtual ~FileDialogs() = default;
     // Both return the chosen path, or an empty string when cancelled.

@@ -11,8 +11,10 @@ namespace larnowe {
 // one may write it meanwhile. Closed when destroyed.
 class ReadableFile : public ByteSource {};
 
-// A file being written. Nothing replaces the file at its path until commit()
-// succeeds, so a failed or abandoned write leaves the previous file whole.
+// A file being written, held with an exclusive lock. Nothing replaces the file
+// at its path until commit() succeeds, so a failed or abandoned write leaves
+// the previous file whole. (Where only writing in place is possible, the old
+// content is put back instead.)
 class WritableFile : public ByteSink {
 public:
     virtual int lastError() const = 0;

@@ -1,20 +1,28 @@
 #include "platform/qtfiles.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <cerrno>
 #include <fcntl.h>
+#include <string>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+// Sharing rules between programs are advisory flock locks: readers share,
+// writers exclude, and nobody waits. A writer locks the file that is at the
+// path while it writes; once the new content is renamed into place, readers
+// that open the path get the new file, whole.
 
 namespace larnowe {
 
 namespace {
 
-int errnoOr(int fallback) { return errno != 0 ? errno : fallback; }
+int errnoOr(int fallback) {
+    return errno != 0 ? errno : fallback;
+}
 
-// Sharing rules between programs are advisory flock locks: readers share,
-// writers exclude, and nobody waits.
 class PosixReadableFile final : public ReadableFile {
 public:
     explicit PosixReadableFile(int fd) : m_fd(fd) {}
@@ -33,10 +41,11 @@ public:
     }
     int lastError() const override { return m_error; }
     std::int64_t sizeHint() const override {
+        struct stat st {};
         const off_t here = ::lseek(m_fd, 0, SEEK_CUR);
-        const off_t end = ::lseek(m_fd, 0, SEEK_END);
-        ::lseek(m_fd, here, SEEK_SET);
-        return here < 0 || end < here ? -1 : std::int64_t(end - here);
+        if (here < 0 || ::fstat(m_fd, &st) != 0 || st.st_size < here)
+            return -1;
+        return std::int64_t(st.st_size - here);
     }
 
 private:
@@ -44,22 +53,35 @@ private:
     int m_error = 0;
 };
 
-// New content goes to a temporary file beside the target and replaces it only
-// on commit, so a failed save never shortens the file on disk. While it is
-// written, the file at the path is held with an exclusive lock: readers of the
-// old file see it as busy until the new one is in place.
-class SaveFileWriter final : public WritableFile {
+// Holds the exclusive lock on the file being replaced until the writer is gone.
+class WriteLock final {
 public:
-    SaveFileWriter(const QString& path, int lockFd) : m_file(path), m_lockFd(lockFd) {}
-    ~SaveFileWriter() override {
+    explicit WriteLock(int fd = -1) : m_fd(fd) {}
+    ~WriteLock() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    void hold(int fd) { m_fd = fd; }
+    WriteLock(const WriteLock&) = delete;
+    WriteLock& operator=(const WriteLock&) = delete;
+
+private:
+    int m_fd;
+};
+
+// The usual case: new content goes to a temporary file beside the target and
+// replaces it on commit (QSaveFile keeps the permission bits and follows a
+// symlink to its target), so a failed save never touches the file on disk.
+class AtomicWriter final : public WritableFile {
+public:
+    explicit AtomicWriter(const QString& path) : m_file(path) {}
+    ~AtomicWriter() override {
         if (m_file.isOpen())
             m_file.cancelWriting();
-        if (m_lockFd >= 0)
-            ::close(m_lockFd);
     }
 
     bool open() {
-        m_file.setDirectWriteFallback(true);
+        m_file.setDirectWriteFallback(false);
         errno = 0;
         if (!m_file.open(QIODevice::WriteOnly)) {
             m_error = errnoOr(EACCES);
@@ -98,12 +120,120 @@ public:
     }
 
     int lastError() const override { return m_error; }
+    void holdLock(int fd) { m_lock.hold(fd); }
 
 private:
+    WriteLock m_lock;
     QSaveFile m_file;
-    int m_lockFd;
     int m_error = 0;
 };
+
+bool writeAll(int fd, const char* data, std::size_t n) {
+    while (n > 0) {
+        const ssize_t put = ::write(fd, data, n);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0) {
+            if (put == 0)
+                errno = EIO;
+            return false;
+        }
+        data += put;
+        n -= std::size_t(put);
+    }
+    return true;
+}
+
+// A folder we may not create files in, holding a file we may write: the only
+// way is to write the file in place. The old content is kept in memory and put
+// back when the write fails or is abandoned, so the file is whole afterwards
+// as far as the device still lets us write.
+class InPlaceWriter final : public WritableFile {
+public:
+    InPlaceWriter(int fd, std::string old, int lockFd)
+        : m_lock(lockFd), m_fd(fd), m_old(std::move(old)) {}
+    ~InPlaceWriter() override {
+        if (m_fd < 0)
+            return;
+        if (!m_committed && ::ftruncate(m_fd, 0) == 0 && ::lseek(m_fd, 0, SEEK_SET) == 0 &&
+            writeAll(m_fd, m_old.data(), m_old.size()))
+            ::fsync(m_fd);
+        ::close(m_fd);
+    }
+
+    bool write(const char* data, std::size_t n) override {
+        if (m_error)
+            return false;
+        if (!writeAll(m_fd, data, n)) {
+            m_error = errnoOr(EIO);
+            return false;
+        }
+        return true;
+    }
+
+    bool commit() override {
+        if (m_error)
+            return false;
+        if (::fsync(m_fd) != 0 && errno != EINVAL) {
+            m_error = errnoOr(EIO);
+            return false;
+        }
+        m_committed = true;
+        const int fd = m_fd;
+        m_fd = -1;
+        if (::close(fd) != 0) {
+            m_error = errnoOr(EIO);
+            return false;
+        }
+        return true;
+    }
+
+    int lastError() const override { return m_error; }
+
+private:
+    WriteLock m_lock;
+    int m_fd;
+    std::string m_old;
+    int m_error = 0;
+    bool m_committed = false;
+};
+
+bool readAll(int fd, std::string& out) {
+    char buf[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buf, sizeof buf);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        out.append(buf, std::size_t(got));
+    }
+}
+
+std::unique_ptr<WritableFile> openInPlace(const QString& path, int lockFd, int& error) {
+    // The symlink's target is the file to write, and its folder the one that counts.
+    const QString target = QFileInfo(path).canonicalFilePath();
+    if (target.isEmpty())
+        return nullptr;
+    const QByteArray native = QFile::encodeName(target);
+    const QByteArray folder = QFile::encodeName(QFileInfo(target).absolutePath());
+    if (::access(folder.constData(), W_OK) == 0 || ::access(native.constData(), W_OK) != 0)
+        return nullptr;
+    const int fd = ::open(native.constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        error = errnoOr(EACCES);
+        return nullptr;
+    }
+    std::string old;
+    if (!readAll(fd, old) || ::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0) {
+        error = errnoOr(EIO);
+        ::close(fd);
+        return nullptr;
+    }
+    return std::make_unique<InPlaceWriter>(fd, std::move(old), lockFd);
+}
 
 } // namespace
 
@@ -112,6 +242,12 @@ std::unique_ptr<ReadableFile> QtFileSystem::openRead(const QString& path, int& e
     const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         error = errnoOr(EIO);
+        return nullptr;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        error = S_ISDIR(st.st_mode) ? EISDIR : errnoOr(EIO);
+        ::close(fd);
         return nullptr;
     }
     if (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
@@ -124,18 +260,26 @@ std::unique_ptr<ReadableFile> QtFileSystem::openRead(const QString& path, int& e
 
 std::unique_ptr<WritableFile> QtFileSystem::openWrite(const QString& path, int& error) {
     const QByteArray native = QFile::encodeName(path);
-    int lockFd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    // A file that does not exist yet has nobody to exclude.
+    const int lockFd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
     if (lockFd >= 0 && ::flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
         error = errnoOr(EWOULDBLOCK);
         ::close(lockFd);
         return nullptr;
     }
-    auto writer = std::make_unique<SaveFileWriter>(path, lockFd);
-    if (!writer->open()) {
-        error = writer->lastError();
-        return nullptr;
+    auto atomic = std::make_unique<AtomicWriter>(path);
+    if (atomic->open()) {
+        atomic->holdLock(lockFd);
+        return atomic;
     }
-    return writer;
+    error = atomic->lastError();
+    atomic.reset();
+    if (lockFd >= 0) {
+        if (auto inPlace = openInPlace(path, lockFd, error))
+            return inPlace;
+        ::close(lockFd);
+    }
+    return nullptr;
 }
 
 } // namespace larnowe

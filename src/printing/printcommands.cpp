@@ -1,13 +1,107 @@
 #include "printing/printcommands.h"
 
+#include "core/printstream.h"
+#include "documents/childwin.h"
+#include "platform/messages.h"
+#include "platform/printservice.h"
 #include "shell/mainform.h"
 
+#include <memory>
+#include <optional>
+
 namespace larnowe {
+
+namespace {
+
+const QString kNoDefaultPrinter = QStringLiteral("There is no default printer currently selected");
+const QString kPrinterError =
+    QStringLiteral("Printer error!  Please fix the problem and try this operation again.");
+
+// Holds the flag for as long as a command runs, on every way out.
+class BusyScope final {
+public:
+    explicit BusyScope(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~BusyScope() { m_flag = false; }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    bool& m_flag;
+};
+
+std::string fieldForPrinting(const TMDIChild& child, TMDIChild::Field field) {
+    QString text = child.fieldText(field);
+    text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    return text.toStdString();
+}
+
+} // namespace
+
+PrintedRecipe printedRecipe(const TMDIChild& child) {
+    PrintedRecipe recipe;
+    recipe.date = fieldForPrinting(child, TMDIChild::Date);
+    recipe.name = fieldForPrinting(child, TMDIChild::RecipeName);
+    recipe.ingredients = fieldForPrinting(child, TMDIChild::Ingredients);
+    recipe.directions = fieldForPrinting(child, TMDIChild::Directions);
+    recipe.from = fieldForPrinting(child, TMDIChild::RecipeFrom);
+    return recipe;
+}
 
 PrintCommands::PrintCommands(TMainForm& main) : m_main(main) {}
 PrintCommands::~PrintCommands() = default;
 
-void PrintCommands::Print1Click() {}
-void PrintCommands::PrinterSetup1Click() {}
+// A command started while a job spools finds the printer busy with it.
+bool PrintCommands::refuseWhileBusy() {
+    if (!m_busy)
+        return false;
+    m_main.platform().messages->error(kPrinterError);
+    return true;
+}
+
+void PrintCommands::Print1Click() {
+    PrintService* service = m_main.platform().printing;
+    if (!m_main.activeRecipe() || !service || refuseWhileBusy())
+        return;
+    const BusyScope busy(m_busy);
+    MessageBoxes& messages = *m_main.platform().messages;
+    if (!service->hasDefaultPrinter()) {
+        messages.generalError(kNoDefaultPrinter);
+        return;
+    }
+    const std::optional<int> copies = service->runPrintDialog();
+    if (!copies)
+        return;
+    const TMDIChild* child = m_main.activeRecipe();
+    if (!child)
+        return;
+    const PrintedRecipe recipe = printedRecipe(*child);
+    const PrintSettings settings = m_main.printSettings();
+    for (int copy = 0; copy < *copies; ++copy) {
+        const std::unique_ptr<PrintSurface> surface = service->makeSurface();
+        if (!surface) {
+            messages.error(kPrinterError);
+            return;
+        }
+        PrinterTextStream stream(*surface);
+        if (!stream.open()) {
+            messages.error(kPrinterError);
+            return;
+        }
+        printRecipeCopy(stream, settings, recipe);
+        stream.close();
+    }
+}
+
+void PrintCommands::PrinterSetup1Click() {
+    PrintService* service = m_main.platform().printing;
+    if (!service || refuseWhileBusy())
+        return;
+    const BusyScope busy(m_busy);
+    if (!service->hasDefaultPrinter()) {
+        m_main.platform().messages->generalError(kNoDefaultPrinter);
+        return;
+    }
+    service->runSetupDialog();
+}
 
 } // namespace larnowe

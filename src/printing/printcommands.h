@@ -1,10 +1,22 @@
 #pragma once
 
+#include "core/printout.h"
+
 namespace larnowe {
 
 class TMainForm;
+class TMDIChild;
+
+// The recipe's five fields as they stand in its window, unsaved edits
+// included, with CR LF between the lines of the multi-line fields.
+PrintedRecipe printedRecipe(const TMDIChild& child);
 
 // Print and Printer Setup.
+//
+// A job lets the event loop run while it spools, so the command copies the
+// recipe and the print settings before the first copy (closing the window
+// meanwhile cannot reach the job) and refuses to start a second command, which
+// would reconfigure the printer under the running job, until it is done.
 class PrintCommands final {
 public:
     explicit PrintCommands(TMainForm& main);
@@ -13,8 +25,13 @@ public:
     void Print1Click();
     void PrinterSetup1Click();
 
+    bool isBusy() const { return m_busy; }
+
 private:
+    bool refuseWhileBusy();
+
     TMainForm& m_main;
+    bool m_busy = false;
 };
 
 } // namespace larnowe

@@ -339,11 +339,12 @@ void TMainForm::recipeActivated(TMDIChild* child) {
 }
 
 void TMainForm::recipeDestroyed(QObject* object) {
-    // Only the address is compared: the object is already half destroyed.
-    auto* child = static_cast<TMDIChild*>(object);
-    const bool wasActive = !m_recipes.empty() && m_recipes.front() == child;
-    std::erase(m_recipes, child);
-    std::erase(m_creationOrder, child);
+    // The object is already half destroyed: compare addresses as QObject*,
+    // never cast it back down.
+    const auto same = [object](TMDIChild* c) { return static_cast<QObject*>(c) == object; };
+    const bool wasActive = !m_recipes.empty() && same(m_recipes.front());
+    std::erase_if(m_recipes, same);
+    std::erase_if(m_creationOrder, same);
     if (wasActive) {
         // Hand activation to the previously active window that is still open.
         for (TMDIChild* next : m_recipes) {

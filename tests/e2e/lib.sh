@@ -2,7 +2,7 @@
 # Xvfb display, find its windows with xdotool, take screenshots.
 set -euo pipefail
 
-APP=$1
+APP=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 WORK=$2
 rm -rf "$WORK"
 mkdir -p "$WORK"
@@ -38,7 +38,13 @@ start_display() {
 start_app() {
     "$APP" >"$WORK/app.log" 2>&1 &
     APP_PID=$!
-    MAIN_WIN=$(xdotool search --sync --onlyvisible --name '^Larnowe  Ver 0\.1b$' | head -1)
+    MAIN_WIN=""
+    for _ in $(seq 200); do
+        kill -0 "$APP_PID" 2>/dev/null || fail "program ended at start: $(tail -3 "$WORK/app.log")"
+        MAIN_WIN=$(xdotool search --onlyvisible --name '^Larnowe  Ver 0\.1b$' 2>/dev/null | head -1 || true)
+        [ -n "$MAIN_WIN" ] && break
+        sleep 0.05
+    done
     [ -n "$MAIN_WIN" ] || fail "main window not found"
     xdotool windowactivate --sync "$MAIN_WIN" 2>/dev/null || xdotool windowfocus --sync "$MAIN_WIN"
 }

@@ -1,0 +1,144 @@
+#include "documents/recipefile.h"
+
+#include "core/errortext.h"
+#include "core/ovkrecord.h"
+#include "core/textcodec.h"
+#include "documents/childwin.h"
+#include "platform/files.h"
+#include "platform/messages.h"
+#include "platform/platform.h"
+
+#include <QStringDecoder>
+
+namespace larnowe {
+
+namespace {
+
+const QString kSaveFailed = QStringLiteral("An error occurred while saving");
+const QString kCannotRead =
+    QStringLiteral("File could not be read from!  Please make sure file exists.");
+const QString kInvalidFormat =
+    QStringLiteral("File cannot be opened!  Invalid format (it may not be an OVK record)");
+
+TMDIChild::Field field(int index) {
+    return TMDIChild::Field(index);
+}
+
+// The file keeps CR LF between the lines of a memo; the widget keeps "\n".
+std::string displayFromFile(std::string text, TMDIChild::Field f) {
+    if (!TMDIChild::isMultiLine(f))
+        return text;
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            continue;
+        out.push_back(text[i]);
+    }
+    return out;
+}
+
+QString toQString(const std::string& utf8) {
+    // A leading U+FEFF is text like any other here, not a marker to drop.
+    QStringDecoder decode(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decode(QByteArrayView(utf8.data(), qsizetype(utf8.size())));
+}
+
+std::string toUtf8(QString text, TMDIChild::Field f) {
+    if (TMDIChild::isMultiLine(f))
+        text.replace(u'\n', QStringLiteral("\r\n"));
+    const QByteArray b = text.toUtf8();
+    return std::string(b.constData(), std::size_t(b.size()));
+}
+
+void setFields(TMDIChild& window, const RecipeFields& raw, int count) {
+    const DisplayRecipe shown = decodeRecipeForDisplay(raw);
+    window.encoding = shown.encoding;
+    for (int i = 0; i < count; ++i)
+        window.setLoadedField(field(i),
+                              toQString(displayFromFile(fieldAt(shown.text, i), field(i))),
+                              fieldAt(raw, i));
+}
+
+void showIoError(const Platform& platform, int error) {
+    platform.messages->generalError(QString::fromStdString(ioErrorText(error)));
+}
+
+} // namespace
+
+bool WriteRecipe(const Platform& platform, TMDIChild* target, const QString& path) {
+    if (!target)
+        return false;
+
+    RecipeFields display;
+    for (int i = 0; i < kRecipeFieldCount; ++i)
+        fieldAt(display, i) = toUtf8(target->fieldText(field(i)), field(i));
+    EncodedRecipe out = encodeRecipeFromDisplay(display, target->encoding);
+    if (!out.switchedToUtf8) {
+        for (int i = 0; i < kRecipeFieldCount; ++i)
+            if (const std::string* original = target->unchangedBytes(field(i)))
+                fieldAt(out.bytes, i) = *original;
+    }
+    // The window refuses edits that lead here; an undo can still get past it.
+    // A file whose Date the reader rejects would lose the whole recipe.
+    if (out.bytes.date.size() > kDateMaxBytes) {
+        platform.messages->error(kSaveFailed);
+        return false;
+    }
+
+    int error = 0;
+    std::unique_ptr<WritableFile> file = platform.files->openWrite(path, error);
+    if (!file) {
+        platform.messages->error(kSaveFailed);
+        return false;
+    }
+    if (!writeRecipe(out.bytes, *file) || !file->commit()) {
+        error = file->lastError();
+        file.reset(); // abandoned uncommitted: the old file stays as it was
+        showIoError(platform, error);
+        return false;
+    }
+    file.reset();
+
+    target->encoding = out.encoding;
+    for (int i = 0; i < kRecipeFieldCount; ++i)
+        target->rememberWrittenBytes(field(i), std::move(fieldAt(out.bytes, i)));
+    return true;
+}
+
+LoadOutcome LoadRecipe(const Platform& platform, TMDIChild* window, const QString& path) {
+    if (!window)
+        return LoadOutcome::NotRead;
+    std::unique_ptr<ReadableFile> file;
+    for (;;) {
+        int error = 0;
+        file = platform.files->openRead(path, error);
+        if (file)
+            break;
+        if (platform.messages->ask(MessageBoxes::Kind::Error, kCannotRead,
+                                   MessageBoxes::Abort | MessageBoxes::Retry) !=
+            MessageBoxes::Retry)
+            return LoadOutcome::NotRead;
+    }
+
+    const LoadResult result = decodeRecipe(*file);
+    file.reset();
+
+    switch (result.outcome) {
+    case LoadResult::Rejected:
+        platform.messages->error(kInvalidFormat);
+        // No field is marked modified, so this close asks nothing.
+        window->close();
+        return LoadOutcome::Stopped;
+    case LoadResult::ReadError:
+        setFields(*window, result.fields, result.fieldsSet);
+        showIoError(platform, result.errorCode);
+        return LoadOutcome::Stopped;
+    case LoadResult::Loaded:
+        break;
+    }
+    setFields(*window, result.fields, kRecipeFieldCount);
+    return LoadOutcome::Loaded;
+}
+
+} // namespace larnowe

@@ -1,0 +1,185 @@
+// The real open and save dialogs, answered from a timer that looks at the
+// active modal widget.
+
+#include "fakes.h"
+#include "platform/qtfiledialogs.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+using namespace larnowe;
+using namespace larnowe::test;
+
+namespace {
+
+// Runs each step on the modal widget of its type once it is up.
+class ModalScript final {
+public:
+    using Step = std::function<void(QWidget*)>;
+    void add(const char* className, Step step) { m_steps.append({className, std::move(step)}); }
+    void start() {
+        m_timer.setInterval(20);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (m_steps.isEmpty() || !modal || !modal->inherits(m_steps.first().first))
+                return;
+            const Step step = m_steps.takeFirst().second;
+            step(modal);
+            // A failed check must not leave the dialog waiting for the watchdog.
+            if (QTest::currentTestFailed())
+                if (auto* dialog = qobject_cast<QDialog*>(modal))
+                    dialog->reject();
+        });
+        m_timer.start();
+    }
+    bool done() const { return m_steps.isEmpty(); }
+
+private:
+    QList<QPair<const char*, Step>> m_steps;
+    QTimer m_timer;
+};
+
+QLineEdit* nameEdit(QWidget* dialog) {
+    return dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+}
+
+// Enter is pressed after the step returns: a box it brings up runs a nested
+// loop, and the script's timer does not fire again inside its own timeout.
+void enterName(QWidget* dialog, const QString& name) {
+    QLineEdit* edit = nameEdit(dialog);
+    edit->setText(name);
+    QTimer::singleShot(0, edit, [edit] { QTest::keyClick(edit, Qt::Key_Return); });
+}
+
+FileDialogs::Request openRequest(const QString& dir, const QString& proposed) {
+    return {"Open File", {"Text Files (*.txt)", "All files (*.*)"}, "txt", dir, proposed, true,
+            false};
+}
+
+FileDialogs::Request saveRequest(const QString& dir, const QString& proposed) {
+    return {"Save File As...",
+            {"Text Files (*.txt)", "All Files (*.*)"},
+            "txt",
+            dir,
+            proposed,
+            false,
+            true};
+}
+
+} // namespace
+
+class TestRealDialogs : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+    void openDialog();
+    void openProposesALastPathElsewhereWithoutMoving();
+    void everyFileFilterShowsNamesWithoutDot();
+    void saveDialogProposesNameAndAddsSuffix();
+    void saveDialogAsksBeforeReplacing();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestRealDialogs::openDialog() {
+    writeBytes(m_dir.filePath("r.txt"), "x");
+    ModalScript script;
+    script.add("QFileDialog", [this](QWidget* w) {
+        auto* d = static_cast<QFileDialog*>(w);
+        QCOMPARE(d->windowTitle(), QString("Open File"));
+        QCOMPARE(d->nameFilters(), QStringList({"Text Files (*.txt)", "All files (*.*)"}));
+        QCOMPARE(d->selectedNameFilter(), QString("Text Files (*.txt)"));
+        QCOMPARE(d->defaultSuffix(), QString("txt"));
+        QCOMPARE(d->directory().absolutePath(), m_dir.path());
+        QCOMPARE(d->fileMode(), QFileDialog::ExistingFile);
+        QCOMPARE(d->acceptMode(), QFileDialog::AcceptOpen);
+        QCOMPARE(nameEdit(d)->text(), QString("r.txt"));
+        enterName(d, "r");
+    });
+    script.start();
+    QtFileDialogs dialogs;
+    QCOMPARE(dialogs.openFile(openRequest(m_dir.path(), m_dir.filePath("r.txt"))),
+             m_dir.filePath("r.txt"));
+    QVERIFY(script.done());
+}
+
+void TestRealDialogs::openProposesALastPathElsewhereWithoutMoving() {
+    ModalScript script;
+    script.add("QFileDialog", [this](QWidget* w) {
+        auto* d = static_cast<QFileDialog*>(w);
+        QCOMPARE(d->directory().absolutePath(), m_dir.path());
+        QCOMPARE(nameEdit(d)->text(), QString("/elsewhere/last.txt"));
+        d->reject();
+    });
+    script.start();
+    QtFileDialogs dialogs;
+    QCOMPARE(dialogs.openFile(openRequest(m_dir.path(), "/elsewhere/last.txt")), QString());
+    QVERIFY(script.done());
+}
+
+void TestRealDialogs::everyFileFilterShowsNamesWithoutDot() {
+    writeBytes(m_dir.filePath("noext"), "x");
+    ModalScript script;
+    script.add("QFileDialog", [](QWidget* w) {
+        auto* d = static_cast<QFileDialog*>(w);
+        auto* combo = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        auto* model = d->findChild<QFileSystemModel*>();
+        QVERIFY(combo && model);
+        QCOMPARE(model->nameFilters(), QStringList{"*.txt"});
+        combo->setFocus();
+        QTest::keyClick(combo, Qt::Key_Down);
+        QCOMPARE(d->selectedNameFilter(), QString("All files (*.*)"));
+        QCOMPARE(model->nameFilters(), QStringList{"*"});
+        d->reject();
+    });
+    script.start();
+    QtFileDialogs dialogs;
+    dialogs.openFile(openRequest(m_dir.path(), QString()));
+    QVERIFY(script.done());
+}
+
+void TestRealDialogs::saveDialogProposesNameAndAddsSuffix() {
+    ModalScript script;
+    script.add("QFileDialog", [](QWidget* w) {
+        auto* d = static_cast<QFileDialog*>(w);
+        QCOMPARE(d->windowTitle(), QString("Save File As..."));
+        QCOMPARE(d->nameFilters(), QStringList({"Text Files (*.txt)", "All Files (*.*)"}));
+        QCOMPARE(d->acceptMode(), QFileDialog::AcceptSave);
+        QVERIFY(!d->testOption(QFileDialog::DontConfirmOverwrite));
+        // A slash cannot be part of a file name.
+        QCOMPARE(nameEdit(d)->text(), QString("1_2 Pie"));
+        enterName(d, nameEdit(d)->text());
+    });
+    script.start();
+    QtFileDialogs dialogs;
+    QCOMPARE(dialogs.saveFile(saveRequest(m_dir.path(), "1/2 Pie")), m_dir.filePath("1_2 Pie.txt"));
+    QVERIFY(script.done());
+}
+
+void TestRealDialogs::saveDialogAsksBeforeReplacing() {
+    writeBytes(m_dir.filePath("pie.txt"), "old");
+    ModalScript script;
+    script.add("QFileDialog", [](QWidget* w) { enterName(w, "pie"); });
+    bool asked = false;
+    script.add("QMessageBox", [&asked](QWidget* w) {
+        asked = true;
+        static_cast<QMessageBox*>(w)->button(QMessageBox::Yes)->click();
+    });
+    script.start();
+    QtFileDialogs dialogs;
+    QCOMPARE(dialogs.saveFile(saveRequest(m_dir.path(), "Pie")), m_dir.filePath("pie.txt"));
+    QVERIFY(asked);
+}
+
+QTEST_MAIN(TestRealDialogs)
+#include "tst_documents_dialogs.moc"

@@ -1,0 +1,312 @@
+#include "fakeprint.h"
+
+#include "documents/childwin.h"
+#include "printing/printcommands.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+
+using namespace larnowe;
+using namespace larnowe::test;
+
+Q_DECLARE_METATYPE(larnowe::PrintSettings)
+
+namespace {
+
+const QString kPrinterError =
+    QStringLiteral("Printer error!  Please fix the problem and try this operation again.");
+
+// One drawn piece as "x,y height style face colour|text".
+QString describe(const RecordedDraw& d) {
+    const QString style = QString("%1%2%3")
+                              .arg(d.style.bold ? 'b' : '-')
+                              .arg(d.style.italic ? 'i' : '-')
+                              .arg(d.style.underline ? 'u' : '-');
+    const QString color = d.color.isSystem()
+                              ? QStringLiteral("windowtext")
+                              : QString("%1").arg(d.color.value(), 6, 16, QLatin1Char('0'));
+    return QString("%1,%2 %3 %4 %5 %6|%7")
+        .arg(d.x)
+        .arg(d.y)
+        .arg(d.heightDots)
+        .arg(style, QString::fromStdString(d.face), color, QString::fromStdString(d.text));
+}
+
+QStringList describe(const RecordedJob& job) {
+    QStringList out;
+    for (const RecordedDraw& d : job.draws)
+        out << describe(d);
+    return out;
+}
+
+// A recipe window holding a saved-looking recipe (no modified marks).
+TMDIChild* openRecipe(PrintFixture& f) {
+    f.main->show();
+    f.main->FileNewItemClick();
+    TMDIChild* child = f.main->activeRecipe();
+    child->setFieldText(TMDIChild::Date, "12/01/99");
+    child->setFieldText(TMDIChild::RecipeName, "Soup");
+    child->setFieldText(TMDIChild::Ingredients, "salt\npepper");
+    child->setFieldText(TMDIChild::Directions, "Boil.\nServe.");
+    child->setFieldText(TMDIChild::RecipeFrom, "Gran");
+    return child;
+}
+
+// The soup recipe in the default settings, on the fake printer's metrics:
+// lines are the cell plus two dots high, a character half its height wide.
+const QStringList kDefaultSoup = {
+    "0,0 14 --- Courier New 000000|Soup (12/01/99) from: Gran",
+    "0,18 12 --- Courier New 000000|Ingredients: ",
+    "78,18 12 --- Courier New 000000|salt",
+    "0,34 12 --- Courier New 000000|pepper",
+    "0,50 12 --- Courier New 000000|Directions: ",
+    "72,50 12 --- Courier New 000000|Boil.",
+    "0,66 12 --- Courier New 000000|Serve.   ",
+};
+
+} // namespace
+
+class TestPrint : public QObject {
+    Q_OBJECT
+private slots:
+    void printNeedsARecipeWindow();
+    void cancelPrintsNothing();
+    void eachCopyIsAJobWithTheWholeRecipe_data();
+    void eachCopyIsAJobWithTheWholeRecipe();
+    void noDefaultPrinter_data();
+    void noDefaultPrinter();
+    void openFailureStopsTheRemainingCopies();
+    void printsUnsavedEditsAndChangesNothing();
+    void closingTheWindowWhileSpoolingIsHarmless();
+    void printerSetupChangesTheNextPrintout();
+};
+
+void TestPrint::printNeedsARecipeWindow() {
+    PrintFixture f;
+    f.main->show();
+    f.printer.printAnswers = {1};
+    f.main->Print1Click();
+    QCOMPARE(f.printer.printDialogs, 0);
+    QVERIFY(f.printer.jobs.empty());
+    QVERIFY(f.fakes.messages.calls.isEmpty());
+}
+
+void TestPrint::cancelPrintsNothing() {
+    PrintFixture f;
+    openRecipe(f);
+    f.printer.printAnswers = {std::nullopt};
+    f.main->Print1Click();
+    QCOMPARE(f.printer.printDialogs, 1);
+    QCOMPARE(f.printer.startJobCalls, 0);
+    QVERIFY(f.fakes.messages.calls.isEmpty());
+}
+
+void TestPrint::eachCopyIsAJobWithTheWholeRecipe_data() {
+    QTest::addColumn<PrintSettings>("settings");
+    QTest::addColumn<int>("copies");
+    QTest::addColumn<QStringList>("draws");
+
+    QTest::newRow("defaults, three copies") << PrintSettings{} << 3 << kDefaultSoup;
+    QTest::newRow("no copies") << PrintSettings{} << 0 << QStringList{};
+
+    PrintSettings bold{"Arial", ColorValue::rgb(0x0000FF), 10, {true, false, false}};
+    QTest::newRow("bold red Arial 10") << bold << 1
+                                       << QStringList{
+                                              "0,0 12 b-- Arial 0000ff|Soup (12/01/99) from: Gran",
+                                              "0,16 10 b-- Arial 0000ff|Ingredients: ",
+                                              "65,16 10 --- Arial 0000ff|salt",
+                                              "0,30 10 --- Arial 0000ff|pepper",
+                                              "0,44 10 b-- Arial 0000ff|Directions: ",
+                                              "60,44 10 --- Arial 0000ff|Boil.",
+                                              "0,58 10 --- Arial 0000ff|Serve.   ",
+                                          };
+
+    PrintSettings underline{"Times New Roman",
+                            ColorValue::system(ColorValue::SystemColor::WindowText),
+                            36,
+                            {false, false, true}};
+    QTest::newRow("underlined window-text 36")
+        << underline << 1
+        << QStringList{
+               "0,0 38 --u Times New Roman windowtext|Soup (12/01/99) from: Gran",
+               "0,42 36 --u Times New Roman windowtext|Ingredients: ",
+               "234,42 36 --- Times New Roman windowtext|salt",
+               "0,82 36 --- Times New Roman windowtext|pepper",
+               "0,122 36 --u Times New Roman windowtext|Directions: ",
+               "216,122 36 --- Times New Roman windowtext|Boil.",
+               "0,162 36 --- Times New Roman windowtext|Serve.   ",
+           };
+}
+
+void TestPrint::eachCopyIsAJobWithTheWholeRecipe() {
+    QFETCH(PrintSettings, settings);
+    QFETCH(int, copies);
+    QFETCH(QStringList, draws);
+
+    PrintFixture f;
+    openRecipe(f);
+    f.main->printSettings() = settings;
+    f.printer.printAnswers = {copies};
+    f.main->Print1Click();
+
+    QCOMPARE(f.printer.printDialogs, 1);
+    QCOMPARE(int(f.printer.jobs.size()), copies);
+    for (const RecordedJob& job : f.printer.jobs) {
+        QCOMPARE(job.docName, std::string());
+        QVERIFY(job.ended);
+        QCOMPARE(job.pages, 1);
+        QCOMPARE(describe(job), draws);
+    }
+    QVERIFY(f.fakes.messages.calls.isEmpty());
+}
+
+void TestPrint::noDefaultPrinter_data() {
+    QTest::addColumn<bool>("setup");
+    QTest::addColumn<bool>("recipeOpen");
+    QTest::newRow("print") << false << true;
+    QTest::newRow("printer setup") << true << true;
+    QTest::newRow("printer setup, no recipe") << true << false;
+}
+
+void TestPrint::noDefaultPrinter() {
+    QFETCH(bool, setup);
+    QFETCH(bool, recipeOpen);
+
+    PrintFixture f;
+    f.main->show();
+    if (recipeOpen)
+        openRecipe(f);
+    f.printer.defaultPrinter = false;
+    f.printer.printAnswers = {1};
+    f.printer.setupAnswers = {FakePrinter{}};
+    setup ? f.main->PrinterSetup1Click() : f.main->Print1Click();
+
+    QCOMPARE(f.fakes.messages.calls.size(), 1);
+    QCOMPARE(f.fakes.messages.calls[0].type, FakeMessageBoxes::Call::General);
+    // The general error box adds the full stop.
+    QCOMPARE(f.fakes.messages.calls[0].text,
+             QString("There is no default printer currently selected"));
+    QCOMPARE(f.printer.printDialogs, 0);
+    QCOMPARE(f.printer.setupDialogs, 0);
+    QCOMPARE(f.printer.startJobCalls, 0);
+}
+
+void TestPrint::openFailureStopsTheRemainingCopies() {
+    PrintFixture f;
+    openRecipe(f);
+    f.printer.printAnswers = {3};
+    f.printer.failStartJob = 2;
+    f.main->Print1Click();
+
+    QCOMPARE(f.printer.startJobCalls, 2);
+    QCOMPARE(int(f.printer.jobs.size()), 1);
+    QCOMPARE(describe(f.printer.jobs[0]), kDefaultSoup);
+    QCOMPARE(f.fakes.messages.texts(), QStringList{kPrinterError});
+    QCOMPARE(f.fakes.messages.calls[0].kind, MessageBoxes::Kind::Error);
+    QCOMPARE(f.fakes.messages.calls[0].buttons, MessageBoxes::Buttons(MessageBoxes::Ok));
+
+    // The next Print starts afresh.
+    f.fakes.messages.clear();
+    f.printer.printAnswers = {1};
+    f.main->Print1Click();
+    QCOMPARE(int(f.printer.jobs.size()), 2);
+    QVERIFY(f.fakes.messages.calls.isEmpty());
+}
+
+void TestPrint::printsUnsavedEditsAndChangesNothing() {
+    PrintFixture f;
+    TMDIChild* child = openRecipe(f);
+    // Typed, not saved: a second line of directions and a longer name.
+    QTest::keyClicks(child->Edit2, " du jour");
+    child->Memo2->moveCursor(QTextCursor::End);
+    QTest::keyClick(child->Memo2, Qt::Key_Return);
+    QTest::keyClicks(child->Memo2, "Eat");
+    const int chngd = child->chngd;
+    const PrintSettings settings{"Arial", ColorValue::rgb(0x123456), 20, {false, true, false}};
+    f.main->printSettings() = settings;
+
+    const PrintedRecipe recipe = printedRecipe(*child);
+    QCOMPARE(recipe.name, std::string("Soup du jour"));
+    QCOMPARE(recipe.ingredients, std::string("salt\r\npepper"));
+    QCOMPARE(recipe.directions, std::string("Boil.\r\nServe.\r\nEat"));
+    QCOMPARE(recipe.date, std::string("12/01/99"));
+    QCOMPARE(recipe.from, std::string("Gran"));
+
+    f.printer.printAnswers = {1};
+    f.main->Print1Click();
+    QCOMPARE(int(f.printer.jobs.size()), 1);
+    const std::vector<RecordedDraw>& draws = f.printer.jobs[0].draws;
+    QCOMPARE(draws.front().text, std::string("Soup du jour (12/01/99) from: Gran"));
+    QCOMPARE(draws.back().text, std::string("Eat   "));
+
+    QVERIFY(child->isFieldModified(TMDIChild::RecipeName));
+    QVERIFY(child->isFieldModified(TMDIChild::Directions));
+    QVERIFY(!child->isFieldModified(TMDIChild::Date));
+    QVERIFY(!child->isFieldModified(TMDIChild::Ingredients));
+    QVERIFY(!child->isFieldModified(TMDIChild::RecipeFrom));
+    QCOMPARE(child->chngd, chngd);
+    QCOMPARE(f.main->printSettings(), settings);
+}
+
+// The job lets the event loop run; what the user does meanwhile must neither
+// reach freed memory nor start a second job on the busy printer.
+void TestPrint::closingTheWindowWhileSpoolingIsHarmless() {
+    PrintFixture f;
+    TMDIChild* child = openRecipe(f);
+    f.printer.printAnswers = {3, 1};
+    f.printer.setupAnswers = {FakePrinter{100, 100, 72}};
+    f.printer.onEndJob = [&](int job) {
+        if (job != 0)
+            return;
+        f.main->Print1Click();
+        f.main->PrinterSetup1Click();
+        f.main->printSettings().PrintFontSize = 30;
+        child->close();
+        MainFixture::settle();
+    };
+    f.main->Print1Click();
+
+    QCOMPARE(f.main->recipeCount(), 0);
+    QCOMPARE(f.printer.printDialogs, 1);
+    QCOMPARE(f.printer.setupDialogs, 0);
+    QCOMPARE(f.fakes.messages.texts(), QStringList({kPrinterError, kPrinterError}));
+    QCOMPARE(int(f.printer.jobs.size()), 3);
+    for (const RecordedJob& job : f.printer.jobs) {
+        QVERIFY(job.ended);
+        QCOMPARE(describe(job), kDefaultSoup);
+    }
+    // Once the command is over the printer takes commands again.
+    f.main->PrinterSetup1Click();
+    QCOMPARE(f.printer.setupDialogs, 1);
+}
+
+void TestPrint::printerSetupChangesTheNextPrintout() {
+    PrintFixture f;
+    f.main->show();
+    const FakePrinter narrow{100, 800, 72};
+    f.printer.setupAnswers = {std::nullopt, narrow};
+
+    // Available without a recipe window; cancelling changes nothing.
+    f.main->PrinterSetup1Click();
+    QCOMPARE(f.printer.setupDialogs, 1);
+    QCOMPARE(f.printer.current, FakePrinter{});
+
+    f.main->PrinterSetup1Click();
+    QCOMPARE(f.printer.setupDialogs, 2);
+    QCOMPARE(f.printer.current, narrow);
+    QCOMPARE(f.printer.startJobCalls, 0);
+    QVERIFY(f.fakes.messages.calls.isEmpty());
+
+    openRecipe(f);
+    f.printer.printAnswers = {1};
+    f.main->Print1Click();
+    QCOMPARE(int(f.printer.jobs.size()), 1);
+    const QStringList draws = describe(f.printer.jobs[0]);
+    // 14 characters of 7 dots fit in 100: the title breaks mid-word.
+    QCOMPARE(draws.mid(0, 2), QStringList({"0,0 14 --- Courier New 000000|Soup (12/01/99",
+                                           "0,18 14 --- Courier New 000000|) from: Gran"}));
+}
+
+QTEST_MAIN(TestPrint)
+#include "tst_print.moc"
