@@ -73,8 +73,16 @@ void DocumentCommands::OpenRecipe() {
         return;
     window->HasFile = 1;
     window->filePath = absolute;
-    if (LoadRecipe(m_main.platform(), window, absolute) == LoadOutcome::Stopped)
+    const QPointer<TMDIChild> guard(window);
+    if (LoadRecipe(m_main.platform(), window, absolute) == LoadOutcome::Stopped) {
+        // A recipe read only in part must never be saved over the whole one
+        // on disk: Save then asks for a name, as for a new recipe.
+        if (guard && !guard->isClosing()) {
+            guard->HasFile = 0;
+            guard->filePath.clear();
+        }
         return;
+    }
     window->setWindowTitle(window->fieldText(TMDIChild::RecipeName));
 }
 

@@ -511,6 +511,13 @@ void TestDocuments::readFailingPartWayKeepsWhatWasRead() {
     QCOMPARE(fieldsOf(c), expected);
     QCOMPARE(c->windowTitle(), QString("r.txt"));
     QVERIFY(!anyModified(c));
+
+    // What was read is only part of the recipe: Save asks for a name instead
+    // of writing it over the whole file.
+    QCOMPARE(c->HasFile, 0);
+    f.main->FileSaveItemClick();
+    QCOMPARE(f.fakes.fileDialogs.saveRequests.size(), 1);
+    QCOMPARE(readBytes("r.txt"), kSoup);
 }
 
 void TestDocuments::openAtTheWindowLimit() {
