@@ -22,6 +22,17 @@ cmake --build "$build" --target fuzz_ovkrecord
 corpus="$build/corpus/ovkrecord"
 artifacts="$build/artifacts/"
 mkdir -p "$corpus" "$artifacts"
+# The fuzzer's running commentary goes to a log; the summary is printed, and
+# the end of the log too when it found something.
+log="$build/fuzz_ovkrecord.log"
+status=0
 "$build/fuzz/fuzz_ovkrecord" -max_total_time="$seconds" -timeout=10 -max_len=4096 \
     -print_final_stats=1 -artifact_prefix="$artifacts" \
-    "$corpus" "$root/fuzz/corpus/ovkrecord"
+    "$corpus" "$root/fuzz/corpus/ovkrecord" >"$log" 2>&1 || status=$?
+if [ "$status" -ne 0 ]; then
+    tail -n 60 "$log"
+    echo "fuzz_ovkrecord: FAILED (status $status), see $log"
+    exit "$status"
+fi
+grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb|Done)' "$log" || true
+echo "fuzz_ovkrecord: no failure in ${seconds} s"
