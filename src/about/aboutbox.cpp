@@ -59,7 +59,7 @@ TAboutBox::TAboutBox(Shell& shell, QWidget* parent) : QDialog(parent), m_shell(s
     setObjectName("AboutBox");
     setWindowTitle(QStringLiteral("About Larnowe"));
     setWindowIcon(appIcon());
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     QFont f = font();
     f.setPixelSize(11);

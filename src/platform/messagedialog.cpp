@@ -38,7 +38,7 @@ MessageDialog::MessageDialog(const QString& title, QStyle::StandardPixmap icon,
     setObjectName("MessageDialog");
     setWindowTitle(title);
     setModal(true);
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
 
     auto* grid = new QGridLayout(this);

@@ -121,7 +121,7 @@ TOptionsDialog::TOptionsDialog(TMainForm& main, QWidget* parent)
     setObjectName("OptionsDialog");
     setWindowTitle(QStringLiteral("Options for Larnowe"));
     setWindowIcon(appIcon());
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     // The designed geometry is measured in an 11-pixel face.
     QFont f = font();
