@@ -1,5 +1,6 @@
 #include "about/aboutbox.h"
 
+#include "platform/dialogframe.h"
 #include "platform/shell.h"
 #include "shell/icons.h"
 
@@ -56,15 +57,8 @@ void place(QLabel* label, int x, int y, int w, int h) {
 } // namespace
 
 TAboutBox::TAboutBox(Shell& shell, QWidget* parent) : QDialog(parent), m_shell(shell) {
-    setObjectName("AboutBox");
-    setWindowTitle(QStringLiteral("About Larnowe"));
+    makeFixedDialog(this, "AboutBox", QStringLiteral("About Larnowe"), 298, 213);
     setWindowIcon(appIcon());
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
-    QFont f = font();
-    f.setPixelSize(11);
-    setFont(f);
-    setFixedSize(298, 213);
 }
 
 void TAboutBox::setVisible(bool visible) {
@@ -131,11 +125,7 @@ void TAboutBox::OpenLink(const QString& target) { m_shell.openLink(target); }
 
 void TAboutBox::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect r = frameGeometry();
-        r.moveCenter(screen->availableGeometry().center());
-        move(r.topLeft());
-    }
+    centreOnScreen(this);
     if (auto* ok = findChild<QPushButton*>("OKButton"))
         ok->setFocus();
 }

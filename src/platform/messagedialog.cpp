@@ -2,6 +2,7 @@
 
 #include "core/errortext.h"
 #include "platform/apptitle.h"
+#include "platform/dialogframe.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -123,11 +124,7 @@ void MessageDialog::reject() {
 
 void MessageDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect r = frameGeometry();
-        r.moveCenter(screen->availableGeometry().center());
-        move(r.topLeft());
-    }
+    centreOnScreen(this);
 }
 
 MessageBoxes::Button QtMessageBoxes::ask(Kind kind, const QString& text, Buttons buttons) {

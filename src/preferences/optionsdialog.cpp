@@ -1,5 +1,6 @@
 #include "preferences/optionsdialog.h"
 
+#include "platform/dialogframe.h"
 #include "preferences/preferencesfile.h"
 #include "shell/icons.h"
 #include "shell/mainform.h"
@@ -118,16 +119,8 @@ void TOptionsDialog::WatchedMessages::generalError(const QString& text) {
 
 TOptionsDialog::TOptionsDialog(TMainForm& main, QWidget* parent)
     : QDialog(parent), m_main(main), m_messages(*this, *main.platform().messages) {
-    setObjectName("OptionsDialog");
-    setWindowTitle(QStringLiteral("Options for Larnowe"));
+    makeFixedDialog(this, "OptionsDialog", QStringLiteral("Options for Larnowe"), 427, 177);
     setWindowIcon(appIcon());
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
-    // The designed geometry is measured in an 11-pixel face.
-    QFont f = font();
-    f.setPixelSize(11);
-    setFont(f);
-    setFixedSize(427, 177);
 }
 
 void TOptionsDialog::setVisible(bool visible) {
@@ -386,11 +379,7 @@ bool TOptionsDialog::event(QEvent* event) {
 void TOptionsDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     m_away = Away::ToOwnWindow; // every showing is an activation
-    if (const QScreen* s = screen()) {
-        QRect r = frameGeometry();
-        r.moveCenter(s->availableGeometry().center());
-        move(r.topLeft());
-    }
+    centreOnScreen(this);
     activateWindow();
 }
 
