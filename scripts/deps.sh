@@ -6,7 +6,7 @@ set -euo pipefail
 
 run_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libqt6svg6 qt6-qpa-plugins
           fonts-liberation libgtest-dev libgmock-dev libbenchmark-dev)
-test_pkgs=(xvfb xauth x11-utils xdotool imagemagick
+test_pkgs=(xvfb xauth x11-utils xdotool imagemagick openbox
            cups-daemon cups-client cups-filters cups-ipp-utils poppler-utils
            clang libclang-rt-14-dev desktop-file-utils appstream)
 
