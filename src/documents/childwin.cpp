@@ -183,6 +183,20 @@ TMDIChild::TMDIChild(QWidget* parent) : QMdiSubWindow(parent) {
     m_scroll->setWidget(content);
     setWidget(m_scroll);
     resize(475, 221);
+
+    // A field's mark stays set once the user changed it, even when undo
+    // brings the text back: Qt's own modified state would clear it then.
+    for (int f = 0; f < FieldCount; ++f) {
+        const auto mark = [this, f] {
+            if (!m_settingText)
+                m_marked[std::size_t(f)] = true;
+        };
+        if (auto* m = qobject_cast<QPlainTextEdit*>(fieldWidget(Field(f))))
+            connect(m->document(), &QTextDocument::contentsChanged, this, mark);
+        else
+            connect(static_cast<QLineEdit*>(fieldWidget(Field(f))), &QLineEdit::textChanged, this,
+                    mark);
+    }
 }
 
 TMDIChild::~TMDIChild() = default;
@@ -234,16 +248,17 @@ QString TMDIChild::fieldText(Field f) const {
 }
 
 void TMDIChild::setFieldText(Field f, const QString& text) {
+    m_marked[std::size_t(f)] = false;
+    m_settingText = true;
     if (auto* m = qobject_cast<QPlainTextEdit*>(fieldWidget(f))) {
         m->setPlainText(text);
         m->document()->setModified(false);
-        return;
+    } else {
+        auto* e = static_cast<QLineEdit*>(fieldWidget(f));
+        e->setText(text);
+        e->setModified(false);
     }
-    auto* e = static_cast<QLineEdit*>(fieldWidget(f));
-    m_settingText = true;
-    e->setText(text);
     m_settingText = false;
-    e->setModified(false);
 }
 
 void TMDIChild::setLoadedField(Field f, const QString& text, std::string bytes) {
@@ -291,12 +306,15 @@ bool TMDIChild::insertAccepted(const QString& inserted) const {
 }
 
 bool TMDIChild::isFieldModified(Field f) const {
+    if (m_marked[std::size_t(f)])
+        return true;
     if (auto* m = qobject_cast<QPlainTextEdit*>(fieldWidget(f)))
         return m->document()->isModified();
     return static_cast<QLineEdit*>(fieldWidget(f))->isModified();
 }
 
 void TMDIChild::clearModifiedMarks() {
+    m_marked.fill(false);
     for (int f = 0; f < FieldCount; ++f) {
         if (auto* m = qobject_cast<QPlainTextEdit*>(fieldWidget(Field(f))))
             m->document()->setModified(false);

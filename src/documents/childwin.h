@@ -100,6 +100,7 @@ private:
     std::array<Baseline, FieldCount> m_baseline;
     bool m_closed = false;
     bool m_settingText = false;
+    std::array<bool, FieldCount> m_marked{};
 };
 
 } // namespace larnowe

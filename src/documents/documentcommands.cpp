@@ -74,15 +74,18 @@ void DocumentCommands::OpenRecipe() {
     window->HasFile = 1;
     window->filePath = absolute;
     const QPointer<TMDIChild> guard(window);
-    if (LoadRecipe(m_main.platform(), window, absolute) == LoadOutcome::Stopped) {
-        // A recipe read only in part must never be saved over the whole one
-        // on disk: Save then asks for a name, as for a new recipe.
-        if (guard && !guard->isClosing()) {
-            guard->HasFile = 0;
-            guard->filePath.clear();
-        }
-        return;
+    const LoadOutcome outcome = LoadRecipe(m_main.platform(), window, absolute);
+    const bool live = guard && !guard->isClosing();
+    // What the window holds must never be saved over a file it does not hold
+    // whole: after a failed, given-up or partial read, Save asks for a name.
+    if (live && outcome == LoadOutcome::NotRead)
+        guard->filePath.clear(); // HasFile stays 1; an empty path sends Save to Save As
+    if (live && (outcome == LoadOutcome::Stopped || outcome == LoadOutcome::LoadedInPart)) {
+        guard->HasFile = 0;
+        guard->filePath.clear();
     }
+    if (outcome == LoadOutcome::Stopped)
+        return;
     window->setWindowTitle(window->fieldText(TMDIChild::RecipeName));
 }
 

@@ -138,7 +138,7 @@ LoadOutcome LoadRecipe(const Platform& platform, TMDIChild* window, const QStrin
         break;
     }
     setFields(*window, result.fields, kRecipeFieldCount);
-    return LoadOutcome::Loaded;
+    return result.cutShort ? LoadOutcome::LoadedInPart : LoadOutcome::Loaded;
 }
 
 } // namespace larnowe

@@ -14,6 +14,9 @@ bool WriteRecipe(const Platform& platform, TMDIChild* target, const QString& pat
 
 enum class LoadOutcome {
     Loaded,  // all five fields set
+    // All five set, but the data ended inside a field (the file is cut short
+    // or holds a byte 26): whatever followed could not be read.
+    LoadedInPart,
     NotRead, // the file did not open and the user gave up; the window is untouched
     Stopped  // rejected (the window has been closed) or a read failed part-way
 };

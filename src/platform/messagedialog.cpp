@@ -17,13 +17,13 @@ namespace larnowe {
 
 namespace {
 
-struct ButtonSpec {
+struct ButtonRow {
     MessageBoxes::Button id;
     const char* text;
 };
 
 // The fixed left-to-right order.
-constexpr ButtonSpec kOrder[] = {{MessageBoxes::Yes, "&Yes"},
+constexpr ButtonRow kOrder[] = {{MessageBoxes::Yes, "&Yes"},
                                  {MessageBoxes::No, "&No"},
                                  {MessageBoxes::Ok, "OK"},
                                  {MessageBoxes::Abort, "&Abort"},
@@ -69,13 +69,13 @@ MessageDialog::MessageDialog(const QString& title, QStyle::StandardPixmap icon,
     auto* row = new QHBoxLayout;
     row->addStretch();
     QPushButton* first = nullptr;
-    for (const ButtonSpec& spec : kOrder) {
-        if (!(buttons & spec.id))
+    for (const ButtonRow& entry : kOrder) {
+        if (!(buttons & entry.id))
             continue;
-        auto* b = new QPushButton(tr(spec.text), this);
-        b->setProperty(kButtonProperty, static_cast<unsigned>(spec.id));
-        b->setObjectName(QString::fromLatin1(spec.text).remove('&'));
-        connect(b, &QPushButton::clicked, this, [this, id = spec.id] { press(id); });
+        auto* b = new QPushButton(tr(entry.text), this);
+        b->setProperty(kButtonProperty, static_cast<unsigned>(entry.id));
+        b->setObjectName(QString::fromLatin1(entry.text).remove('&'));
+        connect(b, &QPushButton::clicked, this, [this, id = entry.id] { press(id); });
         row->addWidget(b);
         if (!first)
             first = b;

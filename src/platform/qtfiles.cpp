@@ -235,21 +235,31 @@ std::unique_ptr<WritableFile> openInPlace(const QString& path, int lockFd, int& 
     return std::make_unique<InPlaceWriter>(fd, std::move(old), lockFd);
 }
 
+// Opens an existing regular file for reading. O_NONBLOCK keeps a named pipe
+// from hanging the program in open(); anything but a regular file is refused.
+int openRegular(const QString& path, int& error) {
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        error = errnoOr(EIO);
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = ::fstat(fd, &st) != 0 ? errnoOr(EIO) : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 } // namespace
 
 std::unique_ptr<ReadableFile> QtFileSystem::openRead(const QString& path, int& error) {
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = errnoOr(EIO);
+    const int fd = openRegular(path, error);
+    if (fd < 0)
         return nullptr;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        error = S_ISDIR(st.st_mode) ? EISDIR : errnoOr(EIO);
-        ::close(fd);
-        return nullptr;
-    }
     if (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
         error = errnoOr(EWOULDBLOCK);
         ::close(fd);
@@ -260,8 +270,18 @@ std::unique_ptr<ReadableFile> QtFileSystem::openRead(const QString& path, int& e
 
 std::unique_ptr<WritableFile> QtFileSystem::openWrite(const QString& path, int& error) {
     const QByteArray native = QFile::encodeName(path);
-    // A file that does not exist yet has nobody to exclude.
-    const int lockFd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    // A file that does not exist yet has nobody to exclude; a path that is no
+    // regular file (a folder, a pipe, a device) is not written at all.
+    int lockFd = -1;
+    struct stat st {};
+    if (::stat(native.constData(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) {
+            error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+            return nullptr;
+        }
+        int ignored = 0;
+        lockFd = openRegular(path, ignored); // an unreadable file is written unlocked
+    }
     if (lockFd >= 0 && ::flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
         error = errnoOr(EWOULDBLOCK);
         ::close(lockFd);

@@ -31,8 +31,10 @@ public:
         QPrintDialog::setVisible(visible);
         if (!visible)
             return;
-        if (QWidget* range = findChild<QWidget*>(QStringLiteral("gbPrintRange")))
-            range->hide();
+        // Only the printer and the copy count are taken from the dialog.
+        for (const char* name : {"gbPrintRange", "reverse"})
+            if (QWidget* w = findChild<QWidget*>(QString::fromLatin1(name)))
+                w->hide();
     }
 };
 

@@ -32,7 +32,7 @@ namespace {
 
 const QString kTitle = QStringLiteral("Larnowe  Ver 0.1b");
 
-struct ToolButtonSpec {
+struct ToolButtonRow {
     const char* name;
     int left;
     const char* tip;
@@ -41,7 +41,7 @@ struct ToolButtonSpec {
     void (TMainForm::*slot)();
 };
 
-const ToolButtonSpec kToolButtons[] = {
+const ToolButtonRow kToolButtons[] = {
     {"SpeedButton1", 8, "New", "Create a new file", "document-new", &TMainForm::FileNewItemClick},
     {"OpenBtn", 39, "Open...", "Open an existing file", "document-open",
      &TMainForm::FileOpenItemClick},
@@ -92,6 +92,10 @@ TMainForm::TMainForm(const Platform& platform, ToolTips& toolTips, QWidget* pare
     StatusBar = new QStatusBar(this);
     StatusBar->setObjectName("StatusBar");
     StatusBar->setSizeGripEnabled(false);
+    // 19 pixels high, in the 11-pixel face the fixed height was measured for.
+    QFont statusFont = StatusBar->font();
+    statusFont.setPixelSize(11);
+    StatusBar->setFont(statusFont);
     StatusBar->setFixedHeight(19);
     setStatusBar(StatusBar);
 
@@ -279,19 +283,19 @@ void TMainForm::buildPopup() {
 }
 
 void TMainForm::buildToolbar() {
-    for (const ToolButtonSpec& spec : kToolButtons) {
+    for (const ToolButtonRow& row : kToolButtons) {
         auto* b = new QToolButton(SpeedPanel);
-        b->setObjectName(spec.name);
+        b->setObjectName(row.name);
         b->setAutoRaise(true);
         b->setFocusPolicy(Qt::NoFocus); // the request must reach the field being edited
-        b->setGeometry(spec.left, 2, 25, 25);
+        b->setGeometry(row.left, 2, 25, 25);
         b->setIconSize(QSize(16, 16));
-        b->setIcon(toolIcon(spec.icon));
-        b->setToolTip(tr(spec.tip));
-        b->setStatusTip(tr(spec.status));
-        b->setAccessibleName(tr(spec.tip));
-        connect(b, &QToolButton::clicked, this, spec.slot);
-        m_buttons.insert(QString::fromLatin1(spec.name), b);
+        b->setIcon(toolIcon(row.icon));
+        b->setToolTip(tr(row.tip));
+        b->setStatusTip(tr(row.status));
+        b->setAccessibleName(tr(row.tip));
+        connect(b, &QToolButton::clicked, this, row.slot);
+        m_buttons.insert(QString::fromLatin1(row.name), b);
     }
     m_buttons.value("SaveBtn")->setEnabled(false);
 }

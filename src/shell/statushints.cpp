@@ -49,10 +49,12 @@ void StatusHints::setHint(const QString& hint) {
 bool StatusHints::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::StatusTip)
         return false;
-    // Menus announce their highlighted item (or an empty text on leaving);
-    // every other status tip is Qt's own hover tip, which refresh() replaces
-    // with the parent-walking rule.
-    if (qobject_cast<QMenu*>(watched) || qobject_cast<QMenuBar*>(watched))
+    // Menus announce their highlighted item (or an empty text on leaving): a
+    // menu-bar menu to itself, a pop-up menu to the item's parent. Every
+    // other status tip is Qt's own hover tip, which refresh() replaces with
+    // the parent-walking rule.
+    if (qobject_cast<QMenu*>(watched) || qobject_cast<QMenuBar*>(watched) ||
+        qobject_cast<QMenu*>(QApplication::activePopupWidget()))
         setHint(static_cast<QStatusTipEvent*>(event)->tip());
     return true;
 }

@@ -244,6 +244,13 @@ void TestCommandState::editCommandsReachTheFocusedField() {
     QCOMPARE(c->Memo1->toPlainText(), QString());
     f.main->Undo1Click();
     QCOMPARE(c->Memo1->toPlainText(), QString("flour"));
+    // Undoing back to the text as it was still leaves the field changed.
+    c->Edit2->setFocus();
+    QTest::keyClicks(c->Edit2, "x");
+    f.main->Undo1Click();
+    QCOMPARE(c->Edit2->text(), QString());
+    QVERIFY(c->isFieldModified(TMDIChild::RecipeName));
+    c->Memo1->setFocus();
     c->Memo1->selectAll();
     f.main->Copy1Click();
     QGuiApplication::clipboard()->clear();

@@ -391,32 +391,43 @@ void TestDocuments::exitAsksEachChangedWindowLeastRecentFirst() {
 void TestDocuments::openLoadsTheRecipe_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<Fields>("expected");
-    QTest::addRow("worked example") << kSoup << kSoupFields;
-    QTest::addRow("all empty") << QByteArray(10, '\0') << Fields(5, "");
+    QTest::addColumn<bool>("whole"); // false: the data ended inside a field
+    QTest::addRow("worked example") << kSoup << kSoupFields << true;
+    QTest::addRow("all empty") << QByteArray(10, '\0') << Fields(5, "") << true;
     QTest::addRow("48-character Date") << record({QByteArray(48, '7'), "n", "", "", ""})
-                                       << Fields{QString(48, '7'), "n", "", "", ""};
+                                       << Fields{QString(48, '7'), "n", "", "", ""} << true;
     QTest::addRow("NUL with a character inside the Date")
-        << QByteArray("ab\0c\0\0Name\0\0\0\0\0\0\0\0", 18) << Fields{"ab", "Name", "", "", ""};
+        << QByteArray("ab\0c\0\0Name\0\0\0\0\0\0\0\0", 18) << Fields{"ab", "Name", "", "", ""}
+        << true;
     QTest::addRow("cut short inside Ingredients")
-        << QByteArray("d\0\0n\0\0ingr", 10) << Fields{"d", "n", "ingr", "", ""};
+        << QByteArray("d\0\0n\0\0ingr", 10) << Fields{"d", "n", "ingr", "", ""} << false;
     QTest::addRow("Ctrl-Z inside Directions")
         << QByteArray("d\0\0n\0\0i\0\0dir\x1arest\0\0f\0\0", 22)
-        << Fields{"d", "n", "i", "dir", ""};
-    QTest::addRow("bytes after the record") << kSoup + QByteArray("trailing junk") << kSoupFields;
+        << Fields{"d", "n", "i", "dir", ""} << false;
+    QTest::addRow("bytes after the record") << kSoup + QByteArray("trailing junk") << kSoupFields
+                                            << true;
 }
 
 void TestDocuments::openLoadsTheRecipe() {
     QFETCH(QByteArray, bytes);
     QFETCH(Fields, expected);
+    QFETCH(bool, whole);
     Docs f;
     writeBytes("r.txt", bytes);
     TMDIChild* c = f.open("r.txt");
     QVERIFY(c);
     QCOMPARE(fieldsOf(c), expected);
     QCOMPARE(c->windowTitle(), expected[1]);
-    QCOMPARE(c->HasFile, 1);
     QVERIFY(!anyModified(c));
     QVERIFY(f.boxes().calls.isEmpty());
+    // What lies beyond the end of the data was not read: saving must not
+    // replace the file with the part that was.
+    QCOMPARE(c->HasFile, whole ? 1 : 0);
+    if (!whole) {
+        f.main->FileSaveItemClick();
+        QCOMPARE(f.fakes.fileDialogs.saveRequests.size(), 1);
+        QCOMPARE(readBytes("r.txt"), bytes);
+    }
     f.main->FileCloseItemClick();
     QVERIFY(f.boxes().calls.isEmpty());
 }
@@ -487,6 +498,14 @@ void TestDocuments::openWhileTheFileIsBusy() {
     QCOMPARE(fieldsOf(c), loaded ? kSoupFields : Fields(5, ""));
     QCOMPARE(c->windowTitle(), loaded ? QString("Soup") : QString());
     QCOMPARE(f.windowsAfterSettle(), 1);
+    if (!loaded) {
+        // Nothing was read: Save asks for a name rather than overwrite the file.
+        other.reset();
+        c->Edit2->insert("zz");
+        f.main->FileSaveItemClick();
+        QCOMPARE(f.fakes.fileDialogs.saveRequests.size(), 1);
+        QCOMPARE(readBytes("r.txt"), kSoup);
+    }
 }
 
 void TestDocuments::readFailingPartWayKeepsWhatWasRead_data() {

@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QFile>
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -179,6 +180,14 @@ void TestFiles::openReadFailures() {
     QVERIFY(!fs.openRead(m_dir.path(), error));
     QCOMPARE(error, EISDIR);
     QVERIFY(!fs.openWrite(path(QStringLiteral("no/such/folder.txt")), error));
+    // A named pipe would block open() until a writer came: refused at once.
+    const QString fifo = path(QStringLiteral("pipe.txt"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QVERIFY(!fs.openRead(fifo, error));
+    QCOMPARE(error, EINVAL);
+    QVERIFY(!fs.openWrite(fifo, error));
+    QCOMPARE(error, EINVAL);
+    QVERIFY(QFileInfo(fifo).exists()); // not replaced by a regular file
 }
 
 void TestFiles::otherProcessLock_data() {

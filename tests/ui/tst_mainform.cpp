@@ -269,6 +269,14 @@ void TestMainForm::statusLineShowsHints() {
     QVERIFY(file);
     f.main->action("FileOpenItem")->showStatusText(file);
     QCOMPARE(bar->currentMessage(), QString("Open an existing file"));
+    // A highlighted pop-up item reports its hint too.
+    f.main->PopupMenu1->popup(QPoint(10, 10));
+    QVERIFY(QApplication::activePopupWidget());
+    for (const char* item : {"New1", "Hints1"}) {
+        f.main->action(item)->showStatusText();
+        QCOMPARE(bar->currentMessage(), f.main->action(item)->statusTip());
+    }
+    f.main->PopupMenu1->hide();
     // Hints reach the status line with tool tips switched off too.
     f.main->setShowHints(false);
     f.main->action("FileNewItem")->showStatusText(file);

@@ -163,7 +163,8 @@ void TestPrintQt::printDialogTakesCopiesButJobsCarryOne() {
         QCOMPARE(print->objectName(), QString("PrintDialog1"));
         toFileOffered = print->testOption(QAbstractPrintDialog::PrintToFile);
         const QWidget* range = print->findChild<QWidget*>("gbPrintRange");
-        rangeOffered = range && !range->isHidden();
+        const QWidget* reverse = print->findChild<QWidget*>("reverse");
+        rangeOffered = (range && !range->isHidden()) || (reverse && !reverse->isHidden());
         auto* copies = print->findChild<QSpinBox*>("copies");
         QVERIFY(copies);
         shownCopies = copies->value();
