@@ -1,32 +1,43 @@
 #include "shell/icons.h"
 
-// The icons live in a static library; its resources must be registered by hand.
-static void initIconResources() {
-    static const bool done = [] {
-        Q_INIT_RESOURCE(larnowe);
-        return true;
-    }();
-    (void)done;
-}
+#include "shell/embeddedicons.h"
+
+#include <QImage>
+#include <QPixmap>
+#include <cstring>
 
 namespace larnowe {
 
+namespace {
+
+// The bundled glyph in each size there is of it. Compiled-in pixels: decoding
+// image files at start-up (and probing the image plugins) would cost more
+// than building the whole toolbar.
+QIcon embedded(const QString& name) {
+    QIcon icon;
+    const QByteArray prefix = name.toLatin1() + '-';
+    for (int i = 0; i < kEmbeddedIconCount; ++i) {
+        const EmbeddedIcon& e = kEmbeddedIcons[i];
+        if (std::strncmp(e.name, prefix.constData(), std::size_t(prefix.size())) != 0)
+            continue;
+        const QImage image(e.pixels, e.width, e.height, e.width * 4,
+                           QImage::Format_ARGB32_Premultiplied);
+        icon.addPixmap(QPixmap::fromImage(image));
+    }
+    return icon;
+}
+
+} // namespace
+
 QIcon toolIcon(const char* themeName) {
-    initIconResources();
     const QString name = QString::fromLatin1(themeName);
-    // Bundled glyphs are pre-rendered from resources/icons/*.svg: parsing a
-    // dozen SVGs at start-up costs more than the rest of the toolbar.
-    QIcon bundled;
-    for (int size : {16, 32})
-        bundled.addFile(QStringLiteral(":/icons/%1-%2.png").arg(name).arg(size), QSize(size, size));
-    return QIcon::fromTheme(name, bundled);
+    return QIcon::fromTheme(name, embedded(name));
 }
 
 QIcon appIcon() {
-    initIconResources();
-    // Every window carries it; parse the SVG once. Deliberately never freed:
-    // it must outlive the last window, which may go after QApplication.
-    static const QIcon* icon = new QIcon(QStringLiteral(":/icons/larnowe.svg"));
+    // Every window carries it. Built once and deliberately never freed, so
+    // it outlives the last window, which may go after QApplication.
+    static const QIcon* icon = new QIcon(embedded(QStringLiteral("larnowe")));
     return *icon;
 }
 
