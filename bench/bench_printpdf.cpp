@@ -6,6 +6,7 @@
 //   bench_printpdf [benchmark flags]        the in-process benchmarks
 
 #include "core/printstream.h"
+#include "recipetext.h"
 #include "printing/qtprintsurface.h"
 
 #include <QApplication>
@@ -56,74 +57,6 @@ private:
     PrintSurface& m_real;
 };
 
-// 1 MiB of ingredient lines (some in tabbed columns), short notes and direction
-// paragraphs long enough to wrap, with CR LF ends and a few non-ASCII letters.
-std::string recipeText() {
-    static const char* const words[] = {
-        "flour",
-        "sugar",
-        "butter,",
-        "softened",
-        "eggs",
-        "the",
-        "and",
-        "stir",
-        "until",
-        "smooth.",
-        "Bake",
-        "at",
-        "180\xC2\xB0"
-        "C",
-        "for",
-        "minutes",
-        "cr\xC3\xA8me",
-        "fra\xC3\xAE"
-        "che",
-        "a",
-        "pinch",
-        "of",
-        "salt",
-        "whisk",
-        "gently",
-        "into",
-        "bowl",
-        "then",
-        "fold",
-        "in",
-    };
-    constexpr std::size_t kWords = sizeof words / sizeof words[0];
-    std::uint32_t seed = 12345;
-    const auto next = [&seed](std::uint32_t n) {
-        seed = seed * 1664525u + 1013904223u;
-        return (seed >> 8) % n;
-    };
-    std::string text;
-    const std::size_t target = std::size_t(1) << 20;
-    text.reserve(target + 256);
-    while (text.size() < target) {
-        switch (next(4)) {
-        case 0: // tabbed ingredient line
-            text += std::to_string(1 + next(9));
-            text += '\t';
-            text += words[next(kWords)];
-            text += '\t';
-            text += words[next(kWords)];
-            break;
-        case 1: // blank line
-            break;
-        default: { // 1 to 40 words: short notes to wrapping paragraphs
-            const std::uint32_t n = 1 + next(40);
-            for (std::uint32_t i = 0; i < n; ++i) {
-                if (i)
-                    text += ' ';
-                text += words[next(kWords)];
-            }
-        }
-        }
-        text += "\r\n";
-    }
-    return text;
-}
 
 // A4 with the margins of the test printer: what Print lays out on.
 void setUpPdf(QPrinter& printer, const QString& path) {
@@ -170,7 +103,7 @@ std::int64_t countChars(const std::string& text) {
 }
 
 void BM_PrintPdf(benchmark::State& state, PrinterTextStream::FitSearch search) {
-    const std::string text = recipeText();
+    const std::string text = bench::recipeText();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("out.pdf"));
     RunResult last;
@@ -195,7 +128,7 @@ BENCHMARK_CAPTURE(BM_PrintPdf, drop_last_char, PrinterTextStream::FitSearch::Dro
     ->Iterations(1);
 
 int writeText(const char* path) {
-    const std::string text = recipeText();
+    const std::string text = bench::recipeText();
     std::FILE* f = std::fopen(path, "wb");
     if (!f || std::fwrite(text.data(), 1, text.size(), f) != text.size() || std::fclose(f) != 0) {
         std::perror(path);

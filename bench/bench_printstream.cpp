@@ -1,4 +1,5 @@
 #include "core/printstream.h"
+#include "recipetext.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdint>
@@ -41,69 +42,9 @@ private:
     int m_width;
 };
 
-// About 1 MiB of ingredient lists and direction paragraphs: short tabbed lines,
-// medium lines, and paragraphs that wrap over several lines, with CR LF ends
-// and some multi-byte characters.
-std::string recipeText() {
-    const char* words[] = {"flour",
-                           "sugar",
-                           "butter,",
-                           "softened",
-                           "eggs",
-                           "the",
-                           "and",
-                           "stir",
-                           "until",
-                           "smooth.",
-                           "Bake",
-                           "at",
-                           "180\xC2\xB0"
-                           "C",
-                           "for",
-                           "minutes",
-                           "cr\xC3\xA8me",
-                           "fra\xC3\xAE"
-                           "che",
-                           "\xC2\xBD",
-                           "cup",
-                           "whisk",
-                           "gently",
-                           "into",
-                           "a",
-                           "large",
-                           "bowl"};
-    constexpr std::size_t wordCount = sizeof(words) / sizeof(words[0]);
-    std::uint32_t seed = 12345;
-    auto next = [&seed](std::uint32_t n) {
-        seed = seed * 1664525u + 1013904223u;
-        return (seed >> 8) % n;
-    };
-    std::string text;
-    text.reserve((1u << 20) + 1024);
-    while (text.size() < (1u << 20)) {
-        const std::uint32_t kind = next(10);
-        if (kind < 5) { // ingredient: "2\t cups\tflour"
-            text += std::to_string(1 + next(12));
-            text += '\t';
-            for (std::uint32_t i = 0, n = 1 + next(5); i < n; ++i) {
-                text += words[next(wordCount)];
-                text += i == 0 ? '\t' : ' ';
-            }
-        } else { // a direction: 5 to 120 words
-            for (std::uint32_t i = 0, n = 5 + next(116); i < n; ++i) {
-                text += words[next(wordCount)];
-                text += ' ';
-            }
-        }
-        text += "\r\n";
-        if (next(8) == 0)
-            text += "\r\n";
-    }
-    return text;
-}
 
 const std::string& sample() {
-    static const std::string text = recipeText();
+    static const std::string text = bench::recipeText();
     return text;
 }
 
