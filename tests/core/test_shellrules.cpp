@@ -28,7 +28,10 @@ INSTANTIATE_TEST_SUITE_P(Table, IoErrorText,
                                            IoCase{EACCES, "File access denied"},
                                            IoCase{EPERM, "File access denied"},
                                            IoCase{ENOSPC, "I/O error 28"},
-                                           IoCase{EIO, "I/O error 5"}));
+                                           IoCase{EIO, "I/O error 5"}),
+                         [](const ::testing::TestParamInfo<IoCase>& info) {
+                             return "errno" + std::to_string(info.param.code);
+                         });
 
 TEST(GeneralErrorText, AddsFullStopOnlyAfterCharactersSortingAfterIt) {
     EXPECT_EQ(withFullStop("There is no default printer currently selected"),
