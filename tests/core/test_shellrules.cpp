@@ -12,6 +12,8 @@ struct IoCase {
     const char* text;
 };
 
+void PrintTo(const IoCase& c, std::ostream* os) { *os << c.code << " -> " << c.text; }
+
 class IoErrorText : public ::testing::TestWithParam<IoCase> {};
 
 TEST_P(IoErrorText, MapsErrnoByMeaning) {
