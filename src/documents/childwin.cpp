@@ -134,6 +134,7 @@ TMDIChild::TMDIChild(QWidget* parent) : QMdiSubWindow(parent) {
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setFocusPolicy(Qt::NoFocus); // Tab visits the five fields only
     m_scroll->verticalScrollBar()->setTracking(true);
 
     auto* content = new QWidget;

@@ -1,6 +1,7 @@
 #include "documents/recipefile.h"
 
 #include "core/errortext.h"
+#include "core/lineends.h"
 #include "core/ovkrecord.h"
 #include "core/textcodec.h"
 #include "documents/childwin.h"
@@ -26,16 +27,7 @@ TMDIChild::Field field(int index) {
 
 // The file keeps CR LF between the lines of a memo; the widget keeps "\n".
 std::string displayFromFile(std::string text, TMDIChild::Field f) {
-    if (!TMDIChild::isMultiLine(f))
-        return text;
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-            continue;
-        out.push_back(text[i]);
-    }
-    return out;
+    return TMDIChild::isMultiLine(f) ? crlfToLf(text) : text;
 }
 
 QString toQString(const std::string& utf8) {
@@ -44,11 +36,10 @@ QString toQString(const std::string& utf8) {
     return decode(QByteArrayView(utf8.data(), qsizetype(utf8.size())));
 }
 
-std::string toUtf8(QString text, TMDIChild::Field f) {
-    if (TMDIChild::isMultiLine(f))
-        text.replace(u'\n', QStringLiteral("\r\n"));
+std::string toUtf8(const QString& text, TMDIChild::Field f) {
     const QByteArray b = text.toUtf8();
-    return std::string(b.constData(), std::size_t(b.size()));
+    const std::string_view utf8(b.constData(), std::size_t(b.size()));
+    return TMDIChild::isMultiLine(f) ? lfToCrlf(utf8) : std::string(utf8);
 }
 
 void setFields(TMDIChild& window, const RecipeFields& raw, int count) {

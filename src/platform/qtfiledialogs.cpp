@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 
@@ -34,9 +35,29 @@ QString asFileName(QString name) {
     return name;
 }
 
+// Qt's save dialog takes a name in a folder that does not exist; the write
+// would then fail after the dialog is gone (at Exit, with the recipe lost).
+// Here the dialog says so and stays open, as with a name that must exist.
+class FolderCheckingDialog final : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override {
+        const QString chosen = selectedFiles().value(0);
+        if (acceptMode() == AcceptSave && !chosen.isEmpty() &&
+            !QFileInfo(chosen).absoluteDir().exists()) {
+            QMessageBox::warning(this, windowTitle(),
+                                 tr("%1\nThe folder does not exist.\nPlease check the name.")
+                                     .arg(QDir::toNativeSeparators(chosen)));
+            return;
+        }
+        QFileDialog::accept();
+    }
+};
+
 QString run(const FileDialogs::Request& request, QFileDialog::AcceptMode mode) {
     const QPointer<QWidget> owner = QApplication::activeWindow();
-    QFileDialog dialog(owner, request.title, request.initialDir);
+    FolderCheckingDialog dialog(owner, request.title, request.initialDir);
     dialog.setObjectName(mode == QFileDialog::AcceptOpen ? QStringLiteral("OpenDialog")
                                                          : QStringLiteral("SaveDialog1"));
     // Qt's own widget dialog on every desktop, so the options below hold everywhere.

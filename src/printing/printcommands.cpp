@@ -1,5 +1,7 @@
 #include "printing/printcommands.h"
 
+#include "core/lineends.h"
+
 #include "core/printstream.h"
 #include "documents/childwin.h"
 #include "platform/messages.h"
@@ -30,9 +32,7 @@ private:
 };
 
 std::string fieldForPrinting(const TMDIChild& child, TMDIChild::Field field) {
-    QString text = child.fieldText(field);
-    text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    return text.toStdString();
+    return lfToCrlf(child.fieldText(field).toStdString());
 }
 
 } // namespace

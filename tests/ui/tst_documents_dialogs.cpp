@@ -86,6 +86,7 @@ private slots:
     void everyFileFilterShowsNamesWithoutDot();
     void saveDialogProposesNameAndAddsSuffix();
     void saveDialogAsksBeforeReplacing();
+    void saveDialogRefusesAMissingFolder();
 
 private:
     QTemporaryDir m_dir;
@@ -179,6 +180,23 @@ void TestRealDialogs::saveDialogAsksBeforeReplacing() {
     QtFileDialogs dialogs;
     QCOMPARE(dialogs.saveFile(saveRequest(m_dir.path(), "Pie")), m_dir.filePath("pie.txt"));
     QVERIFY(asked);
+}
+
+void TestRealDialogs::saveDialogRefusesAMissingFolder() {
+    ModalScript script;
+    script.add("QFileDialog", [](QWidget* w) { enterName(w, "nodir/pie"); });
+    bool warned = false;
+    script.add("QMessageBox", [&warned](QWidget* w) {
+        warned = true;
+        static_cast<QMessageBox*>(w)->button(QMessageBox::Ok)->click();
+    });
+    // Still open after the warning: a name in an existing folder is taken.
+    script.add("QFileDialog", [](QWidget* w) { enterName(w, "tart"); });
+    script.start();
+    QtFileDialogs dialogs;
+    QCOMPARE(dialogs.saveFile(saveRequest(m_dir.path(), "Tart")), m_dir.filePath("tart.txt"));
+    QVERIFY(warned);
+    QVERIFY(script.done());
 }
 
 QTEST_MAIN(TestRealDialogs)

@@ -244,7 +244,7 @@ void TestMainForm::tabOrder() {
     f.main->FileNewItemClick();
     TMDIChild* c = f.main->activeRecipe();
     QTRY_COMPARE(QApplication::focusWidget(), c->Edit1);
-    const QList<QWidget*> order{c->Memo1, c->Memo2, c->Edit2, c->Edit3};
+    const QList<QWidget*> order{c->Memo1, c->Memo2, c->Edit2, c->Edit3, c->Edit1};
     for (QWidget* next : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), next);
