@@ -9,6 +9,7 @@
 #include "platform/messages.h"
 #include "platform/platform.h"
 
+#include <QApplication>
 #include <QStringDecoder>
 
 namespace larnowe {
@@ -40,6 +41,14 @@ std::string toUtf8(const QString& text, TMDIChild::Field f) {
     const QByteArray b = text.toUtf8();
     const std::string_view utf8(b.constData(), std::size_t(b.size()));
     return TMDIChild::isMultiLine(f) ? lfToCrlf(utf8) : std::string(utf8);
+}
+
+// Filling the widgets is the slow part of opening a large recipe.
+void setFields(TMDIChild& window, const RecipeFields& raw, int count);
+void setFieldsBusy(TMDIChild& window, const RecipeFields& raw, int count) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    setFields(window, raw, count);
+    QApplication::restoreOverrideCursor();
 }
 
 void setFields(TMDIChild& window, const RecipeFields& raw, int count) {
@@ -122,13 +131,13 @@ LoadOutcome LoadRecipe(const Platform& platform, TMDIChild* window, const QStrin
         window->close();
         return LoadOutcome::Stopped;
     case LoadResult::ReadError:
-        setFields(*window, result.fields, result.fieldsSet);
+        setFieldsBusy(*window, result.fields, result.fieldsSet);
         showIoError(platform, result.errorCode);
         return LoadOutcome::Stopped;
     case LoadResult::Loaded:
         break;
     }
-    setFields(*window, result.fields, kRecipeFieldCount);
+    setFieldsBusy(*window, result.fields, kRecipeFieldCount);
     return result.cutShort ? LoadOutcome::LoadedInPart : LoadOutcome::Loaded;
 }
 
