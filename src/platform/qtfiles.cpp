@@ -235,6 +235,9 @@ std::unique_ptr<WritableFile> openInPlace(const QString& path, int lockFd, int& 
     return std::make_unique<InPlaceWriter>(fd, std::move(old), lockFd);
 }
 
+// What opening something other than a regular file reports.
+int notRegularError(mode_t mode) { return S_ISDIR(mode) ? EISDIR : EINVAL; }
+
 // Opens an existing regular file for reading. O_NONBLOCK keeps a named pipe
 // from hanging the program in open(); anything but a regular file is refused.
 int openRegular(const QString& path, int& error) {
@@ -245,8 +248,9 @@ int openRegular(const QString& path, int& error) {
         return -1;
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        error = ::fstat(fd, &st) != 0 ? errnoOr(EIO) : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    const bool statted = ::fstat(fd, &st) == 0;
+    if (!statted || !S_ISREG(st.st_mode)) {
+        error = statted ? notRegularError(st.st_mode) : errnoOr(EIO);
         ::close(fd);
         return -1;
     }
@@ -276,7 +280,7 @@ std::unique_ptr<WritableFile> QtFileSystem::openWrite(const QString& path, int& 
     struct stat st {};
     if (::stat(native.constData(), &st) == 0) {
         if (!S_ISREG(st.st_mode)) {
-            error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+            error = notRegularError(st.st_mode);
             return nullptr;
         }
         int ignored = 0;

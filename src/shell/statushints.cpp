@@ -16,11 +16,6 @@ StatusHints::StatusHints(QObject* parent) : QObject(parent) {
             &StatusHints::refresh);
 }
 
-QString StatusHints::statusPart(const QString& hint) {
-    const auto bar = hint.indexOf(u'|');
-    return bar < 0 ? hint : hint.mid(bar + 1);
-}
-
 QString StatusHints::hintFor(QWidget* widget) {
     for (QWidget* w = widget; w; w = w->parentWidget()) {
         if (!w->statusTip().isEmpty())

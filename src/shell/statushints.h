@@ -15,8 +15,6 @@ class StatusHints final : public QObject {
 public:
     explicit StatusHints(QObject* parent = nullptr);
 
-    // The status-line part of a control's hint ("tip|status" or a hint without a bar).
-    static QString statusPart(const QString& hint);
     // The hint of the control at a point, walking up through its parents.
     static QString hintFor(QWidget* widget);
 

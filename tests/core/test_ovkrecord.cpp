@@ -1,4 +1,5 @@
 #include "core/ovkrecord.h"
+#include "failingsource.h"
 
 #include <cerrno>
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include <vector>
 
 using namespace larnowe;
+using larnowe::test::FailingSource;
 using namespace std::string_literals;
 using namespace std::string_view_literals;
 
@@ -22,30 +24,6 @@ const RecipeFields kWorkedFields{"1/2/97", "Soup", "Water\r\nSalt", "", "Me"};
 
 // Serves data in chunks of at most `chunk` bytes and fails with `error` once a
 // read would go past `failAt`.
-class FailingSource final : public ByteSource {
-public:
-    FailingSource(std::string data, std::size_t failAt, std::size_t chunk = 64 * 1024)
-        : m_data(std::move(data)), m_failAt(failAt), m_chunk(chunk) {}
-
-    long read(char* buf, std::size_t n) override {
-        ++m_calls;
-        if (m_pos >= m_failAt)
-            return -1;
-        const std::size_t count = std::min({n, m_chunk, m_failAt - m_pos, m_data.size() - m_pos});
-        m_data.copy(buf, count, m_pos);
-        m_pos += count;
-        return static_cast<long>(count);
-    }
-    int lastError() const override { return EIO; }
-    int calls() const { return m_calls; }
-
-private:
-    std::string m_data;
-    std::size_t m_failAt;
-    std::size_t m_chunk;
-    std::size_t m_pos = 0;
-    int m_calls = 0;
-};
 
 // Each load runs over memory and through a source in several chunk sizes, so
 // every case also crosses chunk boundaries at every position.

@@ -1,4 +1,5 @@
 #include "core/preferences.h"
+#include "failingsource.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <string>
 
 using namespace larnowe;
+using larnowe::test::FailingSource;
 
 struct BytesCase {
     std::string bytes;
@@ -89,28 +91,6 @@ namespace {
 
 // Serves `data` at most `chunk` bytes a read; fails with EIO once `failAt`
 // bytes were handed out. Counts reads to show that nothing past the flags is asked for.
-class ScriptedSource final : public ByteSource {
-public:
-    ScriptedSource(std::string data, std::size_t chunk, std::size_t failAt = SIZE_MAX)
-        : m_data(std::move(data)), m_chunk(chunk), m_failAt(failAt) {}
-    long read(char* buf, std::size_t n) override {
-        ++calls;
-        if (m_pos >= m_failAt)
-            return -1;
-        const std::size_t count = std::min({n, m_chunk, m_failAt - m_pos, m_data.size() - m_pos});
-        m_data.copy(buf, count, m_pos);
-        m_pos += count;
-        return static_cast<long>(count);
-    }
-    int lastError() const override { return 5; }
-    int calls = 0;
-
-private:
-    std::string m_data;
-    std::size_t m_chunk;
-    std::size_t m_failAt;
-    std::size_t m_pos = 0;
-};
 
 struct ReadCase {
     const char* name;
@@ -131,7 +111,7 @@ class PreferencesRead : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(PreferencesRead, AppliesEachFlagBeforeTheNextReadCanFail) {
     const ReadCase& c = GetParam();
-    ScriptedSource source(c.data, c.chunk, c.failAt);
+    FailingSource source(c.data, c.failAt, c.chunk);
     std::string applied;
     const int error = readPreferences(source, [&](std::size_t position, bool on) {
         EXPECT_EQ(position, applied.size());
@@ -158,13 +138,13 @@ INSTANTIATE_TEST_SUITE_P(Table, PreferencesRead,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PreferencesRead, AsksForNothingPastTheThirdByteOrACtrlZ) {
-    ScriptedSource longFile("111\r\n", 64);
+    FailingSource longFile("111\r\n", SIZE_MAX, 64);
     readPreferences(longFile, [](std::size_t, bool) {});
-    EXPECT_EQ(longFile.calls, 1);
+    EXPECT_EQ(longFile.calls(), 1);
 
-    ScriptedSource stopped("\x1a"
-                           "11",
-                           1);
+    FailingSource stopped("\x1a"
+                          "11",
+                          SIZE_MAX, 1);
     readPreferences(stopped, [](std::size_t, bool) {});
-    EXPECT_EQ(stopped.calls, 1);
+    EXPECT_EQ(stopped.calls(), 1);
 }
