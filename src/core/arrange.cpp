@@ -4,15 +4,27 @@
 
 namespace larnowe {
 
-std::vector<Rect> cascadeLayout(const std::vector<Rect>& sizes, int areaW, int areaH, int step) {
-    std::vector<Rect> out;
-    out.reserve(sizes.size());
+std::vector<std::optional<Rect>> cascadeLayout(const std::vector<CascadeWindow>& windows, int areaW,
+                                               int areaH, const CascadeRules& rules) {
+    std::vector<std::optional<Rect>> out(windows.size());
+    const auto shown = std::count_if(windows.begin(), windows.end(),
+                                     [](const CascadeWindow& w) { return !w.minimized; });
+    const int minStep = std::max(rules.minStep, 1);
+    int step = std::max(rules.step, minStep);
+    if (shown > 1) {
+        // The front window still needs its minimum size at the last offset.
+        const int room = std::min(areaW - rules.minW, areaH - rules.minH);
+        step = std::clamp(room / int(shown - 1), minStep, step);
+    }
     int offset = 0;
-    for (const Rect& s : sizes) {
-        if (offset > 0 && (offset + s.w > areaW || offset + s.h > areaH))
-            offset = 0;
-        out.push_back({offset, offset, s.w, s.h});
-        offset += std::max(step, 1);
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        const CascadeWindow& w = windows[i];
+        if (w.minimized)
+            continue;
+        const int width = std::max(std::min(w.w, areaW - offset), rules.minW);
+        const int height = std::max(std::min(w.h, areaH - offset), rules.minH);
+        out[i] = Rect{offset, offset, width, height};
+        offset += step;
     }
     return out;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 namespace larnowe {
@@ -11,11 +12,25 @@ struct Rect final {
 
 // Geometry of the Window commands inside a client area of areaW × areaH.
 
-// Cascade for windows of the given sizes, back to front: each one a step down
-// and to the right of the one behind it, starting again at the top-left when
-// a window would no longer fit.
-std::vector<Rect> cascadeLayout(const std::vector<Rect>& sizesBackToFront, int areaW, int areaH,
-                                int step);
+struct CascadeWindow final {
+    int w = 0, h = 0;
+    bool minimized = false;
+};
+
+struct CascadeRules final {
+    int step = 24;   // offset between windows, down and to the right (a title bar)
+    int minStep = 8; // the least of a title bar left in view when room is short
+    int minW = 160;  // a window is never made smaller than this
+    int minH = 72;
+};
+
+// Cascade, back to front: each window a step down and to the right of the one
+// behind it, so every title bar stays in view. A window that would reach past
+// the area at its offset is made smaller (not below the minimum size); when
+// even that leaves no room for n steps, the step shrinks, down to minStep.
+// Minimized windows get no place and keep theirs.
+std::vector<std::optional<Rect>> cascadeLayout(const std::vector<CascadeWindow>& backToFront,
+                                               int areaW, int areaH, const CascadeRules& rules);
 
 // Horizontal tiling: n windows stacked one above another, each the full
 // width. When the rows would be lower than minRowHeight, the area is split

@@ -399,7 +399,8 @@ void TMainForm::updateWindowList() {
         const QString label =
             number < 10 ? QStringLiteral("&%1 %2").arg(number).arg(title) : title;
         QAction* a = m_windowMenu->addAction(label);
-        a->setCheckable(true);
+        // Only the active entry is checkable: an unchecked one would draw an empty box.
+        a->setCheckable(child == active);
         a->setChecked(child == active);
         QPointer<TMDIChild> target(child);
         connect(a, &QAction::triggered, this, [this, target] {

@@ -1,6 +1,7 @@
 #include "shell/statushints.h"
 
 #include <QAbstractEventDispatcher>
+#include <QAction>
 #include <QApplication>
 #include <QCursor>
 #include <QMenu>
@@ -27,9 +28,16 @@ QString StatusHints::hintFor(QWidget* widget) {
 }
 
 void StatusHints::refresh() {
-    // While a menu is open its highlighted item owns the line.
-    if (QApplication::activePopupWidget())
+    // While a menu is open its highlighted item owns the line. Qt announces an
+    // item only when the highlight moves, so a parent item that is highlighted
+    // again when its sub-menu closes by keyboard is announced here.
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        const auto* menu = qobject_cast<QMenu*>(popup);
+        const QAction* item = menu ? menu->activeAction() : nullptr;
+        if (item && item->isEnabled() && !item->isSeparator())
+            setHint(item->statusTip());
         return;
+    }
     setHint(hintFor(QApplication::widgetAt(QCursor::pos())));
 }
 

@@ -23,7 +23,9 @@ std::vector<TMDIChild*> arrangeable(TMainForm& main, bool minimized) {
     return out;
 }
 
-QRect toQRect(const Rect& r) { return QRect(r.x, r.y, r.w, r.h); }
+QRect toQRect(const Rect& r) {
+    return QRect(r.x, r.y, r.w, r.h);
+}
 
 int titleBarHeight(const QWidget* w) {
     return w->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, w);
@@ -51,16 +53,24 @@ void cascadeRecipes(TMainForm& main) {
     const auto windows = arrangeable(main, false);
     if (windows.empty())
         return;
-    std::vector<Rect> sizes;
+    std::vector<CascadeWindow> sizes;
     for (TMDIChild* c : windows) {
         restoreIfMaximized(c);
-        sizes.push_back({0, 0, c->width(), c->height()});
+        sizes.push_back({c->width(), c->height(), false});
     }
+    const int titleBar = titleBarHeight(windows.front());
+    CascadeRules rules;
+    rules.step = titleBar;
+    rules.minStep = std::max(titleBar / 3, 4);
+    // Small enough to fit a restored main window, large enough for the title
+    // bar's buttons and a line of the first field.
+    rules.minW = std::max(windows.front()->minimumSizeHint().width(), 160);
+    rules.minH = titleBar + 48;
     const QSize area = main.mdiArea()->viewport()->size();
-    const auto layout = cascadeLayout(sizes, area.width(), area.height() - iconStripHeight(main),
-                                      titleBarHeight(windows.front()));
+    const auto layout =
+        cascadeLayout(sizes, area.width(), area.height() - iconStripHeight(main), rules);
     for (std::size_t i = 0; i < windows.size(); ++i) {
-        windows[i]->setGeometry(toQRect(layout[i]));
+        windows[i]->setGeometry(toQRect(*layout[i]));
         windows[i]->raise(); // the active window, last, ends in front
     }
 }

@@ -12,15 +12,69 @@ bool overlaps(const Rect& a, const Rect& b) {
 
 } // namespace
 
-TEST(Cascade, StepsDownRightAndRestartsWhenTheNextWouldNotFit) {
-    const Rect size{0, 0, 475, 221};
-    const auto r = cascadeLayout({size, size, size}, 1000, 700, 24);
-    EXPECT_EQ(r[0], (Rect{0, 0, 475, 221}));
-    EXPECT_EQ(r[1], (Rect{24, 24, 475, 221}));
-    EXPECT_EQ(r[2], (Rect{48, 48, 475, 221}));
-    const auto small = cascadeLayout({size, size, size}, 500, 300, 24);
-    EXPECT_EQ(small[1], (Rect{24, 24, 475, 221}));
-    EXPECT_EQ(small[2].x, 0); // 48 + 475 > 500
+struct CascadeCase {
+    const char* name;
+    std::vector<CascadeWindow> windows; // back to front
+    int areaW, areaH;
+    int step; // the step expected between the windows shown
+};
+
+class Cascade : public ::testing::TestWithParam<CascadeCase> {};
+
+constexpr CascadeRules kRules{24, 8, 160, 72};
+
+// Every window shown gets a place one step further down and to the right,
+// inside the area as long as the minimum size allows, never below it; a
+// window keeps its size where it fits.
+TEST_P(Cascade, LeavesEveryTitleBarInView) {
+    const CascadeCase& c = GetParam();
+    const auto r = cascadeLayout(c.windows, c.areaW, c.areaH, kRules);
+    ASSERT_EQ(r.size(), c.windows.size());
+    int offset = 0;
+    for (std::size_t i = 0; i < r.size(); ++i) {
+        const CascadeWindow& w = c.windows[i];
+        if (w.minimized) {
+            EXPECT_FALSE(r[i]) << i;
+            continue;
+        }
+        ASSERT_TRUE(r[i]) << i;
+        EXPECT_EQ(r[i]->x, offset) << i;
+        EXPECT_EQ(r[i]->y, offset) << i;
+        EXPECT_GE(r[i]->w, kRules.minW) << i;
+        EXPECT_GE(r[i]->h, kRules.minH) << i;
+        if (offset + kRules.minW <= c.areaW) {
+            EXPECT_EQ(r[i]->w, std::min(w.w, c.areaW - offset)) << i;
+        }
+        if (offset + kRules.minH <= c.areaH) {
+            EXPECT_EQ(r[i]->h, std::min(w.h, c.areaH - offset)) << i;
+        }
+        offset += c.step;
+    }
+}
+
+const CascadeWindow kRecipe{475, 221, false};
+const CascadeWindow kTiled{1280, 357, false};
+const CascadeWindow kMinimized{475, 221, true};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Cascade,
+    ::testing::Values(
+        CascadeCase{"ThreeWithRoomKeepTheirSize", {kRecipe, kRecipe, kRecipe}, 1000, 700, 24},
+        CascadeCase{"LargerThanTheAreaShrink", {kTiled, kTiled}, 1280, 700, 24},
+        CascadeCase{"RestoredMainWindowThreeShrink", {kRecipe, kRecipe, kRecipe}, 528, 230, 24},
+        CascadeCase{"TooSmallForTwoStepsStepShrinks", {kRecipe, kRecipe, kRecipe}, 200, 90, 9},
+        CascadeCase{"TooSmallForTheMinimumStepStaysAtLeast", {kRecipe, kRecipe}, 150, 60, 8},
+        CascadeCase{"TenWindows", std::vector<CascadeWindow>(10, kRecipe), 1000, 400, 24},
+        CascadeCase{"TenWindowsInARestoredMainWindow", std::vector<CascadeWindow>(10, kRecipe), 528,
+                    230, 17},
+        CascadeCase{
+            "MinimizedAreSkipped", {kRecipe, kMinimized, kRecipe, kMinimized}, 1000, 700, 24}),
+    [](const ::testing::TestParamInfo<CascadeCase>& info) { return std::string(info.param.name); });
+
+TEST(Cascade, TiledWindowsNoLongerShareAPlace) {
+    const auto r = cascadeLayout({kTiled, kTiled}, 1280, 700, kRules);
+    EXPECT_EQ(*r[0], (Rect{0, 0, 1280, 357}));
+    EXPECT_EQ(*r[1], (Rect{24, 24, 1256, 357}));
 }
 
 struct TileCase {
@@ -53,13 +107,11 @@ TEST_P(Tile, CoversTheAreaWithoutOverlap) {
     EXPECT_EQ(columns, c.columns);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Tile,
-                         ::testing::Values(TileCase{1, 800, 600, 100, 1},
-                                           TileCase{2, 800, 600, 100, 1},
-                                           TileCase{6, 800, 600, 100, 1},
-                                           TileCase{7, 800, 600, 100, 2},
-                                           TileCase{10, 800, 300, 100, 4},
-                                           TileCase{3, 800, 50, 100, 3}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Tile,
+    ::testing::Values(TileCase{1, 800, 600, 100, 1}, TileCase{2, 800, 600, 100, 1},
+                      TileCase{6, 800, 600, 100, 1}, TileCase{7, 800, 600, 100, 2},
+                      TileCase{10, 800, 300, 100, 4}, TileCase{3, 800, 50, 100, 3}));
 
 TEST(Tile, TwoWindowsOneAboveTheOther) {
     const auto r = tileHorizontalLayout(2, 800, 601, 80);

@@ -10,7 +10,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <memory>
 
 namespace larnowe::test {
@@ -30,6 +32,13 @@ struct MainFixture {
     ~MainFixture() {
         main.reset();
         QDir::setCurrent(previousDir);
+    }
+    // Runs the event loop until it has waited for events once, as it does
+    // whenever the user pauses: the idle-time hint refresh runs then.
+    static void idle() {
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
     }
     // Lets pending deletes of closed windows run.
     static void settle() {

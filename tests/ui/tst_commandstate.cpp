@@ -43,6 +43,17 @@ struct ListEntry {
     bool checked;
 };
 
+// Only the active window's entry draws a check mark; the others draw no
+// indicator at all, which for a menu item means not being checkable.
+void verifyOnlyActiveCheckable(TMainForm& m) {
+    bool afterSeparator = false;
+    for (QAction* a : m.windowMenu()->actions()) {
+        afterSeparator = afterSeparator || a->isSeparator();
+        if (afterSeparator && !a->isSeparator())
+            QCOMPARE(a->isCheckable(), a->isChecked());
+    }
+}
+
 QList<ListEntry> windowList(TMainForm& m) {
     QList<ListEntry> out;
     bool afterSeparator = false;
@@ -130,6 +141,7 @@ void TestCommandState::windowListFollowsActivationAndCaptions() {
     QCOMPARE(list[0].text, QString("&1 Untitled1"));
     QCOMPARE(list[1].text, QString("&2 Untitled2"));
     QVERIFY(!list[0].checked && list[1].checked);
+    verifyOnlyActiveCheckable(*f.main);
 
     // Choosing an entry activates its window.
     QAction* first = nullptr;
@@ -139,6 +151,7 @@ void TestCommandState::windowListFollowsActivationAndCaptions() {
     first->trigger();
     QCOMPARE(f.main->activeRecipe()->windowTitle(), QString("Untitled1"));
     QVERIFY(windowList(*f.main)[0].checked);
+    verifyOnlyActiveCheckable(*f.main);
 
     f.main->activeRecipe()->setWindowTitle("Pie & Mash");
     QCOMPARE(windowList(*f.main)[0].text, QString("&1 Pie && Mash"));

@@ -81,9 +81,17 @@ void TestMainForm::menuItems_data() {
         QTest::addRow("%s", r.bar) << r.bar << r.caption << r.shortcut << r.hint;
         QTest::addRow("%s", r.pop) << r.pop << r.caption << r.shortcut << r.hint;
     }
-    QTest::addRow("toolbar") << "toolbar" << "Toolbar" << "" << "Toggles the toolbar on or off";
-    QTest::addRow("Hints1") << "Hints1" << "Hints" << "" << "Toggles the hints on or off";
-    QTest::addRow("StatusBar1") << "StatusBar1" << "Status Bar" << ""
+    QTest::addRow("toolbar") << "toolbar"
+                             << "Toolbar"
+                             << ""
+                             << "Toggles the toolbar on or off";
+    QTest::addRow("Hints1") << "Hints1"
+                            << "Hints"
+                            << ""
+                            << "Toggles the hints on or off";
+    QTest::addRow("StatusBar1") << "StatusBar1"
+                                << "Status Bar"
+                                << ""
                                 << "Toggles the status bar on or off";
 }
 
@@ -106,23 +114,30 @@ void TestMainForm::toolButtons_data() {
     QTest::addColumn<int>("left");
     QTest::addColumn<QString>("tip");
     QTest::addColumn<QString>("status");
-    QTest::newRow("SpeedButton1") << "SpeedButton1" << 8 << "New" << "Create a new file";
-    QTest::newRow("OpenBtn") << "OpenBtn" << 39 << "Open..." << "Open an existing file";
-    QTest::newRow("SaveBtn") << "SaveBtn" << 63 << "Save" << "Save current file";
-    QTest::newRow("SpeedButton2") << "SpeedButton2" << 96 << "Print..." << "Print out a file";
+    QTest::newRow("SpeedButton1") << "SpeedButton1" << 8 << "New"
+                                  << "Create a new file";
+    QTest::newRow("OpenBtn") << "OpenBtn" << 39 << "Open..."
+                             << "Open an existing file";
+    QTest::newRow("SaveBtn") << "SaveBtn" << 63 << "Save"
+                             << "Save current file";
+    QTest::newRow("SpeedButton2") << "SpeedButton2" << 96 << "Print..."
+                                  << "Print out a file";
     QTest::newRow("SpeedButton3") << "SpeedButton3" << 120 << "Printer Setup..."
                                   << "Change printer settings";
     QTest::newRow("SpeedButton4") << "SpeedButton4" << 152 << "Options..."
                                   << "Change the options for Larnowe";
-    QTest::newRow("SpeedButton5") << "SpeedButton5" << 192 << "Undo" << "Undo last action";
+    QTest::newRow("SpeedButton5") << "SpeedButton5" << 192 << "Undo"
+                                  << "Undo last action";
     QTest::newRow("SpeedButton6") << "SpeedButton6" << 224 << "Cut"
                                   << "Delete and copy selection to the clipboard";
     QTest::newRow("SpeedButton7") << "SpeedButton7" << 248 << "Copy"
                                   << "Copy selection to the clipboard";
     QTest::newRow("SpeedButton8") << "SpeedButton8" << 272 << "Paste"
                                   << "Paste from clipboard at cursor";
-    QTest::newRow("SpeedButton13") << "SpeedButton13" << 312 << "About..." << "About Larnowe";
-    QTest::newRow("ExitBtn") << "ExitBtn" << 352 << "Exit" << "Exit Larnowe";
+    QTest::newRow("SpeedButton13") << "SpeedButton13" << 312 << "About..."
+                                   << "About Larnowe";
+    QTest::newRow("ExitBtn") << "ExitBtn" << 352 << "Exit"
+                             << "Exit Larnowe";
 }
 
 void TestMainForm::toolButtons() {
@@ -160,8 +175,8 @@ void TestMainForm::startupState() {
     for (const char* off : {"SaveBtn", "SpeedButton2", "SpeedButton5", "SpeedButton6",
                             "SpeedButton7", "SpeedButton8"})
         QVERIFY2(!m.button(off)->isEnabled(), off);
-    for (const char* on : {"SpeedButton1", "OpenBtn", "SpeedButton3", "SpeedButton4",
-                           "SpeedButton13", "ExitBtn"})
+    for (const char* on :
+         {"SpeedButton1", "OpenBtn", "SpeedButton3", "SpeedButton4", "SpeedButton13", "ExitBtn"})
         QVERIFY2(m.button(on)->isEnabled(), on);
     QVERIFY(m.action("toolbar")->isChecked() && m.action("Hints1")->isChecked() &&
             m.action("StatusBar1")->isChecked());
@@ -277,6 +292,20 @@ void TestMainForm::statusLineShowsHints() {
         QCOMPARE(bar->currentMessage(), f.main->action(item)->statusTip());
     }
     f.main->PopupMenu1->hide();
+
+    // Left back out of a pop-up sub-menu: the parent item is highlighted again
+    // and its hint is shown again.
+    f.main->PopupMenu1->popup(QPoint(10, 10));
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Down);
+    QCOMPARE(bar->currentMessage(), QString("File related commands"));
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Right);
+    QTRY_COMPARE(bar->currentMessage(), QString("Create a new file"));
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Left);
+    QCOMPARE(QApplication::activePopupWidget(), f.main->PopupMenu1);
+    MainFixture::idle();
+    QCOMPARE(bar->currentMessage(), QString("File related commands"));
+    f.main->PopupMenu1->hide();
+
     // Hints reach the status line with tool tips switched off too.
     f.main->setShowHints(false);
     f.main->action("FileNewItem")->showStatusText(file);
