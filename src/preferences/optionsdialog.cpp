@@ -1,5 +1,6 @@
 #include "preferences/optionsdialog.h"
 
+#include "core/fontlist.h"
 #include "platform/dialogframe.h"
 #include "preferences/preferencesfile.h"
 #include "shell/icons.h"
@@ -159,7 +160,7 @@ void TOptionsDialog::buildControls() {
     auto button = [this](const char* name, const char* text, const char* hint, int x) {
         auto* b = new QPushButton(tr(text), this);
         b->setObjectName(name);
-        b->setAutoDefault(false); // no default button: Enter presses none
+        b->setAutoDefault(false); // no default button; Enter is handled in keyPressEvent
         b->setDefault(false);
         if (hint)
             b->setStatusTip(tr(hint));
@@ -287,8 +288,12 @@ void TOptionsDialog::refillFontList() {
         return;
     const QSignalBlocker block(ComboBox1);
     const QString shown = ComboBox1->currentText();
-    QStringList families = QFontDatabase::families();
-    families.sort(Qt::CaseInsensitive);
+    std::vector<std::string> names;
+    for (const QString& family : QFontDatabase::families())
+        names.push_back(family.toStdString());
+    QStringList families;
+    for (const std::string& name : plainFamilyList(std::move(names)))
+        families << QString::fromStdString(name);
     ComboBox1->clear();
     ComboBox1->addItems(families);
     ComboBox1->setCurrentIndex(families.indexOf(shown));
@@ -389,10 +394,29 @@ void TOptionsDialog::takeFocusBack() {
 }
 
 void TOptionsDialog::keyPressEvent(QKeyEvent* event) {
-    // No cancel button: Esc closes nothing.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        event->accept();
-        return;
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        // No cancel button: Esc closes nothing.
+        if (event->modifiers() == Qt::NoModifier) {
+            event->accept();
+            return;
+        }
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // No default button either, yet Enter presses the push button that
+        // has the focus, as Space does; anywhere else it presses nothing. A
+        // held key presses once.
+        if ((event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            auto* button = qobject_cast<QPushButton*>(focusWidget());
+            if (button && !event->isAutoRepeat())
+                button->click();
+            event->accept();
+            return;
+        }
+        break;
+    default:
+        break;
     }
     QDialog::keyPressEvent(event);
 }

@@ -1,5 +1,6 @@
 #include "prefsfixture.h"
 
+#include "core/fontlist.h"
 #include "core/optionsmodel.h"
 #include "preferences/optionsdialog.h"
 #include "shell/statushints.h"
@@ -9,8 +10,10 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -111,6 +114,9 @@ private slots:
     void controls();
     void window();
     void firstShowing();
+    void fontListNamesEachFamilyOnce();
+    void enterPressesOnlyTheFocusedButton_data();
+    void enterPressesOnlyTheFocusedButton();
     void changesEnableOkAndApply_data();
     void changesEnableOkAndApply();
     void okCopiesTheSampleNotTheComboTexts();
@@ -249,13 +255,6 @@ void TestOptions::window() {
     QVERIFY(qAbs(d.frameGeometry().center().x() - screen.center().x()) <= 1);
     QVERIFY(qAbs(d.frameGeometry().center().y() - screen.center().y()) <= 1);
 
-    // No cancel and no default button: Esc and Enter leave the dialog as it is.
-    d.CheckBox1->setFocus();
-    QTest::keyClick(d.CheckBox1, Qt::Key_Escape);
-    QVERIFY(d.isVisible());
-    d.Button2->setFocus();
-    QTest::keyClick(d.Button2, Qt::Key_Return);
-    QVERIFY(d.isVisible());
     // The title bar's close button is Cancel.
     d.close();
     QVERIFY(!d.isVisible());
@@ -281,13 +280,6 @@ void TestOptions::firstShowing() {
     QCOMPARE(d.Label7->palette().color(QPalette::WindowText),
              d.palette().color(QPalette::WindowText));
 
-    // The font list is the screen's, sorted; the shown text stays.
-    QStringList families = QFontDatabase::families();
-    families.sort(Qt::CaseInsensitive);
-    QStringList listed;
-    for (int i = 0; i < d.ComboBox1->count(); ++i)
-        listed << d.ComboBox1->itemText(i);
-    QCOMPARE(listed, families);
     QStringList colours;
     for (const ColorEntry& e : kColorTable)
         colours << QString::fromLatin1(e.name.data(), qsizetype(e.name.size()));
@@ -298,6 +290,91 @@ void TestOptions::firstShowing() {
     QCOMPARE(d.ComboBox3->itemText(0) + d.ComboBox3->itemText(1) + d.ComboBox3->itemText(2) +
                  d.ComboBox3->itemText(3),
              QString("BoldItalicNormalUnderline"));
+}
+
+void TestOptions::fontListNamesEachFamilyOnce() {
+    OptionsFixture f;
+    TOptionsDialog& d = *f.dialog;
+    QVERIFY(f.open());
+    QStringList listed;
+    for (int i = 0; i < d.ComboBox1->count(); ++i)
+        listed << d.ComboBox1->itemText(i);
+    QVERIFY(!listed.isEmpty());
+    for (const QString& entry : listed) {
+        QVERIFY2(!entry.contains(" ["), qPrintable(entry));
+        QVERIFY2(listed.count(entry) == 1, qPrintable(entry));
+    }
+    QStringList sorted = listed;
+    sorted.sort(Qt::CaseInsensitive);
+    QCOMPARE(listed, sorted);
+    QCOMPARE(d.ComboBox1->currentText(), QString("Courier New")); // the list left it as it was
+
+    // Every family of the screen is there by its plain name; one that several
+    // foundries provide still draws in that family when chosen.
+    QStringList qualified;
+    for (const QString& family : QFontDatabase::families()) {
+        const QString plain = family.section(" [", 0, 0);
+        QVERIFY2(listed.contains(plain), qPrintable(family));
+        if (plain != family && !qualified.contains(plain))
+            qualified << plain;
+    }
+    for (const QString& plain : qualified) {
+        f.pick(d.ComboBox1, plain);
+        QCOMPARE(d.Label7->font().family(), plain);
+        // What draws it names its foundry again; a fallback face would not be this family.
+        QCOMPARE(QFontInfo(d.Label7->font()).family().section(" [", 0, 0), plain);
+    }
+    if (qualified.isEmpty())
+        qInfo("no family here comes from several foundries");
+}
+
+void TestOptions::enterPressesOnlyTheFocusedButton_data() {
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("applied");
+    QTest::addColumn<bool>("open");
+    const int keypadEnter = -1; // Qt::Key_Enter with the keypad modifier
+    const int heldReturn = -2;  // the repeats of a held Return, without its first press
+    QTest::newRow("Apply, Return") << "Button1" << int(Qt::Key_Return) << true << true;
+    QTest::newRow("Apply, keypad Enter") << "Button1" << keypadEnter << true << true;
+    QTest::newRow("OK, Return") << "Button3" << int(Qt::Key_Return) << true << false;
+    QTest::newRow("OK, keypad Enter") << "Button3" << keypadEnter << true << false;
+    QTest::newRow("Cancel, Return") << "Button2" << int(Qt::Key_Return) << false << false;
+    QTest::newRow("Cancel, keypad Enter") << "Button2" << keypadEnter << false << false;
+    QTest::newRow("Apply, held Return") << "Button1" << heldReturn << false << true;
+    QTest::newRow("check box, Return") << "CheckBox1" << int(Qt::Key_Return) << false << true;
+    QTest::newRow("combo box, Return") << "ComboBox2" << int(Qt::Key_Return) << false << true;
+    QTest::newRow("spin edit, keypad Enter") << "SpinEdit1" << keypadEnter << false << true;
+    // No cancel button: Esc closes nothing, wherever the focus is.
+    QTest::newRow("Cancel, Esc") << "Button2" << int(Qt::Key_Escape) << false << true;
+    QTest::newRow("check box, Esc") << "CheckBox1" << int(Qt::Key_Escape) << false << true;
+}
+
+void TestOptions::enterPressesOnlyTheFocusedButton() {
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(bool, applied);
+    QFETCH(bool, open);
+    OptionsFixture f;
+    QVERIFY(f.open());
+    QTest::mouseClick(f.dialog->CheckBox1, Qt::LeftButton); // enables OK and Apply
+    QCOMPARE(f.buttons(), QString("enabled"));
+    f.get<QWidget>(qPrintable(focus))->setFocus(Qt::TabFocusReason);
+    QWidget* target = QApplication::focusWidget();
+    QVERIFY(target && target->window() == f.dialog.get());
+    if (key == -1) {
+        QTest::keyClick(target, Qt::Key_Enter, Qt::KeypadModifier);
+    } else if (key == -2) {
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r", true);
+        QApplication::sendEvent(target, &repeat);
+    } else {
+        QTest::keyClick(target, Qt::Key(key));
+    }
+    QCOMPARE(f.dialog->isVisible(), open);
+    QCOMPARE(!f.main->showToolbar(), applied);
+    QCOMPARE(readBytes(kIni), QByteArray(applied ? "011" : "111"));
+    if (open) // a check box is no button: it keeps its state
+        QVERIFY(!f.dialog->CheckBox1->isChecked());
 }
 
 void TestOptions::changesEnableOkAndApply_data() {
@@ -448,7 +525,7 @@ void TestOptions::cancelKeepsTheControls() {
 void TestOptions::applyKeepsTheDialogOpen() {
     OptionsFixture f;
     QVERIFY(f.open());
-    const QString face = QFontDatabase::families().value(0);
+    const QString face = f.dialog->ComboBox1->itemText(0);
     f.type(f.dialog->ComboBox1, face);
     QCOMPARE(f.dialog->Label7->font().family(), face);
     QTest::mouseClick(f.dialog->CheckBox2, Qt::LeftButton);
