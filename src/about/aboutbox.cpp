@@ -1,8 +1,9 @@
 #include "about/aboutbox.h"
 
+#include "core/version.h"
 #include "platform/dialogframe.h"
 #include "platform/shell.h"
-#include "shell/icons.h"
+#include "platform/icons.h"
 
 #include <QFrame>
 #include <QGuiApplication>
@@ -78,7 +79,7 @@ TAboutBox::TAboutBox(Shell& shell, QWidget* parent) : QDialog(parent), m_shell(s
 
 void TAboutBox::setVisible(bool visible) {
     // Built at the first showing so start-up does not wait for its fonts.
-    if (visible && !findChild<QFrame*>("Panel1"))
+    if (visible && !findChild<QFrame*>(QStringLiteral("Panel1")))
         buildControls();
     QDialog::setVisible(visible);
 }
@@ -98,11 +99,11 @@ void TAboutBox::buildControls() {
         return l;
     };
 
-    auto* product = label(new QLabel(QStringLiteral("Larnowe"), panel), "ProductName", 80, 16, 122, 13);
+    auto* product = label(new QLabel(QString::fromLatin1(kProductName), panel), "ProductName", 80, 16, 122, 13);
     QPalette black = product->palette();
     black.setColor(QPalette::WindowText, Qt::black);
     product->setPalette(black);
-    label(new QLabel(QStringLiteral("Version 0.1 Beta"), panel), "Version", 101, 40, 78, 13);
+    label(new QLabel(QString::fromLatin1(kVersionLine), panel), "Version", 101, 40, 78, 13);
     label(new QLabel(QStringLiteral("Copyright \u00A9 2026 the Larnowe developers"), panel),
           "Copyright", 60, 64, 162, 13);
 
@@ -141,7 +142,7 @@ void TAboutBox::OpenLink(const QString& target) { m_shell.openLink(target); }
 void TAboutBox::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     centreOnScreen(this);
-    if (auto* ok = findChild<QPushButton*>("OKButton"))
+    if (auto* ok = findChild<QPushButton*>(QStringLiteral("OKButton")))
         ok->setFocus();
 }
 

@@ -170,11 +170,11 @@ TMDIChild::TMDIChild(QWidget* parent) : QMdiSubWindow(parent) {
     label("Label3", "Directions:", 0, 160, 70, 16, Memo2);
     label("Label5", "Recipe From:", 8, 328, 86, 16, Edit3);
 
-    Edit1->setAccessibleName("Date");
-    Edit2->setAccessibleName("Recipe Name");
-    Memo1->setAccessibleName("Ingredients");
-    Memo2->setAccessibleName("Directions");
-    Edit3->setAccessibleName("Recipe From");
+    Edit1->setAccessibleName(QStringLiteral("Date"));
+    Edit2->setAccessibleName(QStringLiteral("Recipe Name"));
+    Memo1->setAccessibleName(QStringLiteral("Ingredients"));
+    Memo2->setAccessibleName(QStringLiteral("Directions"));
+    Edit3->setAccessibleName(QStringLiteral("Recipe From"));
 
     setTabOrder(Edit1, Memo1);
     setTabOrder(Memo1, Memo2);

@@ -4,7 +4,8 @@
 #include "documents/recipefile.h"
 #include "platform/filedialogs.h"
 #include "platform/messages.h"
-#include "shell/mainform.h"
+#include "documents/recipewindows.h"
+#include "platform/platform.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -56,25 +57,26 @@ void markSaved(TMDIChild& window) {
 
 } // namespace
 
-DocumentCommands::DocumentCommands(TMainForm& main) : m_main(main) {}
+DocumentCommands::DocumentCommands(const Platform& platform, RecipeWindows& windows)
+    : m_platform(platform), m_windows(windows) {}
 DocumentCommands::~DocumentCommands() = default;
 
 void DocumentCommands::OpenRecipe() {
-    const QString path = m_main.platform().fileDialogs->openFile(openRequest(m_lastOpenPath));
+    const QString path = m_platform.fileDialogs->openFile(openRequest(m_lastOpenPath));
     if (path.isEmpty())
         return;
     const QString absolute = confirmChosen(path);
     m_lastOpenPath = absolute;
 
-    if (!m_main.CreateRecipeWindow(path))
+    if (!m_windows.create(path))
         return;
-    TMDIChild* window = m_main.activeRecipe();
+    TMDIChild* window = m_windows.active();
     if (!window)
         return;
     window->HasFile = 1;
     window->filePath = absolute;
     const QPointer<TMDIChild> guard(window);
-    const LoadOutcome outcome = LoadRecipe(m_main.platform(), window, absolute);
+    const LoadOutcome outcome = LoadRecipe(m_platform, window, absolute);
     const bool live = guard && !guard->isClosing();
     // What the window holds must never be saved over a file it does not hold
     // whole: after a failed, given-up or partial read, Save asks for a name.
@@ -94,7 +96,7 @@ bool DocumentCommands::SaveChanges(TMDIChild* target) {
         return false;
     if (target->HasFile != 1 || target->filePath.isEmpty())
         return SaveAsChanges(target);
-    if (!WriteRecipe(m_main.platform(), target, target->filePath))
+    if (!WriteRecipe(m_platform, target, target->filePath))
         return false;
     markSaved(*target);
     return true;
@@ -103,12 +105,12 @@ bool DocumentCommands::SaveChanges(TMDIChild* target) {
 bool DocumentCommands::SaveAsChanges(TMDIChild* target) {
     if (!target)
         return false;
-    const QString path = m_main.platform().fileDialogs->saveFile(
+    const QString path = m_platform.fileDialogs->saveFile(
         saveRequest(target->fieldText(TMDIChild::RecipeName)));
     if (path.isEmpty())
         return false;
     const QString absolute = confirmChosen(path);
-    if (!WriteRecipe(m_main.platform(), target, absolute))
+    if (!WriteRecipe(m_platform, target, absolute))
         return false;
     target->HasFile = 1;
     target->filePath = absolute;
@@ -125,7 +127,7 @@ void DocumentCommands::saveQuestion(TMDIChild* closing) {
             closing->chngd = 1;
     if (!closing->chngd)
         return;
-    if (m_main.platform().messages->ask(MessageBoxes::Kind::Confirm, kSaveQuestion,
+    if (m_platform.messages->ask(MessageBoxes::Kind::Confirm, kSaveQuestion,
                                         MessageBoxes::Yes | MessageBoxes::No) == MessageBoxes::Yes)
         SaveChanges(closing);
     // The window goes whatever the answer or the save's outcome.
@@ -135,8 +137,8 @@ void DocumentCommands::CloseAllRecipes() {
     // Least recently active first. Closing changes the activation order, so
     // walk a snapshot of the list taken before the first close.
     std::vector<QPointer<TMDIChild>> order;
-    for (int i = m_main.recipeCount() - 1; i >= 0; --i)
-        order.emplace_back(m_main.recipeAt(i));
+    for (int i = m_windows.count() - 1; i >= 0; --i)
+        order.emplace_back(m_windows.at(i));
     for (const QPointer<TMDIChild>& child : order)
         if (child)
             child->close();

@@ -4,13 +4,14 @@
 
 namespace larnowe {
 
-class TMainForm;
+struct Platform;
+class RecipeWindows;
 class TMDIChild;
 
 // Open, Save, Save As, the save question and closing every recipe.
 class DocumentCommands final {
 public:
-    explicit DocumentCommands(TMainForm& main);
+    DocumentCommands(const Platform& platform, RecipeWindows& windows);
     ~DocumentCommands();
 
     void OpenRecipe();
@@ -22,7 +23,8 @@ public:
     void CloseAllRecipes();
 
 private:
-    TMainForm& m_main;
+    const Platform& m_platform;
+    RecipeWindows& m_windows;
     QString m_lastOpenPath; // proposed by the open dialog next time
 };
 

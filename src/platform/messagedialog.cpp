@@ -74,7 +74,7 @@ MessageDialog::MessageDialog(const QString& title, QStyle::StandardPixmap icon,
             continue;
         auto* b = new QPushButton(tr(entry.text), this);
         b->setProperty(kButtonProperty, static_cast<unsigned>(entry.id));
-        b->setObjectName(QString::fromLatin1(entry.text).remove('&'));
+        b->setObjectName(QString::fromLatin1(entry.text).remove(u'&'));
         connect(b, &QPushButton::clicked, this, [this, id = entry.id] { press(id); });
         row->addWidget(b);
         if (!first)

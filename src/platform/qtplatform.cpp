@@ -3,7 +3,6 @@
 #include "platform/messagedialog.h"
 #include "platform/qtfiledialogs.h"
 #include "platform/qtfiles.h"
-#include "platform/qtprintservice.h"
 #include "platform/qtshell.h"
 
 namespace larnowe {
@@ -12,15 +11,14 @@ struct QtPlatform::Owned {
     QtMessageBoxes messages;
     QtFileDialogs fileDialogs;
     QtFileSystem files;
-    QtPrintService printing;
     QtShell shell;
 };
 
-QtPlatform::QtPlatform() : m_owned(std::make_unique<Owned>()) {
+QtPlatform::QtPlatform(PrintService& printing) : m_owned(std::make_unique<Owned>()) {
     m_services.messages = &m_owned->messages;
     m_services.fileDialogs = &m_owned->fileDialogs;
     m_services.files = &m_owned->files;
-    m_services.printing = &m_owned->printing;
+    m_services.printing = &printing;
     m_services.shell = &m_owned->shell;
 }
 

@@ -6,10 +6,13 @@
 
 namespace larnowe {
 
-// Owns the real Qt/POSIX services.
+class PrintService;
+
+// Owns the real Qt/POSIX services. The print service is built by the printing
+// layer on top of its own dialogs and handed in.
 class QtPlatform final {
 public:
-    QtPlatform();
+    explicit QtPlatform(PrintService& printing);
     ~QtPlatform();
     QtPlatform(const QtPlatform&) = delete;
     QtPlatform& operator=(const QtPlatform&) = delete;

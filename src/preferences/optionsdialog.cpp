@@ -3,8 +3,9 @@
 #include "core/fontlist.h"
 #include "platform/dialogframe.h"
 #include "preferences/preferencesfile.h"
-#include "shell/icons.h"
-#include "shell/mainform.h"
+#include "platform/icons.h"
+#include "core/printsettings.h"
+#include "preferences/displaytoggles.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -118,8 +119,10 @@ void TOptionsDialog::WatchedMessages::generalError(const QString& text) {
     m_dialog.takeFocusBack();
 }
 
-TOptionsDialog::TOptionsDialog(TMainForm& main, QWidget* parent)
-    : QDialog(parent), m_main(main), m_messages(*this, *main.platform().messages) {
+TOptionsDialog::TOptionsDialog(DisplayToggles& display, PrintSettings& printSettings,
+                               FileSystem& files, MessageBoxes& messages, QWidget* parent)
+    : QDialog(parent), m_display(display), m_printSettings(printSettings), m_files(files),
+      m_messages(*this, messages) {
     makeFixedDialog(this, "OptionsDialog", QStringLiteral("Options for Larnowe"), 427, 177);
     setWindowIcon(appIcon());
 }
@@ -266,7 +269,7 @@ void TOptionsDialog::buildControls() {
     const std::pair<const char*, QWidget*> buddies[] = {
         {"Label3", ComboBox1}, {"Label4", ComboBox2}, {"Label5", SpinEdit1}, {"Label6", ComboBox3}};
     for (const auto& [label, field] : buddies) {
-        if (auto* l = findChild<QLabel*>(label)) {
+        if (auto* l = findChild<QLabel*>(QString::fromLatin1(label))) {
             l->setBuddy(field);
             field->setAccessibleName(l->text().remove(u':'));
         }
@@ -438,18 +441,18 @@ void TOptionsDialog::Button3Click() {
 }
 
 DisplayPreferences TOptionsDialog::mainWindowState() const {
-    return {m_main.showToolbar(), m_main.showHints(), m_main.showStatusLine()};
+    return {m_display.showToolbar(), m_display.showHints(), m_display.showStatusLine()};
 }
 
 void TOptionsDialog::applyToMainWindow(const AppliedOptions& options) {
-    m_main.setShowToolbar(options.display.showToolbar);
-    m_main.setShowHints(options.display.showHints); // the hint timing stays
-    m_main.setShowStatusLine(options.display.showStatusLine);
-    m_main.printSettings() = options.print;
+    m_display.setShowToolbar(options.display.showToolbar);
+    m_display.setShowHints(options.display.showHints); // the hint timing stays
+    m_display.setShowStatusLine(options.display.showStatusLine);
+    m_printSettings = options.print;
 }
 
 bool TOptionsDialog::savePreferences(const DisplayPreferences& prefs) {
-    return SavePreferences(*m_main.platform().files, m_messages, prefs.showToolbar, prefs.showHints,
+    return SavePreferences(m_files, m_messages, prefs.showToolbar, prefs.showHints,
                            prefs.showStatusLine);
 }
 

@@ -13,7 +13,9 @@ class QSpinBox;
 
 namespace larnowe {
 
-class TMainForm;
+class DisplayToggles;
+class FileSystem;
+struct PrintSettings;
 
 // The options dialog: the display preferences and the print settings. Its
 // rules live in OptionsModel; this class turns widget events into model
@@ -21,7 +23,10 @@ class TMainForm;
 class TOptionsDialog final : public QDialog, private OptionsHost {
     Q_OBJECT
 public:
-    explicit TOptionsDialog(TMainForm& main, QWidget* parent = nullptr);
+    // Applies to the main window's display toggles and to the print settings;
+    // OK and Apply write larn.ini through files, reporting to messages.
+    TOptionsDialog(DisplayToggles& display, PrintSettings& printSettings, FileSystem& files,
+                   MessageBoxes& messages, QWidget* parent = nullptr);
     ~TOptionsDialog() override;
 
     const OptionsModel& model() const { return m_model; }
@@ -84,7 +89,9 @@ private:
     void applyToMainWindow(const AppliedOptions& options) override;
     bool savePreferences(const DisplayPreferences& prefs) override;
 
-    TMainForm& m_main;
+    DisplayToggles& m_display;
+    PrintSettings& m_printSettings;
+    FileSystem& m_files;
     WatchedMessages m_messages;
     OptionsModel m_model;
     Away m_away = Away::ToOwnWindow;

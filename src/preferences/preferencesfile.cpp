@@ -5,7 +5,7 @@
 #include "platform/files.h"
 #include "platform/messages.h"
 #include "platform/tooltips.h"
-#include "shell/mainform.h"
+#include "preferences/displaytoggles.h"
 
 namespace larnowe {
 
@@ -24,18 +24,18 @@ bool writeAll(WritableFile& file, std::string_view bytes) {
     return file.write(bytes.data(), bytes.size()) && file.commit();
 }
 
-void applyFlag(TMainForm& main, std::size_t position, bool on) {
+void applyFlag(DisplayToggles& display, ToolTips& toolTips, std::size_t position, bool on) {
     switch (position) {
     case kToolbarByte:
-        main.setShowToolbar(on);
+        display.setShowToolbar(on);
         break;
     case kHintsByte:
-        main.setShowHints(on);
+        display.setShowHints(on);
         if (on)
-            main.toolTips().setTiming(kHintTimingFromFile.delayMs, kHintTimingFromFile.displayMs);
+            toolTips.setTiming(kHintTimingFromFile.delayMs, kHintTimingFromFile.displayMs);
         break;
     case kStatusLineByte:
-        main.setShowStatusLine(on);
+        display.setShowStatusLine(on);
         break;
     default:
         break;
@@ -44,9 +44,8 @@ void applyFlag(TMainForm& main, std::size_t position, bool on) {
 
 } // namespace
 
-void LoadPreferences(TMainForm& main) {
-    FileSystem& files = *main.platform().files;
-    MessageBoxes& messages = *main.platform().messages;
+void LoadPreferences(DisplayToggles& display, ToolTips& toolTips, FileSystem& files,
+                     MessageBoxes& messages) {
     int error = 0;
     const auto in = files.openRead(fileName(), error);
     if (!in) {
@@ -59,13 +58,8 @@ void LoadPreferences(TMainForm& main) {
     }
     // A file that was read is never rewritten here, whatever it held.
     if (const int readError = readPreferences(
-            *in, [&main](std::size_t position, bool on) { applyFlag(main, position, on); }))
+            *in, [&](std::size_t position, bool on) { applyFlag(display, toolTips, position, on); }))
         showIoError(messages, readError);
-}
-
-bool SavePreferences(TMainForm& main, bool showToolbar, bool showHints, bool showStatusLine) {
-    return SavePreferences(*main.platform().files, *main.platform().messages, showToolbar,
-                           showHints, showStatusLine);
 }
 
 bool SavePreferences(FileSystem& files, MessageBoxes& messages, bool showToolbar, bool showHints,

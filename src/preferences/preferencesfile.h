@@ -2,16 +2,16 @@
 
 namespace larnowe {
 
+class DisplayToggles;
 class FileSystem;
 class MessageBoxes;
-class TMainForm;
+class ToolTips;
 
 // larn.ini in the current directory: read once at start-up, written after
 // every change.
-void LoadPreferences(TMainForm& main);
+void LoadPreferences(DisplayToggles& display, ToolTips& toolTips, FileSystem& files,
+                     MessageBoxes& messages);
 // False only when writing failed after the file was created.
-bool SavePreferences(TMainForm& main, bool showToolbar, bool showHints, bool showStatusLine);
-// The same with the services named, for a caller that watches its own boxes.
 bool SavePreferences(FileSystem& files, MessageBoxes& messages, bool showToolbar, bool showHints,
                      bool showStatusLine);
 

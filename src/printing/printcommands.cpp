@@ -6,7 +6,7 @@
 #include "documents/childwin.h"
 #include "platform/messages.h"
 #include "platform/printservice.h"
-#include "shell/mainform.h"
+#include "documents/recipewindows.h"
 
 #include <memory>
 #include <optional>
@@ -47,23 +47,25 @@ PrintedRecipe printedRecipe(const TMDIChild& child) {
     return recipe;
 }
 
-PrintCommands::PrintCommands(TMainForm& main) : m_main(main) {}
+PrintCommands::PrintCommands(PrintService* service, MessageBoxes& messages,
+                             const RecipeWindows& windows, const PrintSettings& settings)
+    : m_service(service), m_messages(messages), m_windows(windows), m_settings(settings) {}
 PrintCommands::~PrintCommands() = default;
 
 // A command started while a job spools finds the printer busy with it.
 bool PrintCommands::refuseWhileBusy() {
     if (!m_busy)
         return false;
-    m_main.platform().messages->error(kPrinterError);
+    m_messages.error(kPrinterError);
     return true;
 }
 
 void PrintCommands::Print1Click() {
-    PrintService* service = m_main.platform().printing;
-    if (!m_main.activeRecipe() || !service || refuseWhileBusy())
+    PrintService* service = m_service;
+    if (!m_windows.active() || !service || refuseWhileBusy())
         return;
     const BusyScope busy(m_busy);
-    MessageBoxes& messages = *m_main.platform().messages;
+    MessageBoxes& messages = m_messages;
     if (!service->hasDefaultPrinter()) {
         messages.generalError(kNoDefaultPrinter);
         return;
@@ -71,11 +73,11 @@ void PrintCommands::Print1Click() {
     const std::optional<int> copies = service->runPrintDialog();
     if (!copies)
         return;
-    const TMDIChild* child = m_main.activeRecipe();
+    const TMDIChild* child = m_windows.active();
     if (!child)
         return;
     const PrintedRecipe recipe = printedRecipe(*child);
-    const PrintSettings settings = m_main.printSettings();
+    const PrintSettings settings = m_settings;
     for (int copy = 0; copy < *copies; ++copy) {
         const std::unique_ptr<PrintSurface> surface = service->makeSurface();
         if (!surface) {
@@ -93,12 +95,12 @@ void PrintCommands::Print1Click() {
 }
 
 void PrintCommands::PrinterSetup1Click() {
-    PrintService* service = m_main.platform().printing;
+    PrintService* service = m_service;
     if (!service || refuseWhileBusy())
         return;
     const BusyScope busy(m_busy);
     if (!service->hasDefaultPrinter()) {
-        m_main.platform().messages->generalError(kNoDefaultPrinter);
+        m_messages.generalError(kNoDefaultPrinter);
         return;
     }
     service->runSetupDialog();

@@ -4,8 +4,11 @@
 
 namespace larnowe {
 
-class TMainForm;
+class MessageBoxes;
+class PrintService;
+class RecipeWindows;
 class TMDIChild;
+struct PrintSettings;
 
 // The recipe's five fields as they stand in its window, unsaved edits
 // included, with CR LF between the lines of the multi-line fields.
@@ -19,7 +22,9 @@ PrintedRecipe printedRecipe(const TMDIChild& child);
 // would reconfigure the printer under the running job, until it is done.
 class PrintCommands final {
 public:
-    explicit PrintCommands(TMainForm& main);
+    // service may be null (no printing at all); settings are read at each Print.
+    PrintCommands(PrintService* service, MessageBoxes& messages, const RecipeWindows& windows,
+                  const PrintSettings& settings);
     ~PrintCommands();
 
     void Print1Click();
@@ -30,7 +35,10 @@ public:
 private:
     bool refuseWhileBusy();
 
-    TMainForm& m_main;
+    PrintService* m_service;
+    MessageBoxes& m_messages;
+    const RecipeWindows& m_windows;
+    const PrintSettings& m_settings;
     bool m_busy = false;
 };
 

@@ -3,6 +3,7 @@
 #include "about/aboutbox.h"
 #include "core/commandstate.h"
 #include "core/recipewindows.h"
+#include "core/version.h"
 #include "documents/childwin.h"
 #include "documents/documentcommands.h"
 #include "platform/apptitle.h"
@@ -11,15 +12,16 @@
 #include "preferences/optionsdialog.h"
 #include "preferences/preferencesfile.h"
 #include "printing/printcommands.h"
-#include "shell/icons.h"
+#include "platform/icons.h"
 #include "shell/shortcutprecedence.h"
+#include "shell/recipewindowlist.h"
 #include "shell/statushints.h"
 #include "shell/windowcommands.h"
 
-#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -30,7 +32,9 @@ namespace larnowe {
 
 namespace {
 
-const QString kTitle = QStringLiteral("Larnowe  Ver 0.1b");
+QString title() {
+    return QString::fromLatin1(kApplicationTitle);
+}
 
 struct ToolButtonRow {
     const char* name;
@@ -62,12 +66,89 @@ const ToolButtonRow kToolButtons[] = {
     {"ExitBtn", 352, "Exit", "Exit Larnowe", "application-exit", &TMainForm::FileExitItemClick},
 };
 
+// The menu bar and the pop-up menu's four sub-menus: the same rows, each with
+// its name in the bar and in the pop-up.
+struct MenuRow {
+    enum Kind { Menu, Item, Separator } kind;
+    const char* barName;
+    const char* popupName;
+    const char* caption = nullptr;
+    const char* shortcut = nullptr;
+    const char* hint = nullptr;
+    void (TMainForm::*slot)() = nullptr;
+};
+
+const MenuRow kMenuRows[] = {
+    {MenuRow::Menu, "File1", "File2", "&File", nullptr, "File related commands"},
+    {MenuRow::Item, "FileNewItem", "New1", "&New", "Ctrl+N", "Create a new file",
+     &TMainForm::FileNewItemClick},
+    {MenuRow::Item, "FileOpenItem", "Open1", "&Open...", "Ctrl+O", "Open an existing file",
+     &TMainForm::FileOpenItemClick},
+    {MenuRow::Item, "FileCloseItem", "Close1", "&Close", nullptr, "Close current file",
+     &TMainForm::FileCloseItemClick},
+    {MenuRow::Item, "FileSaveItem", "Save1", "&Save", "Ctrl+S", "Save current file",
+     &TMainForm::FileSaveItemClick},
+    {MenuRow::Item, "FileSaveAsItem", "SaveAs1", "Save &As...", "Ctrl+A",
+     "Save current file as...", &TMainForm::FileSaveAsItemClick},
+    {MenuRow::Separator, "N2", "N6"},
+    {MenuRow::Item, "Print1", "Print2", "&Print...", "Ctrl+P", "Print out a file",
+     &TMainForm::Print1Click},
+    {MenuRow::Item, "PrinterSetup1", "PrinterSetup3", "P&rinter Setup...", nullptr,
+     "Change printer settings", &TMainForm::PrinterSetup1Click},
+    {MenuRow::Separator, "N3", "N7"},
+    {MenuRow::Item, "Option1", "Options1", "Op&tions...", nullptr,
+     "Change the options for Larnowe", &TMainForm::Option1Click},
+    {MenuRow::Separator, "N1", "N8"},
+    {MenuRow::Item, "FileExitItem", "Exit1", "E&xit", nullptr, "Exit Larnowe",
+     &TMainForm::FileExitItemClick},
+
+    {MenuRow::Menu, "Edit", "Edit1", "&Edit", nullptr, "Editing commands"},
+    {MenuRow::Item, "Undo1", "Undo2", "&Undo", "Ctrl+Z", "Undo last action",
+     &TMainForm::Undo1Click},
+    {MenuRow::Separator, "N4", "N9"},
+    {MenuRow::Item, "Cut1", "Cut2", "C&ut", "Ctrl+X", "Delete and copy selection to the clipboard",
+     &TMainForm::Cut1Click},
+    {MenuRow::Item, "Copy1", "Copy2", "&Copy", "Ctrl+C", "Copy selection to the clipboard",
+     &TMainForm::Copy1Click},
+    {MenuRow::Item, "Paste1", "Paste2", "&Paste", "Ctrl+V", "Paste from clipboard at cursor",
+     &TMainForm::Paste1Click},
+
+    {MenuRow::Menu, "Window1", "Window2", "&Window", nullptr,
+     "Window related commands such as Tile and Cascade"},
+    {MenuRow::Item, "WindowCascadeItem", "Cascade1", "&Cascade", nullptr,
+     "Arrange windows to overlap", &TMainForm::WindowCascadeItemClick},
+    {MenuRow::Item, "WindowTileItem", "Tile1", "&Tile", nullptr, "Arrange windows without overlap",
+     &TMainForm::WindowTileItemClick},
+    {MenuRow::Item, "WindowMinimizeItem", "MinimizeAll1", "&Minimize All", nullptr,
+     "Minimize all windows", &TMainForm::WindowMinimizeItemClick},
+    {MenuRow::Item, "WindowArrangeItem", "ArrangeIcons1", "&Arrange Icons", nullptr,
+     "Arrange window icons at bottom of main window", &TMainForm::WindowArrangeItemClick},
+
+    {MenuRow::Menu, "Help1", "Help2", "&Help", nullptr, "Help commands"},
+    {MenuRow::Item, "HelpAboutItem", "About1", "&About", nullptr, "About Larnowe",
+     &TMainForm::HelpAboutItemClick},
+};
+
+// Pop-up items 5, 6 and 7.
+struct ToggleRow {
+    const char* name;
+    const char* caption;
+    const char* hint;
+    void (TMainForm::*slot)();
+};
+
+const ToggleRow kToggleRows[] = {
+    {"toolbar", "Toolbar", "Toggles the toolbar on or off", &TMainForm::toolbarClick},
+    {"Hints1", "Hints", "Toggles the hints on or off", &TMainForm::Hints1Click},
+    {"StatusBar1", "Status Bar", "Toggles the status bar on or off", &TMainForm::StatusBar1Click},
+};
+
 } // namespace
 
 TMainForm::TMainForm(const Platform& platform, ToolTips& toolTips, QWidget* parent)
     : QMainWindow(parent), m_platform(platform), m_toolTips(toolTips) {
-    setObjectName("MainForm");
-    setWindowTitle(kTitle);
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(title());
     setWindowIcon(appIcon());
     resize(528, 333);
 
@@ -77,12 +158,12 @@ TMainForm::TMainForm(const Platform& platform, ToolTips& toolTips, QWidget* pare
     layout->setSpacing(0);
 
     SpeedPanel = new QWidget(central);
-    SpeedPanel->setObjectName("SpeedPanel");
+    SpeedPanel->setObjectName(QStringLiteral("SpeedPanel"));
     SpeedPanel->setFixedHeight(30);
     layout->addWidget(SpeedPanel);
 
     m_mdi = new QMdiArea(central);
-    m_mdi->setObjectName("ClientArea");
+    m_mdi->setObjectName(QStringLiteral("ClientArea"));
     m_mdi->setActivationOrder(QMdiArea::ActivationHistoryOrder);
     m_mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -90,7 +171,7 @@ TMainForm::TMainForm(const Platform& platform, ToolTips& toolTips, QWidget* pare
     setCentralWidget(central);
 
     StatusBar = new QStatusBar(this);
-    StatusBar->setObjectName("StatusBar");
+    StatusBar->setObjectName(QStringLiteral("StatusBar"));
     StatusBar->setSizeGripEnabled(false);
     // 19 pixels high, in the 11-pixel face the fixed height was measured for.
     QFont statusFont = StatusBar->font();
@@ -99,11 +180,14 @@ TMainForm::TMainForm(const Platform& platform, ToolTips& toolTips, QWidget* pare
     StatusBar->setFixedHeight(19);
     setStatusBar(StatusBar);
 
-    m_documents = std::make_unique<DocumentCommands>(*this);
-    m_printing = std::make_unique<PrintCommands>(*this);
+    m_recipes = new RecipeWindowList(*m_mdi, *m_platform.messages, this);
+    m_documents = std::make_unique<DocumentCommands>(m_platform, *m_recipes);
+    m_printing = std::make_unique<PrintCommands>(m_platform.printing, *m_platform.messages,
+                                                 *m_recipes, m_printSettings);
+    m_recipes->setCloseHandler([this](TMDIChild* c) { m_documents->saveQuestion(c); });
 
     buildMenus();
-    buildPopup();
+    buildPopupToggles();
     buildToolbar();
     new ShortcutPrecedence(this);
 
@@ -123,16 +207,15 @@ void TMainForm::FormCreate() {
     m_hints = new StatusHints(this);
     connect(m_hints, &StatusHints::hintChanged, this, &TMainForm::ShowStatusHint);
     // 2. the application title, again
-    setApplicationTitle(kTitle);
-    // 3. the command-state rule on every change of the active window
-    connect(m_mdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
-        recipeActivated(qobject_cast<TMDIChild*>(w));
-    });
+    setApplicationTitle(title());
+    // 3. the command-state rule on every change of the active window, and on
+    // every creation and destruction of a recipe window
+    connect(m_recipes, &RecipeWindowList::changed, this, &TMainForm::UpdateMenuItems);
     connect(qApp, &QApplication::focusChanged, this, &TMainForm::UpdateMenuItems);
     m_ruleAttached = true;
     UpdateMenuItems();
     // 4. preferences
-    LoadPreferences(*this);
+    LoadPreferences(*this, m_toolTips, *m_platform.files, *m_platform.messages);
     // 5. print defaults
     m_printSettings = PrintSettings{};
 }
@@ -141,17 +224,13 @@ TMainForm::~TMainForm() {
     // FormDestroy: no activation change may reach the rule from here on.
     m_ruleAttached = false;
     disconnect(qApp, nullptr, this, nullptr);
-    disconnect(m_mdi, nullptr, this, nullptr);
-    for (TMDIChild* child : m_recipes)
-        disconnect(child, nullptr, this, nullptr);
-    m_recipes.clear();
-    m_creationOrder.clear();
+    m_recipes->detach();
 }
 
 QAction* TMainForm::makeAction(const char* name, const char* caption, const char* shortcut,
                                const char* hint, void (TMainForm::*slot)(), bool popup) {
     auto* a = new QAction(tr(caption), this);
-    a->setObjectName(name);
+    a->setObjectName(QString::fromLatin1(name));
     a->setStatusTip(tr(hint));
     if (shortcut) {
         a->setShortcut(QKeySequence(QString::fromLatin1(shortcut)));
@@ -170,106 +249,42 @@ QAction* TMainForm::makeAction(const char* name, const char* caption, const char
 
 void TMainForm::buildMenus() {
     QMenuBar* bar = menuBar();
-    bar->setObjectName("MainMenu1");
-
-    auto addMenu = [this](QMenu* parentMenu, QMenuBar* parentBar, const char* name,
-                          const char* caption, const char* hint) {
-        QMenu* m = parentBar ? parentBar->addMenu(tr(caption)) : parentMenu->addMenu(tr(caption));
-        m->setObjectName(name);
-        m->menuAction()->setObjectName(name);
-        m->menuAction()->setStatusTip(tr(hint));
-        m_actions.insert(QString::fromLatin1(name), m->menuAction());
-        return m;
-    };
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
 
     for (bool popup : {false, true}) {
-        QMenuBar* b = popup ? nullptr : bar;
-        QMenu* root = nullptr;
-        if (popup) {
-            PopupMenu1 = new QMenu(this);
-            PopupMenu1->setObjectName("PopupMenu1");
-            root = PopupMenu1;
+        QMenu* menu = nullptr;
+        for (const MenuRow& row : kMenuRows) {
+            const char* name = popup ? row.popupName : row.barName;
+            switch (row.kind) {
+            case MenuRow::Menu:
+                menu = popup ? PopupMenu1->addMenu(tr(row.caption)) : bar->addMenu(tr(row.caption));
+                menu->setObjectName(QString::fromLatin1(name));
+                menu->menuAction()->setObjectName(QString::fromLatin1(name));
+                menu->menuAction()->setStatusTip(tr(row.hint));
+                m_actions.insert(QString::fromLatin1(name), menu->menuAction());
+                if (!popup && qstrcmp(name, "Window1") == 0)
+                    m_windowMenu = menu;
+                break;
+            case MenuRow::Item:
+                menu->addAction(
+                    makeAction(name, row.caption, row.shortcut, row.hint, row.slot, popup));
+                break;
+            case MenuRow::Separator:
+                menu->addSeparator()->setObjectName(QString::fromLatin1(name));
+                break;
+            }
         }
-        auto n = [popup](const char* bar, const char* pop) { return popup ? pop : bar; };
-
-        QMenu* file = addMenu(root, b, n("File1", "File2"), "&File", "File related commands");
-        file->addAction(makeAction(n("FileNewItem", "New1"), "&New", "Ctrl+N", "Create a new file",
-                                   &TMainForm::FileNewItemClick, popup));
-        file->addAction(makeAction(n("FileOpenItem", "Open1"), "&Open...", "Ctrl+O",
-                                   "Open an existing file", &TMainForm::FileOpenItemClick, popup));
-        file->addAction(makeAction(n("FileCloseItem", "Close1"), "&Close", nullptr,
-                                   "Close current file", &TMainForm::FileCloseItemClick, popup));
-        file->addAction(makeAction(n("FileSaveItem", "Save1"), "&Save", "Ctrl+S",
-                                   "Save current file", &TMainForm::FileSaveItemClick, popup));
-        file->addAction(makeAction(n("FileSaveAsItem", "SaveAs1"), "Save &As...", "Ctrl+A",
-                                   "Save current file as...", &TMainForm::FileSaveAsItemClick,
-                                   popup));
-        file->addSeparator()->setObjectName(n("N2", "N6"));
-        file->addAction(makeAction(n("Print1", "Print2"), "&Print...", "Ctrl+P", "Print out a file",
-                                   &TMainForm::Print1Click, popup));
-        file->addAction(makeAction(n("PrinterSetup1", "PrinterSetup3"), "P&rinter Setup...",
-                                   nullptr, "Change printer settings",
-                                   &TMainForm::PrinterSetup1Click, popup));
-        file->addSeparator()->setObjectName(n("N3", "N7"));
-        file->addAction(makeAction(n("Option1", "Options1"), "Op&tions...", nullptr,
-                                   "Change the options for Larnowe", &TMainForm::Option1Click,
-                                   popup));
-        file->addSeparator()->setObjectName(n("N1", "N8"));
-        file->addAction(makeAction(n("FileExitItem", "Exit1"), "E&xit", nullptr, "Exit Larnowe",
-                                   &TMainForm::FileExitItemClick, popup));
-
-        QMenu* edit = addMenu(root, b, n("Edit", "Edit1"), "&Edit", "Editing commands");
-        edit->addAction(makeAction(n("Undo1", "Undo2"), "&Undo", "Ctrl+Z", "Undo last action",
-                                   &TMainForm::Undo1Click, popup));
-        edit->addSeparator()->setObjectName(n("N4", "N9"));
-        edit->addAction(makeAction(n("Cut1", "Cut2"), "C&ut", "Ctrl+X",
-                                   "Delete and copy selection to the clipboard",
-                                   &TMainForm::Cut1Click, popup));
-        edit->addAction(makeAction(n("Copy1", "Copy2"), "&Copy", "Ctrl+C",
-                                   "Copy selection to the clipboard", &TMainForm::Copy1Click,
-                                   popup));
-        edit->addAction(makeAction(n("Paste1", "Paste2"), "&Paste", "Ctrl+V",
-                                   "Paste from clipboard at cursor", &TMainForm::Paste1Click,
-                                   popup));
-
-        QMenu* window = addMenu(root, b, n("Window1", "Window2"), "&Window",
-                                "Window related commands such as Tile and Cascade");
-        window->addAction(makeAction(n("WindowCascadeItem", "Cascade1"), "&Cascade", nullptr,
-                                     "Arrange windows to overlap",
-                                     &TMainForm::WindowCascadeItemClick, popup));
-        window->addAction(makeAction(n("WindowTileItem", "Tile1"), "&Tile", nullptr,
-                                     "Arrange windows without overlap",
-                                     &TMainForm::WindowTileItemClick, popup));
-        window->addAction(makeAction(n("WindowMinimizeItem", "MinimizeAll1"), "&Minimize All",
-                                     nullptr, "Minimize all windows",
-                                     &TMainForm::WindowMinimizeItemClick, popup));
-        window->addAction(makeAction(n("WindowArrangeItem", "ArrangeIcons1"), "&Arrange Icons",
-                                     nullptr, "Arrange window icons at bottom of main window",
-                                     &TMainForm::WindowArrangeItemClick, popup));
-        if (!popup)
-            m_windowMenu = window;
-
-        QMenu* help = addMenu(root, b, n("Help1", "Help2"), "&Help", "Help commands");
-        help->addAction(makeAction(n("HelpAboutItem", "About1"), "&About", nullptr,
-                                   "About Larnowe", &TMainForm::HelpAboutItemClick, popup));
     }
+    // The list of open recipes below the Window menu's commands follows
+    // creations, closes, activations and captions: it is made when shown.
+    connect(m_windowMenu, &QMenu::aboutToShow, this, &TMainForm::rebuildWindowList);
 }
 
-void TMainForm::buildPopup() {
-    PopupMenu1->addSeparator()->setObjectName("N5");
-    struct Toggle {
-        const char* name;
-        const char* caption;
-        const char* hint;
-        void (TMainForm::*slot)();
-    };
-    const Toggle toggles[] = {
-        {"toolbar", "Toolbar", "Toggles the toolbar on or off", &TMainForm::toolbarClick},
-        {"Hints1", "Hints", "Toggles the hints on or off", &TMainForm::Hints1Click},
-        {"StatusBar1", "Status Bar", "Toggles the status bar on or off",
-         &TMainForm::StatusBar1Click},
-    };
-    for (const Toggle& t : toggles) {
+void TMainForm::buildPopupToggles() {
+    PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N5"));
+    for (const ToggleRow& t : kToggleRows) {
         QAction* a = makeAction(t.name, t.caption, nullptr, t.hint, nullptr, true);
         a->setCheckable(true);
         a->setChecked(true);
@@ -285,7 +300,7 @@ void TMainForm::buildPopup() {
 void TMainForm::buildToolbar() {
     for (const ToolButtonRow& row : kToolButtons) {
         auto* b = new QToolButton(SpeedPanel);
-        b->setObjectName(row.name);
+        b->setObjectName(QString::fromLatin1(row.name));
         b->setAutoRaise(true);
         b->setFocusPolicy(Qt::NoFocus); // the request must reach the field being edited
         b->setGeometry(row.left, 2, 25, 25);
@@ -297,76 +312,15 @@ void TMainForm::buildToolbar() {
         connect(b, &QToolButton::clicked, this, row.slot);
         m_buttons.insert(QString::fromLatin1(row.name), b);
     }
-    m_buttons.value("SaveBtn")->setEnabled(false);
-}
-
-TMDIChild* TMainForm::recipeAt(int index) const {
-    if (index < 0 || index >= recipeCount())
-        return nullptr;
-    return m_recipes[std::size_t(index)];
-}
-
-TMDIChild* TMainForm::activeRecipe() const {
-    TMDIChild* first = recipeAt(0);
-    return first && !first->isClosing() ? first : nullptr;
-}
-
-bool TMainForm::CreateRecipeWindow(const QString& caption) {
-    if (!canCreateRecipeWindow(recipeCount())) {
-        m_platform.messages->error(QString::fromLatin1(kTooManyWindowsMessage));
-        return false;
-    }
-    auto* child = new TMDIChild;
-    child->setWindowTitle(caption);
-    child->setWindowIcon(appIcon());
-    child->setCloseHandler([this](TMDIChild* c) { m_documents->saveQuestion(c); });
-    connect(child, &QObject::destroyed, this, &TMainForm::recipeDestroyed);
-    connect(child, &QWidget::windowTitleChanged, this, &TMainForm::updateWindowList);
-    m_recipes.insert(m_recipes.begin(), child);
-    m_creationOrder.push_back(child);
-    m_mdi->addSubWindow(child);
-    child->show();
-    m_mdi->setActiveSubWindow(child);
-    child->Edit1->setFocus();
-    recipeActivated(child);
-    return true;
-}
-
-void TMainForm::recipeActivated(TMDIChild* child) {
-    if (child) {
-        auto it = std::find(m_recipes.begin(), m_recipes.end(), child);
-        if (it != m_recipes.end())
-            std::rotate(m_recipes.begin(), it, it + 1);
-    }
-    UpdateMenuItems();
-    updateWindowList();
-}
-
-void TMainForm::recipeDestroyed(QObject* object) {
-    // The object is already half destroyed: compare addresses as QObject*,
-    // never cast it back down.
-    const auto same = [object](TMDIChild* c) { return static_cast<QObject*>(c) == object; };
-    const bool wasActive = !m_recipes.empty() && same(m_recipes.front());
-    std::erase_if(m_recipes, same);
-    std::erase_if(m_creationOrder, same);
-    if (wasActive) {
-        // Hand activation to the previously active window that is still open.
-        for (TMDIChild* next : m_recipes) {
-            if (!next->isClosing()) {
-                m_mdi->setActiveSubWindow(next);
-                break;
-            }
-        }
-    }
-    UpdateMenuItems();
-    updateWindowList();
+    m_buttons.value(QStringLiteral("SaveBtn"))->setEnabled(false);
 }
 
 void TMainForm::UpdateMenuItems() {
     if (!m_ruleAttached)
         return;
-    for (const CommandState& s : commandStates(recipeCount())) {
-        const QString name = QString::fromLatin1(s.row.element.data(), qsizetype(s.row.element.size()));
+    for (const CommandState& s : commandStates(m_recipes->count())) {
+        const QString name =
+            QString::fromLatin1(s.row.element.data(), qsizetype(s.row.element.size()));
         if (QAction* a = m_actions.value(name)) {
             if (s.row.property == CommandProperty::Visible)
                 a->setVisible(s.on);
@@ -378,38 +332,34 @@ void TMainForm::UpdateMenuItems() {
     }
 }
 
-void TMainForm::updateWindowList() {
-    for (QAction* a : m_windowListActions) {
-        m_windowMenu->removeAction(a);
-        a->deleteLater();
+void TMainForm::rebuildWindowList() {
+    // Everything after the four commands is the list of the last showing.
+    const QList<QAction*> items = m_windowMenu->actions();
+    for (qsizetype i = 4; i < items.size(); ++i) {
+        m_windowMenu->removeAction(items[i]);
+        items[i]->deleteLater();
     }
-    m_windowListActions.clear();
-    if (m_creationOrder.empty())
-        return;
-    QAction* sep = m_windowMenu->addSeparator();
-    m_windowListActions.append(sep);
-    TMDIChild* active = activeRecipe();
+    TMDIChild* active = m_recipes->active();
     int number = 0;
-    for (TMDIChild* child : m_creationOrder) {
+    for (TMDIChild* child : m_recipes->creationOrder()) {
         if (child->isClosing())
             continue;
+        if (number == 0)
+            m_windowMenu->addSeparator();
         ++number;
-        QString title = child->windowTitle();
-        title.replace(u'&', QStringLiteral("&&"));
+        QString caption = child->windowTitle();
+        caption.replace(u'&', QStringLiteral("&&"));
         const QString label =
-            number < 10 ? QStringLiteral("&%1 %2").arg(number).arg(title) : title;
+            number < 10 ? QStringLiteral("&%1 %2").arg(number).arg(caption) : caption;
         QAction* a = m_windowMenu->addAction(label);
         // Only the active entry is checkable: an unchecked one would draw an empty box.
         a->setCheckable(child == active);
         a->setChecked(child == active);
         QPointer<TMDIChild> target(child);
         connect(a, &QAction::triggered, this, [this, target] {
-            if (target && !target->isClosing()) {
+            if (target && !target->isClosing())
                 m_mdi->setActiveSubWindow(target);
-                updateWindowList();
-            }
         });
-        m_windowListActions.append(a);
     }
 }
 
@@ -417,31 +367,33 @@ void TMainForm::ShowStatusHint(const QString& hint) { StatusBar->showMessage(hin
 
 void TMainForm::setShowToolbar(bool on) {
     SpeedPanel->setVisible(on);
-    action("toolbar")->setChecked(on);
+    action(QStringLiteral("toolbar"))->setChecked(on);
 }
 
 void TMainForm::setShowHints(bool on) {
     m_toolTips.setEnabled(on);
-    action("Hints1")->setChecked(on);
+    action(QStringLiteral("Hints1"))->setChecked(on);
 }
 
 void TMainForm::setShowStatusLine(bool on) {
     StatusBar->setVisible(on);
-    action("StatusBar1")->setChecked(on);
+    action(QStringLiteral("StatusBar1"))->setChecked(on);
 }
 
 bool TMainForm::showToolbar() const { return !SpeedPanel->isHidden(); }
 bool TMainForm::showHints() const { return m_toolTips.enabled(); }
 bool TMainForm::showStatusLine() const { return !StatusBar->isHidden(); }
 
-void TMainForm::FileNewItemClick() { CreateRecipeWindow(QString::fromStdString(untitledCaption(recipeCount()))); }
+void TMainForm::FileNewItemClick() {
+    m_recipes->create(QString::fromStdString(untitledCaption(m_recipes->count())));
+}
 void TMainForm::FileOpenItemClick() { m_documents->OpenRecipe(); }
 void TMainForm::FileCloseItemClick() {
-    if (TMDIChild* child = activeRecipe())
+    if (TMDIChild* child = m_recipes->active())
         child->close();
 }
-void TMainForm::FileSaveItemClick() { m_documents->SaveChanges(activeRecipe()); }
-void TMainForm::FileSaveAsItemClick() { m_documents->SaveAsChanges(activeRecipe()); }
+void TMainForm::FileSaveItemClick() { m_documents->SaveChanges(m_recipes->active()); }
+void TMainForm::FileSaveAsItemClick() { m_documents->SaveAsChanges(m_recipes->active()); }
 void TMainForm::Print1Click() { m_printing->Print1Click(); }
 void TMainForm::PrinterSetup1Click() { m_printing->PrinterSetup1Click(); }
 
@@ -464,53 +416,57 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-void TMainForm::WindowCascadeItemClick() { cascadeRecipes(*this); }
-void TMainForm::WindowTileItemClick() { tileRecipesHorizontally(*this); }
-void TMainForm::WindowArrangeItemClick() { arrangeRecipeIcons(*this); }
+void TMainForm::WindowCascadeItemClick() { cascadeRecipes(*m_recipes, *m_mdi); }
+void TMainForm::WindowTileItemClick() { tileRecipesHorizontally(*m_recipes, *m_mdi); }
+void TMainForm::WindowArrangeItemClick() { arrangeRecipeIcons(*m_recipes, *m_mdi); }
+void TMainForm::WindowMinimizeItemClick() { minimizeAllRecipes(*m_recipes); }
 
-void TMainForm::WindowMinimizeItemClick() {
-    // Minimizing a window activates it, which reorders the list: walk the
-    // order as it was when the command started.
-    const std::vector<TMDIChild*> order(m_recipes.rbegin(), m_recipes.rend());
-    for (TMDIChild* child : order) {
-        if (!child->isMinimized() && !child->isClosing())
-            child->showMinimized();
+void TMainForm::sendEditRequest(EditRequest request) {
+    // The request goes to the control that holds the focus; one that has no
+    // use for it (the main window itself) ignores it.
+    QWidget* focus = QApplication::focusWidget();
+    if (auto* line = qobject_cast<QLineEdit*>(focus)) {
+        switch (request) {
+        case EditRequest::Undo: line->undo(); break;
+        case EditRequest::Cut: line->cut(); break;
+        case EditRequest::Copy: line->copy(); break;
+        case EditRequest::Paste: line->paste(); break;
+        }
+    } else if (auto* memo = qobject_cast<QPlainTextEdit*>(focus)) {
+        switch (request) {
+        case EditRequest::Undo: memo->undo(); break;
+        case EditRequest::Cut: memo->cut(); break;
+        case EditRequest::Copy: memo->copy(); break;
+        case EditRequest::Paste: memo->paste(); break;
+        }
     }
 }
 
-void TMainForm::sendEditRequest(const char* slot) {
-    QWidget* focus = QApplication::focusWidget();
-    if (!focus)
-        return;
-    const QByteArray signature = QByteArray(slot) + "()";
-    // A control that has no use for the request ignores it.
-    if (focus->metaObject()->indexOfSlot(signature.constData()) >= 0)
-        QMetaObject::invokeMethod(focus, slot, Qt::DirectConnection);
-}
-
-void TMainForm::Undo1Click() { sendEditRequest("undo"); }
-void TMainForm::Cut1Click() { sendEditRequest("cut"); }
-void TMainForm::Copy1Click() { sendEditRequest("copy"); }
-void TMainForm::Paste1Click() { sendEditRequest("paste"); }
+void TMainForm::Undo1Click() { sendEditRequest(EditRequest::Undo); }
+void TMainForm::Cut1Click() { sendEditRequest(EditRequest::Cut); }
+void TMainForm::Copy1Click() { sendEditRequest(EditRequest::Copy); }
+void TMainForm::Paste1Click() { sendEditRequest(EditRequest::Paste); }
 
 void TMainForm::savePreferencesFromMarks() {
-    SavePreferences(*this, action("toolbar")->isChecked(), action("Hints1")->isChecked(),
-                    action("StatusBar1")->isChecked());
+    SavePreferences(*m_platform.files, *m_platform.messages,
+                    action(QStringLiteral("toolbar"))->isChecked(),
+                    action(QStringLiteral("Hints1"))->isChecked(),
+                    action(QStringLiteral("StatusBar1"))->isChecked());
 }
 
 // Each toggle decides by its item's mark, flips the thing, then saves the marks.
 void TMainForm::toolbarClick() {
-    setShowToolbar(!action("toolbar")->isChecked());
+    setShowToolbar(!action(QStringLiteral("toolbar"))->isChecked());
     savePreferencesFromMarks();
 }
 
 void TMainForm::Hints1Click() {
-    setShowHints(!action("Hints1")->isChecked());
+    setShowHints(!action(QStringLiteral("Hints1"))->isChecked());
     savePreferencesFromMarks();
 }
 
 void TMainForm::StatusBar1Click() {
-    setShowStatusLine(!action("StatusBar1")->isChecked());
+    setShowStatusLine(!action(QStringLiteral("StatusBar1"))->isChecked());
     savePreferencesFromMarks();
 }
 

@@ -2,12 +2,11 @@
 
 #include "core/printsettings.h"
 #include "platform/platform.h"
+#include "preferences/displaytoggles.h"
 
 #include <QHash>
 #include <QMainWindow>
-#include <QPointer>
 #include <memory>
-#include <vector>
 
 class QAction;
 class QMdiArea;
@@ -19,41 +18,28 @@ namespace larnowe {
 
 class DocumentCommands;
 class PrintCommands;
+class RecipeWindowList;
 class StatusHints;
 class TAboutBox;
-class TMDIChild;
 class TOptionsDialog;
 class ToolTips;
 
 // The main window: a multiple-document frame with menu bar, toolbar, pop-up
-// menu and status line. It routes commands to the subsystems and keeps the
-// recipe-window list.
-class TMainForm final : public QMainWindow {
+// menu and status line. It routes commands to the subsystems; the recipe
+// windows are kept by its RecipeWindowList.
+class TMainForm final : public QMainWindow, public DisplayToggles {
     Q_OBJECT
 public:
     TMainForm(const Platform& platform, ToolTips& toolTips, QWidget* parent = nullptr);
     ~TMainForm() override;
 
-    const Platform& platform() const { return m_platform; }
-    ToolTips& toolTips() const { return m_toolTips; }
     PrintSettings& printSettings() { return m_printSettings; }
-    const PrintSettings& printSettings() const { return m_printSettings; }
+    RecipeWindowList& recipes() const { return *m_recipes; }
+    QMdiArea* mdiArea() const { return m_mdi; }
 
     // Shown modally by Help > About and File > Options; made after the main window.
     void setAboutBox(TAboutBox* box) { m_aboutBox = box; }
     void setOptionsDialog(TOptionsDialog* dialog) { m_optionsDialog = dialog; }
-    TAboutBox* aboutBox() const { return m_aboutBox; }
-    TOptionsDialog* optionsDialog() const { return m_optionsDialog; }
-    DocumentCommands& documents() const { return *m_documents; }
-
-    // The recipe-window list: index 0 is the most recently active window. A
-    // closed window counts until it is destroyed.
-    int recipeCount() const { return int(m_recipes.size()); }
-    TMDIChild* recipeAt(int index) const;
-    // The active recipe window, or nullptr when none is (any more).
-    TMDIChild* activeRecipe() const;
-    bool CreateRecipeWindow(const QString& caption);
-    QMdiArea* mdiArea() const { return m_mdi; }
 
     // Named elements of the menus and toolbar, by objectName.
     QAction* action(const QString& name) const { return m_actions.value(name); }
@@ -63,13 +49,12 @@ public:
     QMenu* PopupMenu1 = nullptr;
     QMenu* windowMenu() const { return m_windowMenu; }
 
-    // Display preferences: the thing and its pop-up check mark, always together.
-    void setShowToolbar(bool on);
-    void setShowHints(bool on);
-    void setShowStatusLine(bool on);
-    bool showToolbar() const;
-    bool showHints() const;
-    bool showStatusLine() const;
+    void setShowToolbar(bool on) override;
+    void setShowHints(bool on) override;
+    void setShowStatusLine(bool on) override;
+    bool showToolbar() const override;
+    bool showHints() const override;
+    bool showStatusLine() const override;
 
     void UpdateMenuItems();
     void ShowStatusHint(const QString& hint);
@@ -101,28 +86,26 @@ protected:
     void closeEvent(QCloseEvent* event) override; // FormClose
 
 private:
+    enum class EditRequest { Undo, Cut, Copy, Paste };
+
     void FormCreate();
     void buildMenus();
     void buildToolbar();
-    void buildPopup();
+    void buildPopupToggles();
     QAction* makeAction(const char* name, const char* caption, const char* shortcut,
                         const char* hint, void (TMainForm::*slot)(), bool popup);
-    void recipeActivated(TMDIChild* child);
-    void recipeDestroyed(QObject* child);
-    void updateWindowList();
+    void rebuildWindowList();
     void savePreferencesFromMarks();
-    void sendEditRequest(const char* slot);
+    void sendEditRequest(EditRequest request);
 
     Platform m_platform;
     ToolTips& m_toolTips;
     PrintSettings m_printSettings;
     QMdiArea* m_mdi = nullptr;
     QMenu* m_windowMenu = nullptr;
-    QList<QAction*> m_windowListActions;
     QHash<QString, QAction*> m_actions;
     QHash<QString, QToolButton*> m_buttons;
-    std::vector<TMDIChild*> m_recipes;
-    std::vector<TMDIChild*> m_creationOrder;
+    RecipeWindowList* m_recipes = nullptr;
     std::unique_ptr<DocumentCommands> m_documents;
     std::unique_ptr<PrintCommands> m_printing;
     StatusHints* m_hints = nullptr;

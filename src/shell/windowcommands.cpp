@@ -2,7 +2,7 @@
 
 #include "core/arrange.h"
 #include "documents/childwin.h"
-#include "shell/mainform.h"
+#include "documents/recipewindows.h"
 
 #include <QMdiArea>
 #include <QStyle>
@@ -13,10 +13,10 @@ namespace {
 
 // Open recipe windows that are shown normally or maximized, least recently
 // active first.
-std::vector<TMDIChild*> arrangeable(TMainForm& main, bool minimized) {
+std::vector<TMDIChild*> arrangeable(const RecipeWindows& windows, bool minimized) {
     std::vector<TMDIChild*> out;
-    for (int i = main.recipeCount() - 1; i >= 0; --i) {
-        TMDIChild* c = main.recipeAt(i);
+    for (int i = windows.count() - 1; i >= 0; --i) {
+        TMDIChild* c = windows.at(i);
         if (c && !c->isClosing() && c->isMinimized() == minimized)
             out.push_back(c);
     }
@@ -32,12 +32,12 @@ int titleBarHeight(const QWidget* w) {
 }
 
 // Room the icons of minimized windows take at the bottom of the client area.
-int iconStripHeight(TMainForm& main) {
-    const auto icons = arrangeable(main, true);
+int iconStripHeight(const RecipeWindows& windows, const QMdiArea& area) {
+    const auto icons = arrangeable(windows, true);
     if (icons.empty())
         return 0;
     const QSize icon = icons.front()->minimumSizeHint();
-    const int perRow = std::max(1, main.mdiArea()->viewport()->width() / std::max(icon.width(), 1));
+    const int perRow = std::max(1, area.viewport()->width() / std::max(icon.width(), 1));
     const int rows = (int(icons.size()) + perRow - 1) / perRow;
     return rows * std::max(icon.height(), titleBarHeight(icons.front()));
 }
@@ -49,8 +49,8 @@ void restoreIfMaximized(TMDIChild* c) {
 
 } // namespace
 
-void cascadeRecipes(TMainForm& main) {
-    const auto windows = arrangeable(main, false);
+void cascadeRecipes(const RecipeWindows& recipes, QMdiArea& area) {
+    const auto windows = arrangeable(recipes, false);
     if (windows.empty())
         return;
     std::vector<CascadeWindow> sizes;
@@ -66,24 +66,24 @@ void cascadeRecipes(TMainForm& main) {
     // bar's buttons and a line of the first field.
     rules.minW = std::max(windows.front()->minimumSizeHint().width(), 160);
     rules.minH = titleBar + 48;
-    const QSize area = main.mdiArea()->viewport()->size();
+    const QSize room = area.viewport()->size();
     const auto layout =
-        cascadeLayout(sizes, area.width(), area.height() - iconStripHeight(main), rules);
+        cascadeLayout(sizes, room.width(), room.height() - iconStripHeight(recipes, area), rules);
     for (std::size_t i = 0; i < windows.size(); ++i) {
         windows[i]->setGeometry(toQRect(*layout[i]));
         windows[i]->raise(); // the active window, last, ends in front
     }
 }
 
-void tileRecipesHorizontally(TMainForm& main) {
-    const auto windows = arrangeable(main, false);
+void tileRecipesHorizontally(const RecipeWindows& recipes, QMdiArea& area) {
+    const auto windows = arrangeable(recipes, false);
     if (windows.empty())
         return;
     // A row keeps its title bar and a line of the first field in view.
     const int minRow = titleBarHeight(windows.front()) + 48;
-    const QSize area = main.mdiArea()->viewport()->size();
-    const auto layout = tileHorizontalLayout(int(windows.size()), area.width(),
-                                             area.height() - iconStripHeight(main), minRow);
+    const QSize room = area.viewport()->size();
+    const auto layout = tileHorizontalLayout(int(windows.size()), room.width(),
+                                             room.height() - iconStripHeight(recipes, area), minRow);
     // The active window takes the top row, the least recently active the last.
     for (std::size_t i = 0; i < windows.size(); ++i) {
         TMDIChild* c = windows[windows.size() - 1 - i];
@@ -92,16 +92,28 @@ void tileRecipesHorizontally(TMainForm& main) {
     }
 }
 
-void arrangeRecipeIcons(TMainForm& main) {
-    const auto icons = arrangeable(main, true);
+void arrangeRecipeIcons(const RecipeWindows& recipes, QMdiArea& area) {
+    const auto icons = arrangeable(recipes, true);
     if (icons.empty())
         return;
     const QSize icon = icons.front()->minimumSizeHint();
-    const QSize area = main.mdiArea()->viewport()->size();
-    const auto layout = iconLayout(int(icons.size()), area.width(), area.height(), icon.width(),
+    const QSize room = area.viewport()->size();
+    const auto layout = iconLayout(int(icons.size()), room.width(), room.height(), icon.width(),
                                    std::max(icon.height(), titleBarHeight(icons.front())));
     for (std::size_t i = 0; i < icons.size(); ++i)
         icons[i]->move(layout[i].x, layout[i].y);
+}
+
+void minimizeAllRecipes(const RecipeWindows& recipes) {
+    // Minimizing a window activates it, which reorders the list: walk the
+    // order as it was when the command started.
+    std::vector<TMDIChild*> order;
+    for (int i = recipes.count() - 1; i >= 0; --i)
+        order.push_back(recipes.at(i));
+    for (TMDIChild* child : order) {
+        if (!child->isMinimized() && !child->isClosing())
+            child->showMinimized();
+    }
 }
 
 } // namespace larnowe

@@ -7,6 +7,7 @@
 #include "platform/apptitle.h"
 #include "platform/tooltips.h"
 #include "shell/mainform.h"
+#include "shell/recipewindowlist.h"
 
 #include <QCoreApplication>
 #include <QDir>

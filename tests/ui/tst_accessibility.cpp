@@ -48,7 +48,8 @@ void TestAccessibility::everyControlHasAName() {
     f.main->FileNewItemClick();
     QCOMPARE(unnamedControls(f.main.get()), QStringList());
 
-    TOptionsDialog options(*f.main, f.main.get());
+    TOptionsDialog options(*f.main, f.main->printSettings(), f.fakes.files, f.fakes.messages,
+                           f.main.get());
     options.show();
     QCOMPARE(unnamedControls(&options), QStringList());
     // On Linux a combo box's name is its text; its label comes as a relation.

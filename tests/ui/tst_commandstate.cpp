@@ -46,6 +46,7 @@ struct ListEntry {
 // Only the active window's entry draws a check mark; the others draw no
 // indicator at all, which for a menu item means not being checkable.
 void verifyOnlyActiveCheckable(TMainForm& m) {
+    emit m.windowMenu()->aboutToShow();
     bool afterSeparator = false;
     for (QAction* a : m.windowMenu()->actions()) {
         afterSeparator = afterSeparator || a->isSeparator();
@@ -54,7 +55,9 @@ void verifyOnlyActiveCheckable(TMainForm& m) {
     }
 }
 
+// The list is made each time the Window menu is about to show.
 QList<ListEntry> windowList(TMainForm& m) {
+    emit m.windowMenu()->aboutToShow();
     QList<ListEntry> out;
     bool afterSeparator = false;
     for (QAction* a : m.windowMenu()->actions()) {
@@ -95,15 +98,15 @@ void TestCommandState::followsCreationAndDestruction() {
     // A window created and closed again (as a rejected file does) leaves the
     // state as it was once it is gone; until then it still counts.
     f.main->FileNewItemClick();
-    f.main->activeRecipe()->close();
+    f.main->recipes().active()->close();
     verifyState(*f.main, true);
     MainFixture::settle();
-    QCOMPARE(f.main->recipeCount(), 1);
+    QCOMPARE(f.main->recipes().count(), 1);
     verifyState(*f.main, true);
     f.main->FileCloseItemClick();
     verifyState(*f.main, true); // closed but not yet destroyed
     MainFixture::settle();
-    QCOMPARE(f.main->recipeCount(), 0);
+    QCOMPARE(f.main->recipes().count(), 0);
     verifyState(*f.main, false);
     QVERIFY(windowList(*f.main).isEmpty());
 }
@@ -115,7 +118,7 @@ void TestCommandState::minimizedWindowsStillCount() {
     f.main->FileNewItemClick();
     f.main->WindowMinimizeItemClick();
     for (int i = 0; i < 2; ++i)
-        QVERIFY(f.main->recipeAt(i)->isMinimized());
+        QVERIFY(f.main->recipes().at(i)->isMinimized());
     f.main->UpdateMenuItems();
     verifyState(*f.main, true);
 }
@@ -125,7 +128,7 @@ void TestCommandState::tenWindowsAndRefusedNew() {
     f.main->show();
     for (int i = 0; i < 11; ++i)
         f.main->FileNewItemClick();
-    QCOMPARE(f.main->recipeCount(), 10);
+    QCOMPARE(f.main->recipes().count(), 10);
     QCOMPARE(f.fakes.messages.calls.size(), 1);
     verifyState(*f.main, true);
     QCOMPARE(windowList(*f.main).size(), 10);
@@ -149,11 +152,11 @@ void TestCommandState::windowListFollowsActivationAndCaptions() {
         if (a->text() == "&1 Untitled1")
             first = a;
     first->trigger();
-    QCOMPARE(f.main->activeRecipe()->windowTitle(), QString("Untitled1"));
+    QCOMPARE(f.main->recipes().active()->windowTitle(), QString("Untitled1"));
     QVERIFY(windowList(*f.main)[0].checked);
     verifyOnlyActiveCheckable(*f.main);
 
-    f.main->activeRecipe()->setWindowTitle("Pie & Mash");
+    f.main->recipes().active()->setWindowTitle("Pie & Mash");
     QCOMPARE(windowList(*f.main)[0].text, QString("&1 Pie && Mash"));
 
     // Closing the active one checks the other.
@@ -174,7 +177,7 @@ void TestCommandState::minimizeAllGoesFromLeastRecentlyActive() {
     // C = Untitled1 least recently active, A = Untitled3 active; B already minimized stays.
     QStringList order;
     for (int i = 0; i < 3; ++i) {
-        TMDIChild* c = f.main->recipeAt(i);
+        TMDIChild* c = f.main->recipes().at(i);
         connect(c, &QMdiSubWindow::windowStateChanged, this,
                 [&order, c](Qt::WindowStates old, Qt::WindowStates now) {
                     if ((now & Qt::WindowMinimized) && !(old & Qt::WindowMinimized))
@@ -196,8 +199,8 @@ void TestCommandState::tileStacksFullWidthRows() {
     f.main->FileNewItemClick();
     f.main->WindowTileItemClick();
     const QSize area = f.main->mdiArea()->viewport()->size();
-    const QRect top = f.main->recipeAt(0)->geometry();
-    const QRect bottom = f.main->recipeAt(1)->geometry();
+    const QRect top = f.main->recipes().at(0)->geometry();
+    const QRect bottom = f.main->recipes().at(1)->geometry();
     QCOMPARE(top.topLeft(), QPoint(0, 0));
     QCOMPARE(top.width(), area.width());
     QCOMPARE(bottom.width(), area.width());
@@ -212,13 +215,13 @@ void TestCommandState::cascadeKeepsTitleBarsVisible() {
     for (int i = 0; i < 3; ++i)
         f.main->FileNewItemClick();
     f.main->WindowCascadeItemClick();
-    const QRect back = f.main->recipeAt(2)->geometry();
-    const QRect middle = f.main->recipeAt(1)->geometry();
-    const QRect front = f.main->recipeAt(0)->geometry();
+    const QRect back = f.main->recipes().at(2)->geometry();
+    const QRect middle = f.main->recipes().at(1)->geometry();
+    const QRect front = f.main->recipes().at(0)->geometry();
     QCOMPARE(back.topLeft(), QPoint(0, 0));
     QVERIFY(middle.top() > back.top() && middle.left() > back.left());
     QVERIFY(front.top() > middle.top() && front.left() > middle.left());
-    QCOMPARE(f.main->activeRecipe(), f.main->recipeAt(0));
+    QCOMPARE(f.main->recipes().active(), f.main->recipes().at(0));
 }
 
 void TestCommandState::arrangeIconsMovesOnlyMinimized() {
@@ -227,8 +230,8 @@ void TestCommandState::arrangeIconsMovesOnlyMinimized() {
     f.main->show();
     f.main->FileNewItemClick();
     f.main->FileNewItemClick();
-    TMDIChild* normal = f.main->recipeAt(0);
-    TMDIChild* icon = f.main->recipeAt(1);
+    TMDIChild* normal = f.main->recipes().at(0);
+    TMDIChild* icon = f.main->recipes().at(1);
     icon->showMinimized();
     normal->move(123, 45);
     f.main->WindowArrangeItemClick();
@@ -244,7 +247,7 @@ void TestCommandState::editCommandsReachTheFocusedField() {
     // With no recipe window nothing holds a field: the commands do nothing.
     f.main->Paste1Click();
     f.main->FileNewItemClick();
-    TMDIChild* c = f.main->activeRecipe();
+    TMDIChild* c = f.main->recipes().active();
     QGuiApplication::clipboard()->setText("flour");
     c->Memo1->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), c->Memo1);
@@ -276,7 +279,7 @@ void TestCommandState::menuShortcutsWinInFields() {
     f.main->show();
     f.main->activateWindow();
     f.main->FileNewItemClick();
-    TMDIChild* c = f.main->activeRecipe();
+    TMDIChild* c = f.main->recipes().active();
     QTRY_COMPARE(QApplication::focusWidget(), c->Edit1);
     QSignalSpy saveAs(f.main->action("FileSaveAsItem"), &QAction::triggered);
     c->Edit1->setText("1/2/97");
@@ -313,7 +316,7 @@ void TestCommandState::disabledShortcutsDoNothing() {
     // The Edit menu is hidden but its shortcuts stay in force.
     QTest::keyClick(f.main.get(), Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(paste.count(), 1);
-    QCOMPARE(f.main->recipeCount(), 0);
+    QCOMPARE(f.main->recipes().count(), 0);
 }
 
 QTEST_MAIN(TestCommandState)

@@ -93,17 +93,17 @@ struct Docs : MainFixture {
     FakeFileDialogs& dialogs() { return fakes.fileDialogs; }
     TMDIChild* newWindow() {
         main->FileNewItemClick();
-        return main->activeRecipe();
+        return main->recipes().active();
     }
     // Open through the dialog; the window it made, if it is still there.
     TMDIChild* open(const QString& path) {
         dialogs().openAnswers << path;
         main->FileOpenItemClick();
-        return main->activeRecipe();
+        return main->recipes().active();
     }
     int windowsAfterSettle() {
         settle();
-        return main->recipeCount();
+        return main->recipes().count();
     }
 };
 
@@ -186,7 +186,7 @@ void TestDocuments::saveWritesToTheWindowsOwnFile() {
     f.main->FileSaveAsItemClick();
 
     f.main->mdiArea()->setActiveSubWindow(opened);
-    QCOMPARE(f.main->activeRecipe(), opened);
+    QCOMPARE(f.main->recipes().active(), opened);
     edit(opened, TMDIChild::Date, "2/2/97");
     f.main->FileSaveItemClick();
 
@@ -278,7 +278,7 @@ void TestDocuments::cancelledDialogsChangeNothing() {
     Docs f;
     const QString folder = QDir::currentPath();
     f.main->FileOpenItemClick(); // cancelled
-    QCOMPARE(f.main->recipeCount(), 0);
+    QCOMPARE(f.main->recipes().count(), 0);
     TMDIChild* c = f.newWindow();
     fill(c, {"", "Pie", "", "", ""});
     f.main->FileSaveItemClick(); // Save As, cancelled
@@ -330,7 +330,7 @@ void TestDocuments::saveQuestion() {
     if (saved) {
         Fields expected = kSoupFields;
         expected[field] = "X";
-        QCOMPARE(f.open("r.txt") ? fieldsOf(f.main->activeRecipe()) : Fields(), expected);
+        QCOMPARE(f.open("r.txt") ? fieldsOf(f.main->recipes().active()) : Fields(), expected);
         f.main->FileCloseItemClick();
     }
     QCOMPARE(f.dialogs().saveRequests.size(), 0);
@@ -366,7 +366,7 @@ void TestDocuments::exitAsksEachChangedWindowLeastRecentFirst() {
     fill(f.newWindow(), {"", "B", "", "", ""});
     fill(f.newWindow(), {"", "C", "", "", ""});
     f.main->mdiArea()->setActiveSubWindow(a); // least recent now: B, then C, then A
-    QCOMPARE(f.main->activeRecipe(), a);
+    QCOMPARE(f.main->recipes().active(), a);
 
     QList<qsizetype> saveDialogsBefore;
     f.boxes().onShow = [&] { saveDialogsBefore << f.dialogs().saveRequests.size(); };
@@ -548,9 +548,9 @@ void TestDocuments::openAtTheWindowLimit() {
     QCOMPARE(f.boxes().texts(),
              QStringList{"Too many windows open, please close one before trying this operation "
                          "again."});
-    QCOMPARE(f.main->recipeCount(), 10);
+    QCOMPARE(f.main->recipes().count(), 10);
     for (int i = 0; i < 10; ++i)
-        QVERIFY(f.main->recipeAt(i)->windowTitle().startsWith("Untitled"));
+        QVERIFY(f.main->recipes().at(i)->windowTitle().startsWith("Untitled"));
 }
 
 void TestDocuments::dialogsFollowTheCurrentDirectory() {

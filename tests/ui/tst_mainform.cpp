@@ -188,23 +188,23 @@ void TestMainForm::newStopsAtTenWindows() {
     f.main->show();
     for (int i = 0; i < 10; ++i)
         f.main->FileNewItemClick();
-    QCOMPARE(f.main->recipeCount(), 10);
+    QCOMPARE(f.main->recipes().count(), 10);
     QVERIFY(f.fakes.messages.calls.isEmpty());
-    QCOMPARE(f.main->activeRecipe()->windowTitle(), QString("Untitled10"));
+    QCOMPARE(f.main->recipes().active()->windowTitle(), QString("Untitled10"));
 
     f.main->FileNewItemClick();
-    QCOMPARE(f.main->recipeCount(), 10);
+    QCOMPARE(f.main->recipes().count(), 10);
     QCOMPARE(f.fakes.messages.texts(),
              QStringList{"Too many windows open, please close one before trying this operation "
                          "again."});
     QCOMPARE(f.fakes.messages.calls[0].kind, MessageBoxes::Kind::Error);
     QCOMPARE(f.fakes.messages.calls[0].buttons, MessageBoxes::Buttons(MessageBoxes::Ok));
 
-    f.main->activeRecipe()->close();
+    f.main->recipes().active()->close();
     MainFixture::settle();
-    QCOMPARE(f.main->recipeCount(), 9);
+    QCOMPARE(f.main->recipes().count(), 9);
     f.main->FileNewItemClick();
-    QCOMPARE(f.main->recipeCount(), 10);
+    QCOMPARE(f.main->recipes().count(), 10);
     QCOMPARE(f.fakes.messages.calls.size(), 1);
 }
 
@@ -212,24 +212,24 @@ void TestMainForm::untitledCountsOpenWindows() {
     MainFixture f;
     f.main->show();
     f.main->FileNewItemClick();
-    TMDIChild* first = f.main->activeRecipe();
+    TMDIChild* first = f.main->recipes().active();
     f.main->FileNewItemClick();
-    QCOMPARE(f.main->activeRecipe()->windowTitle(), QString("Untitled2"));
-    QCOMPARE(f.main->recipeAt(1), first);
+    QCOMPARE(f.main->recipes().active()->windowTitle(), QString("Untitled2"));
+    QCOMPARE(f.main->recipes().at(1), first);
     first->close();
     MainFixture::settle();
     f.main->FileNewItemClick();
-    QCOMPARE(f.main->activeRecipe()->windowTitle(), QString("Untitled2"));
-    QCOMPARE(f.main->recipeCount(), 2);
+    QCOMPARE(f.main->recipes().active()->windowTitle(), QString("Untitled2"));
+    QCOMPARE(f.main->recipes().count(), 2);
     // The new window has the focus in its Date field.
-    QCOMPARE(QApplication::focusWidget(), f.main->activeRecipe()->Edit1);
+    QCOMPARE(QApplication::focusWidget(), f.main->recipes().active()->Edit1);
 }
 
 void TestMainForm::fieldLimits() {
     MainFixture f;
     f.main->show();
     f.main->FileNewItemClick();
-    TMDIChild* c = f.main->activeRecipe();
+    TMDIChild* c = f.main->recipes().active();
     struct Case {
         QLineEdit* edit;
         int limit;
@@ -257,7 +257,7 @@ void TestMainForm::tabOrder() {
     f.main->show();
     f.main->activateWindow();
     f.main->FileNewItemClick();
-    TMDIChild* c = f.main->activeRecipe();
+    TMDIChild* c = f.main->recipes().active();
     QTRY_COMPARE(QApplication::focusWidget(), c->Edit1);
     const QList<QWidget*> order{c->Memo1, c->Memo2, c->Edit2, c->Edit3, c->Edit1};
     for (QWidget* next : order) {
@@ -278,7 +278,7 @@ void TestMainForm::statusLineShowsHints() {
     QCOMPARE(StatusHints::hintFor(save), QString("Save current file"));
     // Nothing with a hint under a recipe window.
     f.main->FileNewItemClick();
-    QCOMPARE(StatusHints::hintFor(f.main->activeRecipe()->Memo1), QString());
+    QCOMPARE(StatusHints::hintFor(f.main->recipes().active()->Memo1), QString());
     // A highlighted menu item reports its hint.
     QMenu* file = f.main->menuBar()->findChild<QMenu*>("File1");
     QVERIFY(file);
@@ -340,11 +340,11 @@ void TestMainForm::exitClosesLeastRecentlyActiveFirst() {
     QStringList closed;
     for (int i = 0; i < 3; ++i) {
         f.main->FileNewItemClick();
-        connect(f.main->activeRecipe(), &TMDIChild::closing, this,
+        connect(f.main->recipes().active(), &TMDIChild::closing, this,
                 [&closed](TMDIChild* c) { closed << c->windowTitle(); });
     }
-    f.main->mdiArea()->setActiveSubWindow(f.main->recipeAt(2)); // Untitled1 becomes active
-    QCOMPARE(f.main->activeRecipe()->windowTitle(), QString("Untitled1"));
+    f.main->mdiArea()->setActiveSubWindow(f.main->recipes().at(2)); // Untitled1 becomes active
+    QCOMPARE(f.main->recipes().active()->windowTitle(), QString("Untitled1"));
     f.main->FileExitItemClick();
     QCOMPARE(closed, QStringList({"Untitled2", "Untitled3", "Untitled1"}));
     QVERIFY(!f.main->isVisible());

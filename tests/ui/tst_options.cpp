@@ -37,7 +37,8 @@ struct OptionsFixture : PrefsFixture {
 
     explicit OptionsFixture(const QByteArray& ini = "111") : PrefsFixture(ini) {
         toolTips.install();
-        dialog = std::make_unique<TOptionsDialog>(*main, main.get());
+        dialog = std::make_unique<TOptionsDialog>(*main, main->printSettings(), fakes.files,
+                                                  fakes.messages, main.get());
         main->setOptionsDialog(dialog.get());
         main->show();
         main->activateWindow();

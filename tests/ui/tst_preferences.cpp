@@ -249,7 +249,7 @@ void TestPreferences::writeFailureKeepsTheOldFile() {
     PrefsFixture f("111");
     f.fakes.files.failWriteCall = atCommit ? 0 : 1;
     f.fakes.files.failCommit = atCommit;
-    QVERIFY(!SavePreferences(*f.main, false, false, false));
+    QVERIFY(!SavePreferences(f.fakes.files, f.fakes.messages, false, false, false));
     QCOMPARE(f.fakes.messages.calls.size(), 1);
     QCOMPARE(f.fakes.messages.calls[0].type, FakeMessageBoxes::Call::General);
     QCOMPARE(f.fakes.messages.calls[0].text, ioError(ENOSPC));

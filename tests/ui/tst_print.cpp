@@ -44,7 +44,7 @@ QStringList describe(const RecordedJob& job) {
 TMDIChild* openRecipe(PrintFixture& f) {
     f.main->show();
     f.main->FileNewItemClick();
-    TMDIChild* child = f.main->activeRecipe();
+    TMDIChild* child = f.main->recipes().active();
     child->setFieldText(TMDIChild::Date, "12/01/99");
     child->setFieldText(TMDIChild::RecipeName, "Soup");
     child->setFieldText(TMDIChild::Ingredients, "salt\npepper");
@@ -267,7 +267,7 @@ void TestPrint::closingTheWindowWhileSpoolingIsHarmless() {
     };
     f.main->Print1Click();
 
-    QCOMPARE(f.main->recipeCount(), 0);
+    QCOMPARE(f.main->recipes().count(), 0);
     QCOMPARE(f.printer.printDialogs, 1);
     QCOMPARE(f.printer.setupDialogs, 0);
     QCOMPARE(f.fakes.messages.texts(), QStringList({kPrinterError, kPrinterError}));

@@ -2,7 +2,7 @@
 // real print dialog answered from a timer. No print server is reached.
 
 #include "core/printout.h"
-#include "platform/qtprintservice.h"
+#include "printing/qtprintservice.h"
 #include "printing/qtprintsurface.h"
 
 #include <QAbstractPrintDialog>

@@ -1,6 +1,6 @@
-#include "shell/icons.h"
+#include "platform/icons.h"
 
-#include "shell/embeddedicons.h"
+#include "platform/embeddedicons.h"
 
 #include <QImage>
 #include <QPixmap>

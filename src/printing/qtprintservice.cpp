@@ -1,4 +1,4 @@
-#include "platform/qtprintservice.h"
+#include "printing/qtprintservice.h"
 
 #include "printing/printersetupdialog.h"
 #include "printing/qtprintsurface.h"
