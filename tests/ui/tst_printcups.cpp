@@ -95,9 +95,11 @@ void TestPrintCups::initTestCase() {
     m_root = m_dir.filePath(QStringLiteral("srv"));
     const std::optional<QString> socket =
         run(QStringLiteral("bash"), {kCupsd, QStringLiteral("start"), m_root});
-    if (!socket)
+    m_started = true; // a server that never answered is stopped all the same
+    if (!socket) {
+        cleanupTestCase();
         QSKIP("a private cupsd could not be started here");
-    m_started = true;
+    }
     qputenv("CUPS_SERVER", socket->toLocal8Bit());
     QVERIFY(run(QStringLiteral("bash"),
                 {kCupsd, QStringLiteral("printer"), m_root, QStringLiteral("larnowe-pdf")}));
@@ -107,6 +109,7 @@ void TestPrintCups::initTestCase() {
 void TestPrintCups::cleanupTestCase() {
     if (m_started)
         run(QStringLiteral("bash"), {kCupsd, QStringLiteral("stop"), m_root});
+    m_started = false;
 }
 
 void TestPrintCups::paperChosenInSetupReachesThePrintDialog_data() {
