@@ -1,8 +1,8 @@
 #include "printing/printcommands.h"
 
 #include "core/lineends.h"
-
 #include "core/printstream.h"
+#include "core/textcodec.h"
 #include "documents/childwin.h"
 #include "platform/messages.h"
 #include "platform/printservice.h"
@@ -31,7 +31,12 @@ private:
     bool& m_flag;
 };
 
+// An unchanged field prints the text of the bytes it was loaded from, line
+// ends as they are: the memos show a lone CR as a line break, which the
+// printer text stream does not make of it.
 std::string fieldForPrinting(const TMDIChild& child, TMDIChild::Field field) {
+    if (const std::string* bytes = child.unchangedBytes(field))
+        return decodeForDisplay(*bytes, child.encoding);
     return lfToCrlf(child.fieldText(field).toStdString());
 }
 

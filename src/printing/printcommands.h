@@ -11,7 +11,8 @@ class TMDIChild;
 struct PrintSettings;
 
 // The recipe's five fields as they stand in its window, unsaved edits
-// included, with CR LF between the lines of the multi-line fields.
+// included, with CR LF between the lines of the multi-line fields; a field
+// still as loaded keeps the line ends of its bytes.
 PrintedRecipe printedRecipe(const TMDIChild& child);
 
 // Print and Printer Setup.

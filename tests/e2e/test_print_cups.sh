@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Prints a typed recipe through a private CUPS server whose printer writes PDF
 # to a file: two copies from the real print dialog, then again after Printer
-# Setup switched to landscape, then Print and Printer Setup with no default
+# Setup switched to landscape, then on US Letter chosen in Printer Setup (the
+# printer's default paper is A4), then Print and Printer Setup with no default
 # printer left and with the server gone.
 #
 # The copy count is set by keys: Options >> (Alt+O) opens the copies tab and
@@ -52,13 +53,14 @@ cat >"$WORK/get-jobs.test" <<'IPP'
   ATTR naturalLanguage attributes-natural-language en
   ATTR uri printer-uri $uri
   ATTR keyword which-jobs completed
-  ATTR keyword requested-attributes job-id,job-name,copies,job-state
+  ATTR keyword requested-attributes job-id,job-name,copies,media,job-state
   DISPLAY job-id
   DISPLAY job-name
   DISPLAY copies
+  DISPLAY media
 }
 IPP
-# Completed jobs as "id,name,copies" lines, oldest first.
+# Completed jobs as "id,name,copies,media" lines, oldest first.
 completed_jobs() {
     ipptool -c "ipp://$SOCKET_HOST/printers/$PRINTER" "$WORK/get-jobs.test" 2>/dev/null |
         tail -n +2 | sort -t, -k1n
@@ -118,7 +120,7 @@ xdotool key Return
 wait_jobs 2 || fail "two jobs did not complete: $(completed_jobs | tr '\n' ' ')"
 sleep 1
 [ "$(completed_jobs | wc -l)" -eq 2 ] || fail "expected 2 jobs, got: $(completed_jobs | tr '\n' ' ')"
-while IFS=, read -r id name copies; do
+while IFS=, read -r id name copies _; do
     [ -z "$name" ] || fail "job $id is named '$name'"
     [ -z "$copies" ] || [ "$copies" = 1 ] || fail "job $id asks for $copies copies"
     text=$(job_text "$id")
@@ -164,6 +166,41 @@ landscape_lines=$(job_text "$last" | grep -c .)
 [ "$landscape_lines" -lt "$portrait_lines" ] ||
     fail "landscape lines ($landscape_lines) not fewer than portrait ($portrait_lines)"
 
+# Printer Setup: US Letter, portrait. The print dialog starts from it (its
+# Properties page would otherwise start from the printer's A4 and hand that
+# back), the jobs ask for Letter and are laid out on it, and the next Print
+# keeps it. Typing U in the paper list picks US Letter.
+focus_main
+xdotool key alt+f
+sleep 0.3
+xdotool key r
+wait_window '^Printer Setup$' >/dev/null || fail "the printer setup dialog did not open again"
+xdotool key alt+o alt+z
+sleep 0.2
+xdotool type u
+sleep 0.2
+shot printer-setup-letter
+xdotool key Return
+sleep 0.5
+expect_letter_jobs() {
+    local id
+    wait_jobs "$1" || fail "$2: the jobs did not complete: $(completed_jobs | tr '\n' ' ')"
+    for id in $(completed_jobs | tail -2 | cut -d, -f1); do
+        pdfinfo "$CUPS_ROOT/spool/d$(printf '%05d' "$id")-001" | grep -q 'Page size: *612 x 792' ||
+            fail "$2: job $id is not laid out on US Letter"
+        completed_jobs | grep -qi "^$id,.*,[^,]*letter[^,]*\$" ||
+            fail "$2: job $id does not ask for Letter: $(completed_jobs | grep "^$id,")"
+    done
+}
+for pass in 1 2; do
+    focus_main
+    xdotool key ctrl+p
+    wait_window '^Print$' >/dev/null || fail "the print dialog did not open on Letter ($pass)"
+    sleep 0.3
+    xdotool key Return
+    expect_letter_jobs $((4 + 2 * pass)) "Letter print $pass"
+done
+
 # No default printer: the error box (titled with the application title) and
 # no dialog, for Print and for Printer Setup; then with the server gone.
 lpadmin -x "$PRINTER"
@@ -195,5 +232,5 @@ focus_main
 xdotool key ctrl+p
 expect_no_default "Print with the server gone" no-server-print
 
-[ "$(completed_jobs 2>/dev/null | wc -l)" -le 4 ] || fail "a job was printed without a printer"
+[ "$(completed_jobs 2>/dev/null | wc -l)" -le 8 ] || fail "a job was printed without a printer"
 echo "PASS: printed through CUPS, printout in $WORK/printout-1.png"

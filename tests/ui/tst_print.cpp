@@ -65,6 +65,15 @@ const QStringList kDefaultSoup = {
     "0,66 12 --- Courier New 000000|Serve.   ",
 };
 
+// The soup recipe as a file, with the ingredients given as bytes.
+QByteArray soupFile(const QByteArray& ingredients) {
+    QByteArray out;
+    for (const QByteArray& field : {QByteArray("12/01/99"), QByteArray("Soup"), ingredients,
+                                    QByteArray("Boil.\r\nServe."), QByteArray("Gran")})
+        out += field + QByteArray(2, '\0');
+    return out;
+}
+
 } // namespace
 
 class TestPrint : public QObject {
@@ -80,6 +89,8 @@ private slots:
     void printsUnsavedEditsAndChangesNothing();
     void closingTheWindowWhileSpoolingIsHarmless();
     void printerSetupChangesTheNextPrintout();
+    void unchangedFieldsPrintAsLoaded_data();
+    void unchangedFieldsPrintAsLoaded();
 };
 
 void TestPrint::printNeedsARecipeWindow() {
@@ -306,6 +317,68 @@ void TestPrint::printerSetupChangesTheNextPrintout() {
     // 14 characters of 7 dots fit in 100: the title breaks mid-word.
     QCOMPARE(draws.mid(0, 2), QStringList({"0,0 14 --- Courier New 000000|Soup (12/01/99",
                                            "0,18 14 --- Courier New 000000|) from: Gran"}));
+}
+
+// The memo shows a lone CR as a line break; the printout keeps it a CR, which
+// does not move the position, for as long as the field is as loaded.
+void TestPrint::unchangedFieldsPrintAsLoaded_data() {
+    QTest::addColumn<QByteArray>("ingredients"); // on disk
+    QTest::addColumn<QString>("typed");          // at the end of the memo
+    QTest::addColumn<QStringList>("draws");
+
+    const QString title = "0,0 14 --- Courier New 000000|Soup (12/01/99) from: Gran";
+    const QString heading = "0,18 12 --- Courier New 000000|Ingredients: ";
+    const QStringList directionsOnLine3 = {
+        "0,34 12 --- Courier New 000000|Directions: ",
+        "72,34 12 --- Courier New 000000|Boil.",
+        "0,50 12 --- Courier New 000000|Serve.   ",
+    };
+    QTest::newRow("lone CR") << QByteArray("ab\rcd") << QString()
+                             << (QStringList{title, heading, "78,18 12 --- Courier New 000000|ab",
+                                             "90,18 12 --- Courier New 000000|cd"} +
+                                 directionsOnLine3);
+    // Not UTF-8, so the recipe is Windows-1252 and prints decoded.
+    QTest::newRow("lone CR, Windows-1252")
+        << QByteArray("cr\xE8me\rfra\xEE"
+                      "che")
+        << QString()
+        << (QStringList{title, heading, "78,18 12 --- Courier New 000000|cr\u00E8me",
+                        "108,18 12 --- Courier New 000000|fra\u00EEche"} +
+            directionsOnLine3);
+    QTest::newRow("edited: prints as shown")
+        << QByteArray("ab\rcd") << QString("!")
+        << QStringList{title,
+                       heading,
+                       "78,18 12 --- Courier New 000000|ab",
+                       "0,34 12 --- Courier New 000000|cd!",
+                       "0,50 12 --- Courier New 000000|Directions: ",
+                       "72,50 12 --- Courier New 000000|Boil.",
+                       "0,66 12 --- Courier New 000000|Serve.   "};
+}
+
+void TestPrint::unchangedFieldsPrintAsLoaded() {
+    QFETCH(QByteArray, ingredients);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, draws);
+
+    PrintFixture f;
+    f.main->show();
+    const QString path = f.dir.filePath("soup.ovk");
+    writeBytes(path, soupFile(ingredients));
+    f.fakes.fileDialogs.openAnswers << path;
+    f.main->FileOpenItemClick();
+    TMDIChild* child = f.main->activeRecipe();
+    QVERIFY(child);
+    if (!typed.isEmpty()) {
+        child->Memo1->moveCursor(QTextCursor::End);
+        QTest::keyClicks(child->Memo1, typed);
+    }
+
+    f.printer.printAnswers = {1};
+    f.main->Print1Click();
+    QCOMPARE(int(f.printer.jobs.size()), 1);
+    QCOMPARE(describe(f.printer.jobs[0]), draws);
+    QVERIFY(f.fakes.messages.calls.isEmpty());
 }
 
 QTEST_MAIN(TestPrint)
