@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -126,6 +127,7 @@ private slots:
     void failedSaveAtTheQuestionKeepsTheWindow_data();
     void failedSaveAtTheQuestionKeepsTheWindow();
     void exitStopsAtAFailedSave();
+    void inPlaceSaveThatCannotBeUndoneSaysWhereTheCopyIs();
     void openLoadsTheRecipe_data();
     void openLoadsTheRecipe();
     void openRejectsWhatIsNoRecord_data();
@@ -221,6 +223,10 @@ void TestDocuments::saveFailuresChangeNothing_data() {
         QTest::addRow("%s: a later write fails", how)
             << "write4" << saveAs << general << "I/O error 28";
         QTest::addRow("%s: commit fails", how) << "commit" << saveAs << general << "I/O error 28";
+        QTest::addRow("%s: the file system's sync fails", how)
+            << "sync" << saveAs << general << "I/O error 5";
+        QTest::addRow("%s: closing the new file fails", how)
+            << "close" << saveAs << general << "I/O error 5";
     }
 }
 
@@ -255,6 +261,11 @@ void TestDocuments::saveFailuresChangeNothing() {
         QVERIFY(other->holding());
     } else if (fault == "commit") {
         files.failCommit = true;
+    } else if (fault == "sync" || fault == "close") {
+        SyscallFaults faults("r.txt", "state");
+        faults.fail(fault == "sync" ? SyscallFaults::Sync : SyscallFaults::Close,
+                    SyscallFaults::NewContent, EIO);
+        files.useSyscalls(faults.calls());
     } else {
         files.failWriteCall = fault.mid(5).toInt();
     }
@@ -477,6 +488,32 @@ void TestDocuments::exitStopsAtAFailedSave() {
     QCOMPARE(f.windowsAfterSettle(), 0);
     QCOMPARE(readBytes("a.txt"), record({"", "A", "", "stir A", ""}));
     QCOMPARE(readBytes("b.txt"), record({"", "B", "", "", ""}));
+}
+
+void TestDocuments::inPlaceSaveThatCannotBeUndoneSaysWhereTheCopyIs() {
+    Docs f;
+    writeBytes("r.txt", kSoup);
+    const QString state = QDir::current().filePath("state");
+    const QByteArray previousStateHome = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", QFile::encodeName(state));
+    SyscallFaults faults("r.txt", state + "/larnowe");
+    faults.fail(SyscallFaults::Open, SyscallFaults::NewContent, EACCES); // the folder is read-only
+    faults.fail(SyscallFaults::Write, SyscallFaults::Target, ENOSPC);    // and the device full
+    f.fakes.files.useSyscalls(faults.calls());
+    TMDIChild* c = f.open("r.txt");
+    edit(c, TMDIChild::RecipeName, "Stew");
+    f.main->FileSaveItemClick();
+    qputenv("XDG_STATE_HOME", previousStateHome);
+
+    const QStringList copies = QDir(state + "/larnowe").entryList(QDir::Files);
+    QCOMPARE(copies.size(), 1);
+    const QString copy = state + "/larnowe/" + copies[0];
+    QCOMPARE(readBytes(copy), kSoup);
+    QCOMPARE(f.boxes().texts(),
+             QStringList{"I/O error 28.  The file may be damaged; a copy of it as it was before "
+                         "this save is kept in " +
+                         copy + "."});
+    QVERIFY(c->isFieldModified(TMDIChild::RecipeName));
 }
 
 void TestDocuments::openLoadsTheRecipe_data() {
