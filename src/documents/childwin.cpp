@@ -326,9 +326,22 @@ void TMDIChild::clearModifiedMarks() {
 
 void TMDIChild::closeEvent(QCloseEvent* event) {
     if (!m_closed) {
-        m_closed = true;
+        // A second close while the handler's boxes are up waits for their answer.
+        if (m_asking) {
+            event->ignore();
+            return;
+        }
+        m_asking = true;
+        m_keepOpen = false;
         if (m_closeHandler)
             m_closeHandler(this);
+        m_asking = false;
+        if (m_keepOpen) {
+            m_keepOpen = false;
+            event->ignore();
+            return;
+        }
+        m_closed = true;
         emit closing(this);
     }
     event->accept();

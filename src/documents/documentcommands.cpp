@@ -70,52 +70,53 @@ void DocumentCommands::OpenRecipe() {
 
     if (!m_windows.create(path))
         return;
-    TMDIChild* window = m_windows.active();
+    // A rejected file closes the window inside LoadRecipe.
+    const QPointer<TMDIChild> window(m_windows.active());
     if (!window)
         return;
     window->HasFile = 1;
     window->filePath = absolute;
-    const QPointer<TMDIChild> guard(window);
     const LoadOutcome outcome = LoadRecipe(m_platform, window, absolute);
-    const bool live = guard && !guard->isClosing();
+    if (!window || window->isClosing())
+        return;
     // What the window holds must never be saved over a file it does not hold
     // whole: after a failed, given-up or partial read, Save asks for a name.
-    if (live && outcome == LoadOutcome::NotRead)
-        guard->filePath.clear(); // HasFile stays 1; an empty path sends Save to Save As
-    if (live && (outcome == LoadOutcome::Stopped || outcome == LoadOutcome::LoadedInPart)) {
-        guard->HasFile = 0;
-        guard->filePath.clear();
+    if (outcome == LoadOutcome::NotRead)
+        window->filePath.clear(); // HasFile stays 1; an empty path sends Save to Save As
+    if (outcome == LoadOutcome::Stopped || outcome == LoadOutcome::LoadedInPart) {
+        window->HasFile = 0;
+        window->filePath.clear();
     }
     if (outcome == LoadOutcome::Stopped)
         return;
     window->setWindowTitle(window->fieldText(TMDIChild::RecipeName));
 }
 
-bool DocumentCommands::SaveChanges(TMDIChild* target) {
+SaveOutcome DocumentCommands::SaveChanges(TMDIChild* target) {
     if (!target)
-        return false;
+        return SaveOutcome::Cancelled;
     if (target->HasFile != 1 || target->filePath.isEmpty())
         return SaveAsChanges(target);
     if (!WriteRecipe(m_platform, target, target->filePath))
-        return false;
+        return SaveOutcome::Failed;
     markSaved(*target);
-    return true;
+    return SaveOutcome::Written;
 }
 
-bool DocumentCommands::SaveAsChanges(TMDIChild* target) {
+SaveOutcome DocumentCommands::SaveAsChanges(TMDIChild* target) {
     if (!target)
-        return false;
+        return SaveOutcome::Cancelled;
     const QString path = m_platform.fileDialogs->saveFile(
         saveRequest(target->fieldText(TMDIChild::RecipeName)));
     if (path.isEmpty())
-        return false;
+        return SaveOutcome::Cancelled;
     const QString absolute = confirmChosen(path);
     if (!WriteRecipe(m_platform, target, absolute))
-        return false;
+        return SaveOutcome::Failed;
     target->HasFile = 1;
     target->filePath = absolute;
     markSaved(*target);
-    return true;
+    return SaveOutcome::Written;
 }
 
 void DocumentCommands::saveQuestion(TMDIChild* closing) {
@@ -128,20 +129,26 @@ void DocumentCommands::saveQuestion(TMDIChild* closing) {
     if (!closing->chngd)
         return;
     if (m_platform.messages->ask(MessageBoxes::Kind::Confirm, kSaveQuestion,
-                                        MessageBoxes::Yes | MessageBoxes::No) == MessageBoxes::Yes)
-        SaveChanges(closing);
-    // The window goes whatever the answer or the save's outcome.
+                                        MessageBoxes::Yes | MessageBoxes::No) != MessageBoxes::Yes)
+        return; // the changes are dropped
+    // A cancelled Save As closes the window like No. A failed write would lose
+    // the recipe: the window stays, its marks set, and its next close asks again.
+    if (SaveChanges(closing) == SaveOutcome::Failed) {
+        closing->chngd = 0;
+        closing->keepOpen();
+    }
 }
 
-void DocumentCommands::CloseAllRecipes() {
+bool DocumentCommands::CloseAllRecipes() {
     // Least recently active first. Closing changes the activation order, so
     // walk a snapshot of the list taken before the first close.
     std::vector<QPointer<TMDIChild>> order;
     for (int i = m_windows.count() - 1; i >= 0; --i)
         order.emplace_back(m_windows.at(i));
     for (const QPointer<TMDIChild>& child : order)
-        if (child)
-            child->close();
+        if (child && !child->isClosing() && !child->close())
+            return false;
+    return true;
 }
 
 } // namespace larnowe

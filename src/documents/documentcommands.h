@@ -8,6 +8,12 @@ struct Platform;
 class RecipeWindows;
 class TMDIChild;
 
+enum class SaveOutcome {
+    Written,
+    Cancelled, // no name was chosen: nothing was tried
+    Failed     // the write failed, and the user has been told
+};
+
 // Open, Save, Save As, the save question and closing every recipe.
 class DocumentCommands final {
 public:
@@ -16,11 +22,13 @@ public:
 
     void OpenRecipe();
     // Both act on the target window and report whether the recipe was written.
-    bool SaveChanges(TMDIChild* target);
-    bool SaveAsChanges(TMDIChild* target);
-    // Runs on every close of a recipe window.
+    SaveOutcome SaveChanges(TMDIChild* target);
+    SaveOutcome SaveAsChanges(TMDIChild* target);
+    // Runs on every close of a recipe window. A save the user asked for that
+    // fails keeps the window open, so the recipe can still go elsewhere.
     void saveQuestion(TMDIChild* closing);
-    void CloseAllRecipes();
+    // False when a window refused its close; the windows after it were not asked.
+    bool CloseAllRecipes();
 
 private:
     const Platform& m_platform;

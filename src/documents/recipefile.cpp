@@ -64,6 +64,20 @@ void showIoError(const Platform& platform, int error) {
     platform.messages->generalError(QString::fromStdString(ioErrorText(error)));
 }
 
+// A write in place that failed and could not be undone leaves the file
+// damaged: the user learns where its old content is.
+void showWriteError(const Platform& platform, int error, const QString& keptCopy) {
+    if (keptCopy.isEmpty()) {
+        showIoError(platform, error);
+        return;
+    }
+    platform.messages->generalError(
+        QString::fromStdString(withFullStop(ioErrorText(error))) +
+        QStringLiteral("  The file may be damaged; a copy of it as it was before this save is "
+                       "kept in %1.")
+            .arg(keptCopy));
+}
+
 } // namespace
 
 bool WriteRecipe(const Platform& platform, TMDIChild* target, const QString& path) {
@@ -94,8 +108,10 @@ bool WriteRecipe(const Platform& platform, TMDIChild* target, const QString& pat
     }
     if (!writeRecipe(out.bytes, *file) || !file->commit()) {
         error = file->lastError();
-        file.reset(); // abandoned uncommitted: the old file stays as it was
-        showIoError(platform, error);
+        file->cancel(); // the old file stays, or is put back
+        const QString copy = file->keptCopy();
+        file.reset();
+        showWriteError(platform, error, copy);
         return false;
     }
     file.reset();

@@ -13,7 +13,7 @@ class TMDIChild;
 bool WriteRecipe(const Platform& platform, TMDIChild* target, const QString& path);
 
 enum class LoadOutcome {
-    Loaded,  // all five fields set
+    Loaded, // all five fields set
     // All five set, but the data ended inside a field (the file is cut short
     // or holds a byte 26): whatever followed could not be read.
     LoadedInPart,

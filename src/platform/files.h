@@ -14,13 +14,21 @@ class ReadableFile : public ByteSource {};
 // A file being written, held with an exclusive lock. Nothing replaces the file
 // at its path until commit() succeeds, so a failed or abandoned write leaves
 // the previous file whole. (Where only writing in place is possible, the old
-// content is put back instead.)
+// content is put back instead, and a copy of it is kept until then.)
 class WritableFile : public ByteSink {
 public:
     virtual int lastError() const = 0;
-    // Flushes, closes and puts the new content in place. False on failure,
-    // with the errno value in lastError().
+    // Syncs, closes and puts the new content in place. False on failure,
+    // with the errno value in lastError(); the old file is then as cancel()
+    // leaves it.
     virtual bool commit() = 0;
+    // Gives the write up: the old file stays, or is put back where the write
+    // went in place. Runs on destruction unless commit() or cancel() has run.
+    virtual void cancel() = 0;
+    // After a failed commit() or a cancel(): where a copy of the old file is
+    // kept because the old content could not be put back. Empty when the
+    // file at the path is whole.
+    virtual QString keptCopy() const { return {}; }
 };
 
 class FileSystem {

@@ -2,12 +2,33 @@
 
 #include "platform/files.h"
 
+#include <cstddef>
+#include <functional>
+#include <sys/types.h>
+
 namespace larnowe {
+
+// The system calls behind every file the program writes (the new content,
+// a file written in place, the safety copy), as POSIX has them: -1 with errno
+// set on failure. Tests put failing ones in.
+struct FileSyscalls {
+    std::function<int(const char* path, int flags, mode_t mode)> open;
+    std::function<ssize_t(int fd, const void* data, std::size_t n)> write;
+    std::function<int(int fd)> sync; // fdatasync
+    std::function<int(int fd)> close;
+
+    static FileSyscalls real();
+};
 
 class QtFileSystem final : public FileSystem {
 public:
+    explicit QtFileSystem(FileSyscalls calls = FileSyscalls::real());
+
     std::unique_ptr<ReadableFile> openRead(const QString& path, int& error) override;
     std::unique_ptr<WritableFile> openWrite(const QString& path, int& error) override;
+
+private:
+    FileSyscalls m_calls;
 };
 
 } // namespace larnowe

@@ -410,10 +410,12 @@ void TMainForm::HelpAboutItemClick() {
 void TMainForm::FileExitItemClick() { close(); }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-    // FormClose: every recipe window goes, least recently active first; the
-    // main window closes in any case.
-    m_documents->CloseAllRecipes();
-    event->accept();
+    // FormClose: every recipe window goes, least recently active first. A
+    // recipe whose save failed stays open, and so does the main window.
+    if (m_documents->CloseAllRecipes())
+        event->accept();
+    else
+        event->ignore();
 }
 
 void TMainForm::WindowCascadeItemClick() { cascadeRecipes(*m_recipes, *m_mdi); }

@@ -1,6 +1,11 @@
 #include "fakefiles.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace larnowe::test {
 
@@ -30,6 +35,67 @@ void OtherProgramLock::release() {
     if (!m_process.waitForFinished(10000))
         m_process.kill();
     m_process.waitForFinished();
+}
+
+SyscallFaults::SyscallFaults(const QString& target, const QString& stateFolder) {
+    m_state->target = QFile::encodeName(QFileInfo(target).absoluteFilePath());
+    m_state->stateFolder = QFile::encodeName(QFileInfo(stateFolder).absoluteFilePath()) + '/';
+}
+
+void SyscallFaults::fail(Call call, File file, int err, int times) {
+    m_state->faults.append({call, file, err, times});
+}
+
+bool SyscallFaults::State::hit(Call call, File file) {
+    for (Fault& f : faults) {
+        if (f.call != call || f.file != file || f.times == 0)
+            continue;
+        if (f.times > 0)
+            --f.times;
+        errno = f.err;
+        return true;
+    }
+    return false;
+}
+
+SyscallFaults::File SyscallFaults::State::kind(const char* path) const {
+    const QByteArray p(path);
+    if (p == target)
+        return Target;
+    return p.startsWith(stateFolder) ? SafetyCopy : NewContent;
+}
+
+SyscallFaults::File SyscallFaults::State::kindOf(int fd) const {
+    const auto it = fds.find(fd);
+    return it == fds.end() ? NewContent : it->second;
+}
+
+FileSyscalls SyscallFaults::calls() {
+    FileSyscalls real = FileSyscalls::real();
+    FileSyscalls c;
+    std::shared_ptr<State> s = m_state;
+    c.open = [s, real](const char* path, int flags, mode_t mode) {
+        const File file = s->kind(path);
+        if (s->hit(Open, file))
+            return -1;
+        const int fd = real.open(path, flags, mode);
+        if (fd >= 0)
+            s->fds[fd] = file;
+        return fd;
+    };
+    c.write = [s, real](int fd, const void* data, std::size_t n) -> ssize_t {
+        return s->hit(Write, s->kindOf(fd)) ? -1 : real.write(fd, data, n);
+    };
+    c.sync = [s, real](int fd) { return s->hit(Sync, s->kindOf(fd)) ? -1 : real.sync(fd); };
+    c.close = [s, real](int fd) {
+        // As on Linux, a failed close still lets the descriptor go.
+        const bool failed = s->hit(Close, s->kindOf(fd));
+        const int err = errno;
+        const int result = real.close(fd);
+        errno = failed ? err : errno;
+        return failed ? -1 : result;
+    };
+    return c;
 }
 
 } // namespace larnowe::test

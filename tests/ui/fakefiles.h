@@ -1,9 +1,16 @@
 #pragma once
 
-// Another program on the same machine, played by flock(1).
+// Another program on the same machine, played by flock(1); and system calls
+// that fail under the real file layer.
 
+#include "platform/qtfiles.h"
+
+#include <QByteArray>
+#include <QList>
 #include <QProcess>
 #include <QString>
+#include <map>
+#include <memory>
 
 namespace larnowe::test {
 
@@ -23,6 +30,38 @@ public:
 private:
     QProcess m_process;
     bool m_holding = false;
+};
+
+// Real system calls for QtFileSystem, with failures on the files a test
+// names. The files are told apart by path: the file being saved, a safety
+// copy in the state folder, or else the new content written beside the file.
+class SyscallFaults final {
+public:
+    enum Call { Open, Write, Sync, Close };
+    enum File { NewContent, Target, SafetyCopy };
+
+    SyscallFaults(const QString& target, const QString& stateFolder);
+    // The next `times` such calls fail with err (-1: every one).
+    void fail(Call call, File file, int err, int times = -1);
+    FileSyscalls calls();
+
+private:
+    struct Fault {
+        Call call;
+        File file;
+        int err;
+        int times;
+    };
+    struct State {
+        QByteArray target;
+        QByteArray stateFolder;
+        QList<Fault> faults;
+        std::map<int, File> fds;
+        bool hit(Call call, File file);
+        File kind(const char* path) const;
+        File kindOf(int fd) const;
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
 };
 
 } // namespace larnowe::test

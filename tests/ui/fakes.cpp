@@ -85,6 +85,8 @@ public:
         }
         return m_real->commit() || (m_error = m_real->lastError(), false);
     }
+    void cancel() override { m_real->cancel(); }
+    QString keptCopy() const override { return m_real->keptCopy(); }
     int lastError() const override { return m_error ? m_error : m_real->lastError(); }
 
 private:

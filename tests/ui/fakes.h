@@ -60,6 +60,8 @@ public:
 
     std::unique_ptr<ReadableFile> openRead(const QString& path, int& error) override;
     std::unique_ptr<WritableFile> openWrite(const QString& path, int& error) override;
+    // The real layer beneath, on system calls of the test's choosing.
+    void useSyscalls(FileSyscalls calls) { m_real = QtFileSystem(std::move(calls)); }
 
 private:
     QtFileSystem m_real;

@@ -9,10 +9,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTest>
 
 using namespace larnowe;
@@ -122,6 +124,10 @@ private slots:
     void yesOnNeverSavedWindowRunsSaveAs_data();
     void yesOnNeverSavedWindowRunsSaveAs();
     void exitAsksEachChangedWindowLeastRecentFirst();
+    void failedSaveAtTheQuestionKeepsTheWindow_data();
+    void failedSaveAtTheQuestionKeepsTheWindow();
+    void exitStopsAtAFailedSave();
+    void inPlaceSaveThatCannotBeUndoneSaysWhereTheCopyIs();
     void openLoadsTheRecipe_data();
     void openLoadsTheRecipe();
     void openRejectsWhatIsNoRecord_data();
@@ -217,6 +223,10 @@ void TestDocuments::saveFailuresChangeNothing_data() {
         QTest::addRow("%s: a later write fails", how)
             << "write4" << saveAs << general << "I/O error 28";
         QTest::addRow("%s: commit fails", how) << "commit" << saveAs << general << "I/O error 28";
+        QTest::addRow("%s: the file system's sync fails", how)
+            << "sync" << saveAs << general << "I/O error 5";
+        QTest::addRow("%s: closing the new file fails", how)
+            << "close" << saveAs << general << "I/O error 5";
     }
 }
 
@@ -251,6 +261,11 @@ void TestDocuments::saveFailuresChangeNothing() {
         QVERIFY(other->holding());
     } else if (fault == "commit") {
         files.failCommit = true;
+    } else if (fault == "sync" || fault == "close") {
+        SyscallFaults faults("r.txt", "state");
+        faults.fail(fault == "sync" ? SyscallFaults::Sync : SyscallFaults::Close,
+                    SyscallFaults::NewContent, EIO);
+        files.useSyscalls(faults.calls());
     } else {
         files.failWriteCall = fault.mid(5).toInt();
     }
@@ -388,6 +403,119 @@ void TestDocuments::exitAsksEachChangedWindowLeastRecentFirst() {
     QCOMPARE(f.windowsAfterSettle(), 0);
 }
 
+void TestDocuments::failedSaveAtTheQuestionKeepsTheWindow_data() {
+    QTest::addColumn<bool>("newWindow");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("error");
+    QTest::addRow("Save: a write fails") << false << "write"
+                                         << "I/O error 28";
+    QTest::addRow("Save: file cannot be created") << false << "create" << kSaveFailed;
+    QTest::addRow("Save As: a write fails") << true << "write"
+                                            << "I/O error 28";
+}
+
+// The recipe must not go with a save that failed: the window stays open and
+// changed, and its next close asks again.
+void TestDocuments::failedSaveAtTheQuestionKeepsTheWindow() {
+    QFETCH(bool, newWindow);
+    QFETCH(QString, fault);
+    QFETCH(QString, error);
+    Docs f;
+    writeBytes("r.txt", kSoup);
+    QPointer<TMDIChild> c = newWindow ? f.newWindow() : f.open("r.txt");
+    edit(c, TMDIChild::RecipeName, "Stew");
+    if (newWindow)
+        f.dialogs().saveAnswers << "r.txt"
+                                << "r.txt";
+    FaultyFileSystem& files = f.fakes.files;
+    if (fault == "write") {
+        files.failWriteCall = 1;
+    } else {
+        files.writeOpenFailures = 1;
+        files.failOpenWrite = 13;
+    }
+    f.boxes().answers << MessageBoxes::Yes;
+    f.main->FileCloseItemClick();
+
+    QCOMPARE(f.boxes().texts(), QStringList({kQuestion, error}));
+    QCOMPARE(f.windowsAfterSettle(), 1);
+    QVERIFY(c);
+    QVERIFY(!c->isClosing());
+    QCOMPARE(f.main->activeRecipe(), c.data());
+    QVERIFY(f.main->action("FileSaveItem")->isEnabled());
+    QVERIFY(c->isFieldModified(TMDIChild::RecipeName));
+    QCOMPARE(c->HasFile, newWindow ? 0 : 1);
+    QCOMPARE(readBytes("r.txt"), kSoup);
+
+    // Closed again once the fault is gone: asked again, and Yes saves and closes.
+    files.failWriteCall = 0;
+    f.boxes().clear();
+    f.boxes().answers << MessageBoxes::Yes;
+    f.main->FileCloseItemClick();
+    QCOMPARE(f.boxes().texts(), QStringList{kQuestion});
+    QCOMPARE(f.windowsAfterSettle(), 0);
+    QCOMPARE(readBytes("r.txt"), newWindow ? record({"", "Stew", "", "", ""})
+                                           : record({"1/2/97", "Stew", "Water\r\nSalt", "", "Me"}));
+}
+
+void TestDocuments::exitStopsAtAFailedSave() {
+    Docs f;
+    writeBytes("a.txt", record({"", "A", "", "", ""}));
+    TMDIChild* a = f.open("a.txt");
+    edit(a, TMDIChild::Directions, "stir A");
+    TMDIChild* b = f.newWindow(); // active: A is asked first
+    fill(b, {"", "B", "", "", ""});
+    f.fakes.files.failWriteCall = 1;
+    f.boxes().answers << MessageBoxes::Yes << MessageBoxes::Yes;
+    f.main->FileExitItemClick();
+
+    // A's save failed: Exit stops there and B is not asked.
+    QCOMPARE(f.boxes().texts(), QStringList({kQuestion, "I/O error 28"}));
+    QCOMPARE(f.dialogs().saveRequests.size(), 0);
+    QVERIFY(f.main->isVisible());
+    QCOMPARE(f.windowsAfterSettle(), 2);
+    QVERIFY(!a->isClosing() && !b->isClosing());
+    QCOMPARE(readBytes("a.txt"), record({"", "A", "", "", ""}));
+
+    // The next Exit asks both again and ends once both are saved.
+    f.fakes.files.failWriteCall = 0;
+    f.boxes().clear();
+    f.boxes().answers << MessageBoxes::Yes << MessageBoxes::Yes;
+    f.dialogs().saveAnswers << "b.txt";
+    f.main->FileExitItemClick();
+    QCOMPARE(f.boxes().texts(), QStringList(2, kQuestion));
+    QVERIFY(!f.main->isVisible());
+    QCOMPARE(f.windowsAfterSettle(), 0);
+    QCOMPARE(readBytes("a.txt"), record({"", "A", "", "stir A", ""}));
+    QCOMPARE(readBytes("b.txt"), record({"", "B", "", "", ""}));
+}
+
+void TestDocuments::inPlaceSaveThatCannotBeUndoneSaysWhereTheCopyIs() {
+    Docs f;
+    writeBytes("r.txt", kSoup);
+    const QString state = QDir::current().filePath("state");
+    const QByteArray previousStateHome = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", QFile::encodeName(state));
+    SyscallFaults faults("r.txt", state + "/larnowe");
+    faults.fail(SyscallFaults::Open, SyscallFaults::NewContent, EACCES); // the folder is read-only
+    faults.fail(SyscallFaults::Write, SyscallFaults::Target, ENOSPC);    // and the device full
+    f.fakes.files.useSyscalls(faults.calls());
+    TMDIChild* c = f.open("r.txt");
+    edit(c, TMDIChild::RecipeName, "Stew");
+    f.main->FileSaveItemClick();
+    qputenv("XDG_STATE_HOME", previousStateHome);
+
+    const QStringList copies = QDir(state + "/larnowe").entryList(QDir::Files);
+    QCOMPARE(copies.size(), 1);
+    const QString copy = state + "/larnowe/" + copies[0];
+    QCOMPARE(readBytes(copy), kSoup);
+    QCOMPARE(f.boxes().texts(),
+             QStringList{"I/O error 28.  The file may be damaged; a copy of it as it was before "
+                         "this save is kept in " +
+                         copy + "."});
+    QVERIFY(c->isFieldModified(TMDIChild::RecipeName));
+}
+
 void TestDocuments::openLoadsTheRecipe_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<Fields>("expected");
@@ -402,10 +530,10 @@ void TestDocuments::openLoadsTheRecipe_data() {
     QTest::addRow("cut short inside Ingredients")
         << QByteArray("d\0\0n\0\0ingr", 10) << Fields{"d", "n", "ingr", "", ""} << false;
     QTest::addRow("Ctrl-Z inside Directions")
-        << QByteArray("d\0\0n\0\0i\0\0dir\x1arest\0\0f\0\0", 22)
-        << Fields{"d", "n", "i", "dir", ""} << false;
-    QTest::addRow("bytes after the record") << kSoup + QByteArray("trailing junk") << kSoupFields
-                                            << true;
+        << QByteArray("d\0\0n\0\0i\0\0dir\x1arest\0\0f\0\0", 22) << Fields{"d", "n", "i", "dir", ""}
+        << false;
+    QTest::addRow("bytes after the record")
+        << kSoup + QByteArray("trailing junk") << kSoupFields << true;
 }
 
 void TestDocuments::openLoadsTheRecipe() {

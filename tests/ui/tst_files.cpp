@@ -4,15 +4,17 @@
 #include "fakefiles.h"
 #include "fakes.h"
 #include "platform/qtfiles.h"
+#include "preferences/preferencesfile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QFile>
 #include <cerrno>
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,6 +66,39 @@ QStringList entries(const QString& dir) {
     return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System);
 }
 
+ino_t inode(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+int modeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+const QByteArray kOld = "old content, all of it";
+
+using Faults = SyscallFaults;
+
+// r.txt holding kOld in a scratch folder, with a state folder of its own
+// (XDG_STATE_HOME) for the safety copies of writes in place.
+struct Scene {
+    QTemporaryDir dir;
+    QString file = dir.filePath(QStringLiteral("r.txt"));
+    QString state = dir.filePath(QStringLiteral("state/larnowe"));
+    Faults faults{file, state};
+    QByteArray previousStateHome = qgetenv("XDG_STATE_HOME");
+
+    Scene() {
+        qputenv("XDG_STATE_HOME", QFile::encodeName(dir.filePath(QStringLiteral("state"))));
+        writeBytes(file, kOld);
+    }
+    ~Scene() { qputenv("XDG_STATE_HOME", previousStateHome); }
+    // As in a folder that takes no new files (root may create them anywhere).
+    void folderRefusesNewFiles() { faults.fail(Faults::Open, Faults::NewContent, EACCES); }
+    QStringList copies() const { return entries(state); }
+};
+
 } // namespace
 
 class TestFiles : public QObject {
@@ -79,6 +114,14 @@ private slots:
     void otherProcessLock_data();
     void otherProcessLock();
     void readerSeesBusyOrWholeWhileWriting();
+    void failedWriteKeepsTheOldFile_data();
+    void failedWriteKeepsTheOldFile();
+    void inPlaceKeepsACopyUntilTheFileIsWhole();
+    void inPlaceFailureThatCannotBeUndoneKeepsTheCopy();
+    void noSafetyCopyNoWritingInPlace_data();
+    void noSafetyCopyNoWritingInPlace();
+    void killedMidWriteInPlaceLeavesTheCopy();
+    void preferencesFailedSyncIsReported();
     void asAnotherUser();
 
 private:
@@ -246,6 +289,180 @@ void TestFiles::readerSeesBusyOrWholeWhileWriting() {
     QCOMPARE(otherRead(p, true).bytes, fresh);
 }
 
+void TestFiles::failedWriteKeepsTheOldFile_data() {
+    QTest::addColumn<bool>("inPlace");
+    QTest::addColumn<int>("call");
+    QTest::addColumn<int>("err");
+    for (bool inPlace : {false, true}) {
+        const char* how = inPlace ? "in place" : "beside";
+        QTest::addRow("%s: sync fails (EIO)", how) << inPlace << int(Faults::Sync) << EIO;
+        QTest::addRow("%s: sync fails (ENOSPC)", how) << inPlace << int(Faults::Sync) << ENOSPC;
+        QTest::addRow("%s: close fails", how) << inPlace << int(Faults::Close) << EIO;
+        QTest::addRow("%s: write fails", how) << inPlace << int(Faults::Write) << ENOSPC;
+    }
+}
+
+// Whatever step fails, the write reports it and the old file is whole; once
+// the old content is back in place, its safety copy goes.
+void TestFiles::failedWriteKeepsTheOldFile() {
+    QFETCH(bool, inPlace);
+    QFETCH(int, call);
+    QFETCH(int, err);
+    Scene s;
+    if (inPlace)
+        s.folderRefusesNewFiles();
+    s.faults.fail(Faults::Call(call), inPlace ? Faults::Target : Faults::NewContent, err, 1);
+    const ino_t before = inode(s.file);
+    QtFileSystem fs(s.faults.calls());
+    int error = 0;
+    auto w = fs.openWrite(s.file, error);
+    QVERIFY(w);
+    const QByteArray fresh = "new";
+    QVERIFY(!(w->write(fresh.constData(), std::size_t(fresh.size())) && w->commit()));
+    QCOMPARE(w->lastError(), err);
+    w->cancel();
+    QCOMPARE(w->keptCopy(), QString());
+    w.reset();
+    QCOMPARE(readBytes(s.file), kOld);
+    QCOMPARE(inode(s.file), before);
+    QCOMPARE(entries(s.dir.path()), QStringList{QStringLiteral("r.txt")});
+    QCOMPARE(s.copies(), QStringList());
+}
+
+void TestFiles::inPlaceKeepsACopyUntilTheFileIsWhole() {
+    Scene s;
+    s.folderRefusesNewFiles();
+    const ino_t before = inode(s.file);
+    QtFileSystem fs(s.faults.calls());
+    int error = 0;
+    auto w = fs.openWrite(s.file, error);
+    QVERIFY(w);
+    QVERIFY(w->write("half", 4));
+
+    // Mid-write the file is torn, and the old content is safe elsewhere.
+    QCOMPARE(readBytes(s.file), QByteArray("half"));
+    const QStringList copies = s.copies();
+    QCOMPARE(copies.size(), 1);
+    QString encoded = QFileInfo(s.file).absoluteFilePath();
+    encoded.replace(u'/', u'%');
+    QVERIFY2(copies[0].startsWith(encoded + u'~'), qPrintable(copies[0]));
+    const QString copy = QDir(s.state).filePath(copies[0]);
+    QCOMPARE(readBytes(copy), kOld);
+    QCOMPARE(modeOf(copy), 0600);
+    QCOMPARE(modeOf(s.state), 0700);
+    QCOMPARE(modeOf(s.dir.filePath(QStringLiteral("state"))), 0700);
+
+    QVERIFY(w->write(" and whole", 10));
+    QVERIFY(w->commit());
+    QCOMPARE(readBytes(s.file), QByteArray("half and whole"));
+    QCOMPARE(inode(s.file), before);
+    QCOMPARE(s.copies(), QStringList());
+}
+
+void TestFiles::inPlaceFailureThatCannotBeUndoneKeepsTheCopy() {
+    Scene s;
+    s.folderRefusesNewFiles();
+    s.faults.fail(Faults::Write, Faults::Target, ENOSPC); // the device stays full
+    QtFileSystem fs(s.faults.calls());
+    int error = 0;
+    auto w = fs.openWrite(s.file, error);
+    QVERIFY(w);
+    QVERIFY(!w->write("new", 3));
+    QVERIFY(!w->commit());
+    QCOMPARE(w->lastError(), ENOSPC);
+    const QString kept = w->keptCopy();
+    w.reset();
+    QCOMPARE(readBytes(s.file), QByteArray()); // what the full device left
+    QCOMPARE(QFileInfo(kept).absolutePath(), QFileInfo(s.state).absoluteFilePath());
+    QCOMPARE(readBytes(kept), kOld);
+}
+
+void TestFiles::noSafetyCopyNoWritingInPlace_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addRow("state folder cannot be made") << "folder";
+    QTest::addRow("copy cannot be created") << "open";
+    QTest::addRow("copy cannot be written") << "write";
+    QTest::addRow("copy cannot be synced") << "sync";
+    QTest::addRow("copy cannot be closed") << "close";
+}
+
+void TestFiles::noSafetyCopyNoWritingInPlace() {
+    QFETCH(QString, fault);
+    Scene s;
+    s.folderRefusesNewFiles();
+    if (fault == "folder") {
+        // Not even root makes a folder below a file; HOME is not tried instead.
+        writeBytes(s.dir.filePath(QStringLiteral("plain")), "x");
+        qputenv("XDG_STATE_HOME", QFile::encodeName(s.dir.filePath(QStringLiteral("plain"))));
+    } else {
+        const Faults::Call call = fault == "open"    ? Faults::Open
+                                  : fault == "write" ? Faults::Write
+                                  : fault == "sync"  ? Faults::Sync
+                                                     : Faults::Close;
+        s.faults.fail(call, Faults::SafetyCopy, EIO);
+    }
+    QtFileSystem fs(s.faults.calls());
+    int error = 0;
+    QVERIFY(!fs.openWrite(s.file, error));
+    QVERIFY(error != 0);
+    QCOMPARE(readBytes(s.file), kOld);
+    QCOMPARE(s.copies(), QStringList());
+}
+
+// The copy must outlive a crash in the middle of the write: a child process
+// writes in place and is killed half-way.
+void TestFiles::killedMidWriteInPlaceLeavesTheCopy() {
+    const QByteArray childFile = qgetenv("LARNOWE_KILL_MIDWRITE");
+    if (!childFile.isEmpty()) {
+        const QString file = QString::fromLocal8Bit(childFile);
+        Faults faults(file, QString::fromLocal8Bit(qgetenv("XDG_STATE_HOME")) + "/larnowe");
+        faults.fail(Faults::Open, Faults::NewContent, EACCES);
+        QtFileSystem fs(faults.calls());
+        int error = 0;
+        auto w = fs.openWrite(file, error);
+        QVERIFY(w);
+        QVERIFY(w->write("half", 4));
+        ::raise(SIGKILL);
+        return;
+    }
+    Scene s;
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LARNOWE_KILL_MIDWRITE"), s.file);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("-platform"), QStringLiteral("offscreen"),
+                 QStringLiteral("killedMidWriteInPlaceLeavesTheCopy")});
+    QVERIFY(child.waitForFinished(20000));
+    QVERIFY2(child.exitStatus() == QProcess::CrashExit, child.readAll().constData());
+    QCOMPARE(readBytes(s.file), QByteArray("half"));
+    const QStringList copies = s.copies();
+    QCOMPARE(copies.size(), 1);
+    QCOMPARE(readBytes(QDir(s.state).filePath(copies[0])), kOld);
+}
+
+// larn.ini is written through the same layer, with the same checks.
+void TestFiles::preferencesFailedSyncIsReported() {
+    QTemporaryDir dir;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    writeBytes(QStringLiteral("larn.ini"), "010");
+    Faults faults(dir.filePath(QStringLiteral("larn.ini")), dir.filePath(QStringLiteral("state")));
+    faults.fail(Faults::Sync, Faults::NewContent, EIO);
+    QtFileSystem fs(faults.calls());
+    FakeMessageBoxes boxes;
+    const bool saved = SavePreferences(fs, boxes, true, true, true);
+    const QByteArray after = readBytes(QStringLiteral("larn.ini"));
+    const QStringList left = entries(dir.path());
+    QDir::setCurrent(previous);
+    QVERIFY(!saved);
+    QCOMPARE(boxes.texts(), QStringList{QStringLiteral("I/O error 5")});
+    QCOMPARE(int(boxes.calls[0].type), int(FakeMessageBoxes::Call::General));
+    QCOMPARE(after, QByteArray("010"));
+    QCOMPARE(left, QStringList{QStringLiteral("larn.ini")});
+}
+
 // Root ignores permissions, so these run as nobody in a child process.
 // A folder the user may not create files in, holding a file the user may
 // write: the save goes in place, and a failed one puts the old content back.
@@ -268,6 +485,9 @@ void TestFiles::asAnotherUser() {
             QVERIFY(!w->commit());
         }
         QCOMPARE(readBytes(p), QByteArray("saved in place"));
+        // Both writes ended with the file whole: no safety copy is left.
+        QCOMPARE(entries(QString::fromLocal8Bit(qgetenv("XDG_STATE_HOME")) + "/larnowe"),
+                 QStringList());
         const QString readOnly = QString::fromLocal8Bit(childDir) + QStringLiteral("/open/ro.txt");
         QVERIFY(!real.openWrite(readOnly, error));
         QCOMPARE(readBytes(readOnly), QByteArray("old"));
@@ -292,6 +512,9 @@ void TestFiles::asAnotherUser() {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LARNOWE_INPLACE_DIR"), folder);
+    // nobody's home does not exist: the safety copies go where nobody may write.
+    const QString state = QStringLiteral("/tmp/larnowe-inplace-state-%1").arg(::getpid());
+    env.insert(QStringLiteral("XDG_STATE_HOME"), state);
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QStringLiteral("runuser"),
@@ -304,6 +527,7 @@ void TestFiles::asAnotherUser() {
     QCOMPARE(::stat(QFile::encodeName(p).constData(), &after), 0);
     const QByteArray content = readBytes(p);
     QDir(folder).removeRecursively();
+    QDir(state).removeRecursively();
     QVERIFY2(child.exitCode() == 0, log.constData());
     QCOMPARE(content, QByteArray("saved in place"));
     QCOMPARE(after.st_ino, before.st_ino);
