@@ -1,0 +1,344 @@
+#include "core/journal.h"
+
+#include "core/ovkrecord.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace larnowe {
+
+namespace {
+
+constexpr std::string_view kMagic = "larnowe-journal ";
+constexpr std::string_view kVersion = "1";
+constexpr std::size_t kHashDigits = 16;
+constexpr std::string_view kHexDigits = "0123456789abcdef";
+
+// Whether a record loads is settled by its Date alone, and the bounded reader
+// decides that within kDateMaxBytes + 1 steps of at most two bytes each. So
+// the reader is shown only that prefix: it reaches the same verdict without
+// copying a large record into fields.
+constexpr std::size_t kDateDecidedWithin = 2 * (kDateMaxBytes + 1);
+
+bool recordLoads(std::string_view record) {
+    return decodeRecipe(record.substr(0, kDateDecidedWithin)).outcome == LoadResult::Loaded;
+}
+
+bool holdsNulOrNewline(std::string_view text) {
+    return text.find_first_of(std::string_view("\0\n", 2)) != std::string_view::npos;
+}
+
+JournalRefusal pathRefusal(std::string_view path) {
+    if (path.empty())
+        return JournalRefusal::None;
+    if (path.size() > kJournalPathMaxBytes)
+        return JournalRefusal::PathTooLong;
+    if (path.front() != '/' || holdsNulOrNewline(path))
+        return JournalRefusal::BadPath;
+    return JournalRefusal::None;
+}
+
+JournalRefusal captionRefusal(std::string_view caption) {
+    if (caption.size() > kJournalCaptionMaxBytes)
+        return JournalRefusal::CaptionTooLong;
+    if (holdsNulOrNewline(caption))
+        return JournalRefusal::BadCaption;
+    return JournalRefusal::None;
+}
+
+// A caption the reader takes: NULs and newlines become spaces; an over-long one
+// is cut before a UTF-8 character that would not fit whole.
+std::string storableCaption(std::string_view caption) {
+    std::string out(caption.substr(0, kJournalCaptionMaxBytes));
+    if (caption.size() > kJournalCaptionMaxBytes) {
+        const auto continuation = [](char c) {
+            return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+        };
+        // A character has at most three continuation bytes.
+        std::size_t cut = out.size();
+        while (cut > out.size() - 3 && continuation(caption[cut]))
+            --cut;
+        out.resize(cut);
+    }
+    std::replace(out.begin(), out.end(), '\0', ' ');
+    std::replace(out.begin(), out.end(), '\n', ' ');
+    return out;
+}
+
+std::string hashText(std::uint64_t hash) {
+    std::string out(kHashDigits, '0');
+    for (std::size_t i = kHashDigits; i-- > 0; hash >>= 4)
+        out[i] = kHexDigits[hash & 0xF];
+    return out;
+}
+
+// Reads the header front to back; every check looks at each byte at most a
+// fixed number of times.
+class HeaderReader final {
+public:
+    explicit HeaderReader(std::string_view bytes) : m_rest(bytes) {}
+
+    std::string_view rest() const { return m_rest; }
+
+    bool take(std::string_view literal) {
+        if (!m_rest.starts_with(literal))
+            return false;
+        m_rest.remove_prefix(literal.size());
+        return true;
+    }
+
+    // The version: everything up to the end of the first line.
+    JournalRefusal version() {
+        const std::size_t end = m_rest.find('\n');
+        if (end == std::string_view::npos)
+            return JournalRefusal::MalformedLine;
+        if (m_rest.substr(0, end) != kVersion)
+            return JournalRefusal::UnknownVersion;
+        m_rest.remove_prefix(end + 1);
+        return JournalRefusal::None;
+    }
+
+    // A length: the token up to the next space or newline, which stays.
+    JournalRefusal length(std::size_t& n) {
+        const std::size_t end = m_rest.find_first_of(" \n");
+        if (end == std::string_view::npos)
+            return JournalRefusal::MalformedLine;
+        const std::string_view token = m_rest.substr(0, end);
+        if (token.empty() || (token.size() > 1 && token.front() == '0'))
+            return JournalRefusal::BadNumber;
+        constexpr std::size_t kMax = std::numeric_limits<std::size_t>::max();
+        std::size_t value = 0;
+        for (const char c : token) {
+            if (c < '0' || c > '9')
+                return JournalRefusal::BadNumber;
+            const auto digit = static_cast<std::size_t>(c - '0');
+            if (value > (kMax - digit) / 10)
+                return JournalRefusal::BadNumber;
+            value = value * 10 + digit;
+        }
+        m_rest.remove_prefix(end);
+        n = value;
+        return JournalRefusal::None;
+    }
+
+    bool hash(std::uint64_t& h) {
+        if (m_rest.size() < kHashDigits)
+            return false;
+        std::uint64_t value = 0;
+        for (const char c : m_rest.substr(0, kHashDigits)) {
+            const std::size_t digit = kHexDigits.find(c);
+            if (digit == std::string_view::npos)
+                return false;
+            value = value << 4 | digit;
+        }
+        m_rest.remove_prefix(kHashDigits);
+        h = value;
+        return true;
+    }
+
+    // "<keyword><n>\n" then a line of exactly n bytes.
+    JournalRefusal textLine(std::string_view keyword, std::size_t maxBytes, JournalRefusal tooLong,
+                            std::string_view& text) {
+        if (!take(keyword))
+            return JournalRefusal::MalformedLine;
+        std::size_t n = 0;
+        if (const JournalRefusal r = length(n); r != JournalRefusal::None)
+            return r;
+        if (!take("\n"))
+            return JournalRefusal::MalformedLine;
+        if (n > maxBytes)
+            return tooLong;
+        if (n > m_rest.size())
+            return JournalRefusal::BeyondInput;
+        text = m_rest.substr(0, n);
+        m_rest.remove_prefix(n);
+        return take("\n") ? JournalRefusal::None : JournalRefusal::MalformedLine;
+    }
+
+private:
+    std::string_view m_rest;
+};
+
+struct EntryView final {
+    std::string_view filePath;
+    std::string_view caption;
+    std::string_view record;
+};
+
+JournalRefusal readEntry(std::string_view bytes, EntryView& entry) {
+    if (bytes.empty())
+        return JournalRefusal::Empty;
+    HeaderReader in(bytes);
+    if (!in.take(kMagic))
+        return JournalRefusal::NotAJournal;
+    if (const JournalRefusal r = in.version(); r != JournalRefusal::None)
+        return r;
+
+    if (const JournalRefusal r =
+            in.textLine("path ", kJournalPathMaxBytes, JournalRefusal::PathTooLong, entry.filePath);
+        r != JournalRefusal::None)
+        return r;
+    if (const JournalRefusal r = pathRefusal(entry.filePath); r != JournalRefusal::None)
+        return r;
+    if (const JournalRefusal r = in.textLine("caption ", kJournalCaptionMaxBytes,
+                                             JournalRefusal::CaptionTooLong, entry.caption);
+        r != JournalRefusal::None)
+        return r;
+    if (const JournalRefusal r = captionRefusal(entry.caption); r != JournalRefusal::None)
+        return r;
+
+    if (!in.take("record "))
+        return JournalRefusal::MalformedLine;
+    std::size_t n = 0;
+    if (const JournalRefusal r = in.length(n); r != JournalRefusal::None)
+        return r;
+    std::uint64_t hash = 0;
+    if (!in.take(" ") || !in.hash(hash) || !in.take("\n"))
+        return JournalRefusal::MalformedLine;
+    if (n > in.rest().size())
+        return JournalRefusal::BeyondInput;
+    if (n < in.rest().size())
+        return JournalRefusal::TrailingBytes;
+    entry.record = in.rest();
+    if (fnv1a64(entry.record) != hash)
+        return JournalRefusal::HashMismatch;
+    if (!recordLoads(entry.record))
+        return JournalRefusal::RecordNotLoadable;
+    return JournalRefusal::None;
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+} // namespace
+
+std::uint64_t fnv1a64(std::string_view bytes) {
+    std::uint64_t h = 0xcbf29ce484222325;
+    for (const char c : bytes) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 0x100000001b3;
+    }
+    return h;
+}
+
+std::string encodeJournalEntry(const JournalEntry& entry) {
+    const std::string_view path =
+        pathRefusal(entry.filePath) == JournalRefusal::None ? entry.filePath : std::string_view();
+    const std::string caption = storableCaption(entry.caption);
+    const std::string pathSize = std::to_string(path.size());
+    const std::string captionSize = std::to_string(caption.size());
+    const std::string recordSize = std::to_string(entry.record.size());
+    const std::string hash = hashText(fnv1a64(entry.record));
+
+    std::string out;
+    out.reserve(kMagic.size() + kVersion.size() + 1 + 5 + pathSize.size() + 1 + path.size() + 1 +
+                8 + captionSize.size() + 1 + caption.size() + 1 + 7 + recordSize.size() + 1 +
+                hash.size() + 1 + entry.record.size());
+    out.append(kMagic).append(kVersion).append("\n");
+    out.append("path ").append(pathSize).append("\n").append(path).append("\n");
+    out.append("caption ").append(captionSize).append("\n").append(caption).append("\n");
+    out.append("record ").append(recordSize).append(" ").append(hash).append("\n");
+    out.append(entry.record);
+    return out;
+}
+
+std::optional<JournalEntry> decodeJournalEntry(std::string_view bytes, JournalRefusal* why) {
+    EntryView view;
+    const JournalRefusal refusal = readEntry(bytes, view);
+    if (why != nullptr)
+        *why = refusal;
+    if (refusal != JournalRefusal::None)
+        return std::nullopt;
+    return JournalEntry{std::string(view.filePath), std::string(view.caption),
+                        std::string(view.record)};
+}
+
+bool isValidSessionId(std::string_view id) {
+    return !id.empty() && id.size() <= kSessionIdMaxChars &&
+           std::all_of(id.begin(), id.end(),
+                       [](char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || c == '-'; });
+}
+
+namespace {
+
+constexpr std::string_view kLockPrefix = "session-";
+constexpr std::string_view kLockSuffix = ".lock";
+constexpr std::string_view kEntrySuffix = ".entry";
+constexpr std::string_view kTempSuffix = ".tmp";
+
+} // namespace
+
+std::string sessionLockName(std::string_view id) {
+    if (!isValidSessionId(id))
+        return {};
+    return std::string(kLockPrefix).append(id).append(kLockSuffix);
+}
+
+std::optional<std::string> parseSessionLockName(std::string_view name) {
+    if (!name.starts_with(kLockPrefix) || !name.ends_with(kLockSuffix) ||
+        name.size() < kLockPrefix.size() + kLockSuffix.size())
+        return std::nullopt;
+    const std::string_view id =
+        name.substr(kLockPrefix.size(), name.size() - kLockPrefix.size() - kLockSuffix.size());
+    if (!isValidSessionId(id))
+        return std::nullopt;
+    return std::string(id);
+}
+
+std::string entryName(std::string_view id, int serial) {
+    if (!isValidSessionId(id) || serial < 0 || serial >= kEntrySerialLimit)
+        return {};
+    return std::string(id).append(".").append(std::to_string(serial)).append(kEntrySuffix);
+}
+
+std::string entryTempName(std::string_view entryName) {
+    return std::string(entryName).append(kTempSuffix);
+}
+
+std::optional<JournalEntryId> parseEntryName(std::string_view name) {
+    if (!name.ends_with(kEntrySuffix))
+        return std::nullopt;
+    const std::string_view stem = name.substr(0, name.size() - kEntrySuffix.size());
+    // An id holds no dot, so the first one ends it.
+    const std::size_t dot = stem.find('.');
+    if (dot == std::string_view::npos)
+        return std::nullopt;
+    const std::string_view id = stem.substr(0, dot);
+    const std::string_view number = stem.substr(dot + 1);
+    // Below one million: at most six digits, and no leading zero so that each
+    // serial has one name only.
+    if (!isValidSessionId(id) || number.empty() || number.size() > 6 ||
+        (number.size() > 1 && number.front() == '0') ||
+        !std::all_of(number.begin(), number.end(), isDigit))
+        return std::nullopt;
+    int serial = 0;
+    for (const char c : number)
+        serial = serial * 10 + (c - '0');
+    return JournalEntryId{std::string(id), serial};
+}
+
+std::vector<JournalEntryId> orphanedEntries(const std::vector<std::string>& names,
+                                            const std::vector<std::string>& liveSessionIds,
+                                            std::string_view ownSessionId) {
+    std::vector<std::string> live = liveSessionIds;
+    std::sort(live.begin(), live.end());
+    std::vector<JournalEntryId> orphans;
+    for (const std::string& name : names) {
+        std::optional<JournalEntryId> id = parseEntryName(name);
+        if (!id || id->sessionId == ownSessionId ||
+            std::binary_search(live.begin(), live.end(), id->sessionId))
+            continue;
+        orphans.push_back(std::move(*id));
+    }
+    std::sort(orphans.begin(), orphans.end());
+    orphans.erase(std::unique(orphans.begin(), orphans.end()), orphans.end());
+    return orphans;
+}
+
+std::string recoveryQuestion(int count) {
+    return "Larnowe was not closed properly. Do you wish to recover " + std::to_string(count) +
+           (count == 1 ? " unsaved recipe?" : " unsaved recipes?");
+}
+
+} // namespace larnowe

@@ -1,0 +1,129 @@
+#pragma once
+
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The recovery journal. While a recipe window has unsaved changes its fields
+// are kept in an entry file of its own in the state folder's recovery/, so a
+// crash, a kill or a power cut loses nothing; at the next start the entries
+// whose owner is gone are offered back. These are the rules for what an entry
+// holds, what the files are called and whose they are; writing them is the
+// platform layer's job (temporary file, rename, fsync), timing is
+// JournalDebounce's (journaldebounce.h).
+
+namespace larnowe {
+
+// ---- Entry file -------------------------------------------------------------
+//
+// A text header, each line ending in '\n', then the record:
+//
+//   larnowe-journal 1
+//   path <n>             then a line of exactly n bytes: the window's file
+//   caption <n>          then a line of exactly n bytes: the window's caption
+//   record <n> <hash>    then exactly n bytes, and nothing after them
+//
+// Numbers are plain decimal (no sign, no leading zero). The record is the
+// recipe's file bytes as encodeRecipe writes them; hash is their FNV-1a-64 in
+// 16 lower-case hex digits. Nothing in an entry is taken on trust: the reader
+// refuses anything that is not exactly what encodeJournalEntry writes.
+
+struct JournalEntry final {
+    std::string filePath; // absolute, UTF-8; empty for a recipe never saved
+    std::string caption;  // UTF-8
+    std::string record;   // the recipe's file bytes (encodeRecipe)
+
+    friend bool operator==(const JournalEntry&, const JournalEntry&) = default;
+};
+
+inline constexpr std::size_t kJournalPathMaxBytes = 4096;
+inline constexpr std::size_t kJournalCaptionMaxBytes = 1024;
+
+// Why the reader refused an entry; None when it accepted it.
+enum class JournalRefusal {
+    None,
+    Empty,             // no bytes at all (a file created but never written)
+    NotAJournal,       // does not start with "larnowe-journal "
+    UnknownVersion,    // a journal of a version this reader does not know
+    MalformedLine,     // a header line missing, misspelt or not ended by '\n'
+    BadNumber,         // a length that is not plain decimal or does not fit
+    BeyondInput,       // a length that runs past the end of the input
+    TrailingBytes,     // bytes after the record
+    HashMismatch,      // the record is not the one the header vouches for
+    BadPath,           // not absolute, or holds a NUL or a newline
+    PathTooLong,       // more than kJournalPathMaxBytes
+    BadCaption,        // holds a NUL or a newline
+    CaptionTooLong,    // more than kJournalCaptionMaxBytes
+    RecordNotLoadable, // decodeRecipe would not load the record
+};
+
+// FNV-1a, 64 bits.
+std::uint64_t fnv1a64(std::string_view bytes);
+
+// The entry's bytes. A path the reader would refuse (relative, too long, or
+// holding a NUL or newline) is written as empty, so the recipe comes back as a
+// new one rather than not at all; a caption has each NUL and newline replaced
+// by a space and is cut to kJournalCaptionMaxBytes at a character boundary.
+// The record is written as it is: one that does not load (a Date beyond the
+// reader's bound) is refused when read, as it would be from a saved file.
+std::string encodeJournalEntry(const JournalEntry& entry);
+
+// The entry, or nullopt with the reason in *why. Linear in the input, and
+// allocates no more than the input's size plus a constant, whatever lengths
+// the header claims.
+std::optional<JournalEntry> decodeJournalEntry(std::string_view bytes,
+                                               JournalRefusal* why = nullptr);
+
+// ---- Names and owners ---------------------------------------------------------
+//
+// Each running copy of the program has a session id, 1 to 40 characters of
+// [0-9a-f-]. It holds the lock file "session-<id>.lock" while it runs; its
+// entries are "<id>.<serial>.entry", the serial being the window's (decimal,
+// no leading zero, below one million); a file being written is the entry's
+// name plus ".tmp".
+
+inline constexpr std::size_t kSessionIdMaxChars = 40;
+inline constexpr int kEntrySerialLimit = 1000000;
+
+bool isValidSessionId(std::string_view id);
+
+// "session-<id>.lock"; empty for an invalid id, which names no file.
+std::string sessionLockName(std::string_view id);
+// The id of a lock file's name; nullopt for any other name.
+std::optional<std::string> parseSessionLockName(std::string_view name);
+
+// "<id>.<serial>.entry"; empty for an invalid id or a serial out of range.
+std::string entryName(std::string_view id, int serial);
+// The temporary file an entry is written through: entry name + ".tmp".
+std::string entryTempName(std::string_view entryName);
+
+struct JournalEntryId final {
+    std::string sessionId;
+    int serial = 0;
+
+    // By session, then by serial as a number.
+    friend auto operator<=>(const JournalEntryId&, const JournalEntryId&) = default;
+};
+
+// The owner and serial of an entry's file name; nullopt for anything else
+// (temporary and lock files, paths, hidden names, ids or serials out of form).
+std::optional<JournalEntryId> parseEntryName(std::string_view name);
+
+// The entries among a folder's file names whose owner is neither this session
+// nor a live one, sorted by session and serial. Names that are not entries are
+// left out.
+std::vector<JournalEntryId> orphanedEntries(const std::vector<std::string>& names,
+                                            const std::vector<std::string>& liveSessionIds,
+                                            std::string_view ownSessionId);
+
+// ---- Start-up question ----------------------------------------------------------
+
+// "Larnowe was not closed properly. Do you wish to recover <n> unsaved
+// recipe(s)?"
+std::string recoveryQuestion(int count);
+
+} // namespace larnowe

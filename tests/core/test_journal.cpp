@@ -1,0 +1,537 @@
+#include "core/journal.h"
+#include "core/journaldebounce.h"
+#include "core/ovkrecord.h"
+
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <ostream>
+#include <string>
+#include <vector>
+
+using namespace larnowe;
+using namespace std::string_literals;
+
+// Failure messages show entries and refusals as text rather than raw bytes.
+namespace larnowe {
+void PrintTo(const JournalEntry& e, std::ostream* os) {
+    *os << "{" << testing::PrintToString(e.filePath) << ", " << testing::PrintToString(e.caption)
+        << ", " << e.record.size() << "-byte record}";
+}
+void PrintTo(JournalRefusal r, std::ostream* os) {
+    *os << "JournalRefusal " << static_cast<int>(r);
+}
+} // namespace larnowe
+
+namespace {
+
+// The recipe file's worked example: 1/2/97, Soup, Water CR LF Salt, (empty), Me.
+const std::string kSoupRecord = "1/2/97\0\0Soup\0\0Water\r\nSalt\0\0\0\0Me\0\0"s;
+const JournalEntry kSoupEntry{"/home/cook/Soup.txt", "Soup", kSoupRecord};
+
+std::string hashHex(std::string_view bytes) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(fnv1a64(bytes)));
+    return text;
+}
+
+// Every table case shows as its name: test names stay readable and stable.
+template <class Case>
+requires requires(const Case& c) {
+    c.name;
+}
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+TEST(JournalEntryFormat, HashIsFnv1a64) {
+    // Published FNV-1a-64 test vectors.
+    EXPECT_EQ(fnv1a64(""), 0xcbf29ce484222325u);
+    EXPECT_EQ(fnv1a64("a"), 0xaf63dc4c8601ec8cu);
+    EXPECT_EQ(fnv1a64("foobar"), 0x85944171f73967e8u);
+}
+
+TEST(JournalEntryFormat, WorkedExampleIsTheExactBytes) {
+    const std::string bytes = "larnowe-journal 1\n"
+                              "path 19\n"
+                              "/home/cook/Soup.txt\n"
+                              "caption 4\n"
+                              "Soup\n"
+                              "record 33 7360cbd0b0dcfbdd\n"s +
+                              kSoupRecord;
+    EXPECT_EQ(encodeJournalEntry(kSoupEntry), bytes);
+    JournalRefusal why = JournalRefusal::Empty;
+    EXPECT_EQ(decodeJournalEntry(bytes, &why), kSoupEntry);
+    EXPECT_EQ(why, JournalRefusal::None);
+}
+
+struct RoundTripCase {
+    std::string name;
+    JournalEntry entry;
+};
+
+class JournalRoundTrip : public testing::TestWithParam<RoundTripCase> {};
+
+TEST_P(JournalRoundTrip, DecodesToTheSameEntry) {
+    const JournalEntry& entry = GetParam().entry;
+    EXPECT_EQ(decodeJournalEntry(encodeJournalEntry(entry)), entry);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, JournalRoundTrip,
+    testing::Values(
+        RoundTripCase{"NewRecipeWithoutPath", {"", "Untitled1", encodeRecipe({})}},
+        RoundTripCase{"EmptyCaption", {"/r.txt", "", kSoupRecord}},
+        RoundTripCase{"Utf8PathAndCaption",
+                      {"/home/zoë/Crème brûlée.txt", "Crème brûlée", kSoupRecord}},
+        // Header-like text inside the parts is just bytes.
+        RoundTripCase{"HeaderWordsInsideTheParts",
+                      {"/record 3 x", "path 0", encodeRecipe({"1", "caption 9\n", "", "", ""})}},
+        RoundTripCase{"LongestPathAndCaption",
+                      {"/" + std::string(kJournalPathMaxBytes - 1, 'p'),
+                       std::string(kJournalCaptionMaxBytes, 'c'), kSoupRecord}},
+        RoundTripCase{"LongestLoadableDate",
+                      {"/d", "d", encodeRecipe({std::string(kDateMaxBytes, '7'), "", "", "", ""})}},
+        // Loads cut short, as the saved file would; the bytes still come back.
+        RoundTripCase{"CtrlZInAField",
+                      {"/z", "z", encodeRecipe({"1", std::string("a\x1A") + "b", "c", "", ""})}},
+        RoundTripCase{
+            "LargeRecord",
+            {"/big", "big", encodeRecipe({"1", "big", std::string(1 << 20, 'x'), "y", ""})}}),
+    [](const auto& info) { return info.param.name; });
+
+struct StoreCase {
+    std::string name;
+    JournalEntry given;
+    JournalEntry read; // what comes back
+};
+
+class JournalStorable : public testing::TestWithParam<StoreCase> {};
+
+// A window's path or caption that the reader would refuse must not cost the
+// recipe: the entry is still written, and read.
+TEST_P(JournalStorable, WhatTheReaderWouldRefuseIsMadeReadable) {
+    EXPECT_EQ(decodeJournalEntry(encodeJournalEntry(GetParam().given)), GetParam().read);
+}
+
+const std::string kE9 = "\xC3\xA9";            // é: two bytes in UTF-8
+const std::string kSoup4 = "\xF0\x9F\x8D\xB2"; // U+1F372: four bytes
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, JournalStorable,
+    testing::Values(
+        StoreCase{
+            "RelativePathIsDropped", {"Soup.txt", "Soup", kSoupRecord}, {"", "Soup", kSoupRecord}},
+        StoreCase{
+            "PathWithNewlineIsDropped", {"/a\nb", "Soup", kSoupRecord}, {"", "Soup", kSoupRecord}},
+        StoreCase{
+            "PathWithNulIsDropped", {"/a\0b"s, "Soup", kSoupRecord}, {"", "Soup", kSoupRecord}},
+        StoreCase{"OverlongPathIsDropped",
+                  {"/" + std::string(kJournalPathMaxBytes, 'p'), "Soup", kSoupRecord},
+                  {"", "Soup", kSoupRecord}},
+        StoreCase{"NewlinesAndNulsInCaptionBecomeSpaces",
+                  {"/s", "Pea\nsoup\0!"s, kSoupRecord},
+                  {"/s", "Pea soup !", kSoupRecord}},
+        StoreCase{"OverlongCaptionIsCut",
+                  {"/s", std::string(kJournalCaptionMaxBytes + 5, 'c'), kSoupRecord},
+                  {"/s", std::string(kJournalCaptionMaxBytes, 'c'), kSoupRecord}},
+        // é would straddle the limit: it goes whole.
+        StoreCase{"OverlongCaptionIsCutBeforeACharacter",
+                  {"/s", std::string(kJournalCaptionMaxBytes - 1, 'c') + kE9 + "tail", kSoupRecord},
+                  {"/s", std::string(kJournalCaptionMaxBytes - 1, 'c'), kSoupRecord}},
+        StoreCase{
+            "FourByteCharacterStraddlingTheLimit",
+            {"/s", std::string(kJournalCaptionMaxBytes - 3, 'c') + kSoup4 + "tail", kSoupRecord},
+            {"/s", std::string(kJournalCaptionMaxBytes - 3, 'c'), kSoupRecord}},
+        StoreCase{"CharacterEndingAtTheLimitStays",
+                  {"/s", std::string(kJournalCaptionMaxBytes - 2, 'c') + kE9 + "tail", kSoupRecord},
+                  {"/s", std::string(kJournalCaptionMaxBytes - 2, 'c') + kE9, kSoupRecord}}),
+    [](const auto& info) { return info.param.name; });
+
+// The soup entry's header in parts, so each refusal case breaks one of them.
+struct Parts {
+    std::string magic = "larnowe-journal 1\n";
+    std::string pathLine = "path 19\n";
+    std::string path = "/home/cook/Soup.txt\n";
+    std::string captionLine = "caption 4\n";
+    std::string caption = "Soup\n";
+    std::string recordLine = "record 33 7360cbd0b0dcfbdd\n";
+    std::string record = kSoupRecord;
+
+    std::string bytes() const {
+        return magic + pathLine + path + captionLine + caption + recordLine + record;
+    }
+};
+
+template <class Edit> std::string soupWith(Edit edit) {
+    Parts p;
+    edit(p);
+    return p.bytes();
+}
+
+std::string pathEntry(const std::string& path) {
+    return soupWith([&](Parts& p) {
+        p.pathLine = "path " + std::to_string(path.size()) + "\n";
+        p.path = path + "\n";
+    });
+}
+
+std::string captionEntry(const std::string& caption) {
+    return soupWith([&](Parts& p) {
+        p.captionLine = "caption " + std::to_string(caption.size()) + "\n";
+        p.caption = caption + "\n";
+    });
+}
+
+// A record with its true hash, so only its content can be at fault.
+std::string recordEntry(const std::string& record) {
+    return soupWith([&](Parts& p) {
+        p.recordLine = "record " + std::to_string(record.size()) + " " + hashHex(record) + "\n";
+        p.record = record;
+    });
+}
+
+std::string recordLine(const std::string& line) {
+    return soupWith([&](Parts& p) { p.recordLine = line; });
+}
+
+struct RefusalCase {
+    std::string name;
+    std::string bytes;
+    JournalRefusal refusal;
+};
+
+class JournalRefusals : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(JournalRefusals, AreRefusedForTheirReason) {
+    JournalRefusal why = JournalRefusal::None;
+    EXPECT_EQ(decodeJournalEntry(GetParam().bytes, &why), std::nullopt);
+    EXPECT_EQ(why, GetParam().refusal);
+}
+
+using R = JournalRefusal;
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, JournalRefusals,
+    testing::Values(
+        RefusalCase{"EmptyInput", "", R::Empty},
+        RefusalCase{"RecipeFileItself", kSoupRecord, R::NotAJournal},
+        RefusalCase{"MagicWithoutSpace", soupWith([](Parts& p) { p.magic = "larnowe-journal1\n"; }),
+                    R::NotAJournal},
+        RefusalCase{"OtherVersion", soupWith([](Parts& p) { p.magic = "larnowe-journal 2\n"; }),
+                    R::UnknownVersion},
+        RefusalCase{"VersionWithSuffix",
+                    soupWith([](Parts& p) { p.magic = "larnowe-journal 1 \n"; }),
+                    R::UnknownVersion},
+        RefusalCase{"OnlyTheMagic", "larnowe-journal 1", R::MalformedLine},
+        RefusalCase{"HeaderEndsAfterPath", "larnowe-journal 1\npath 2\n/a\n", R::MalformedLine},
+        RefusalCase{"CaptionLineMissing",
+                    soupWith([](Parts& p) { p.captionLine = p.caption = ""; }), R::MalformedLine},
+        RefusalCase{"KeywordMisspelt", soupWith([](Parts& p) { p.pathLine = "Path 19\n"; }),
+                    R::MalformedLine},
+        RefusalCase{"CarriageReturnLineEnd", soupWith([](Parts& p) { p.pathLine = "path 19\r\n"; }),
+                    R::BadNumber},
+        RefusalCase{"PathShorterThanItsLine", soupWith([](Parts& p) { p.pathLine = "path 18\n"; }),
+                    R::MalformedLine},
+        RefusalCase{"CaptionLongerThanItsLine",
+                    soupWith([](Parts& p) { p.captionLine = "caption 5\n"; }), R::MalformedLine},
+        RefusalCase{"RecordLineWithoutHash", recordLine("record 33\n"), R::MalformedLine},
+        RefusalCase{"HashUpperCase", recordLine("record 33 7360CBD0B0DCFBDD\n"), R::MalformedLine},
+        RefusalCase{"HashOneDigitShort", recordLine("record 33 7360cbd0b0dcfbd\n"),
+                    R::MalformedLine},
+        RefusalCase{"HashOneDigitLong", recordLine("record 33 7360cbd0b0dcfbdd0\n"),
+                    R::MalformedLine},
+        RefusalCase{"TwoSpacesBeforeHash", recordLine("record 33  7360cbd0b0dcfbdd\n"),
+                    R::MalformedLine},
+        RefusalCase{"LengthWithLeadingZero", soupWith([](Parts& p) { p.pathLine = "path 019\n"; }),
+                    R::BadNumber},
+        RefusalCase{"LengthWithPlusSign", soupWith([](Parts& p) { p.pathLine = "path +19\n"; }),
+                    R::BadNumber},
+        RefusalCase{"LengthNegative", recordLine("record -33 7360cbd0b0dcfbdd\n"), R::BadNumber},
+        RefusalCase{"LengthInHex", soupWith([](Parts& p) { p.captionLine = "caption 0x4\n"; }),
+                    R::BadNumber},
+        RefusalCase{"LengthEmpty", soupWith([](Parts& p) { p.captionLine = "caption \n"; }),
+                    R::BadNumber},
+        RefusalCase{"LengthOverflows", recordLine("record 18446744073709551616 7360cbd0b0dcfbdd\n"),
+                    R::BadNumber},
+        // Taken at its word, such a length would ask for all the memory there is.
+        RefusalCase{"LengthLargestNumber",
+                    recordLine("record 18446744073709551615 7360cbd0b0dcfbdd\n"), R::BeyondInput},
+        RefusalCase{"RecordOneByteShort", recordLine("record 34 7360cbd0b0dcfbdd\n"),
+                    R::BeyondInput},
+        RefusalCase{"PathBeyondInput", "larnowe-journal 1\npath 4000\n/a\n", R::BeyondInput},
+        RefusalCase{"ByteAfterRecord", soupWith([](Parts& p) { p.record += "\n"; }),
+                    R::TrailingBytes},
+        RefusalCase{"RecordLengthOneShort", recordLine("record 32 7360cbd0b0dcfbdd\n"),
+                    R::TrailingBytes},
+        RefusalCase{"RecordByteChanged", soupWith([](Parts& p) { p.record[5] = '8'; }),
+                    R::HashMismatch},
+        RefusalCase{"RecordCutAndLengthToMatch", soupWith([](Parts& p) {
+                        p.record.pop_back();
+                        p.recordLine = "record 32 7360cbd0b0dcfbdd\n";
+                    }),
+                    R::HashMismatch},
+        RefusalCase{"RelativePath", pathEntry("home/cook/Soup.txt"), R::BadPath},
+        RefusalCase{"NulInPath", pathEntry("/home/\0cook"s), R::BadPath},
+        RefusalCase{"NewlineInPath", pathEntry("/home/\ncook"), R::BadPath},
+        RefusalCase{"PathOverLimit", pathEntry("/" + std::string(kJournalPathMaxBytes, 'p')),
+                    R::PathTooLong},
+        RefusalCase{"NulInCaption", captionEntry("So\0up"s), R::BadCaption},
+        RefusalCase{"NewlineInCaption", captionEntry("So\nup"), R::BadCaption},
+        RefusalCase{"CaptionOverLimit", captionEntry(std::string(kJournalCaptionMaxBytes + 1, 'c')),
+                    R::CaptionTooLong},
+        RefusalCase{"RecordEmpty", recordEntry(""), R::RecordNotLoadable},
+        RefusalCase{
+            "RecordDateOverBound",
+            recordEntry(encodeRecipe({std::string(kDateMaxBytes + 1, '7'), "", "", "", ""})),
+            R::RecordNotLoadable},
+        RefusalCase{"RecordEndsInDate", recordEntry("1/2/97\0"s), R::RecordNotLoadable}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(JournalEntryFormat, RecordDecidedLateInTheDateMatchesTheFileReader) {
+    // Each Date step may take two bytes (a NUL and its follower): 48 such steps
+    // and the terminator load, 49 do not. The reader must reach the verdict the
+    // recipe file reader does, however far into the record it lies.
+    const std::string pairs48 = [] {
+        std::string s;
+        for (int i = 0; i < 48; ++i)
+            s += "\0x"s;
+        return s;
+    }();
+    const std::string loads = pairs48 + std::string(10, '\0');
+    const std::string rejected = pairs48 + "\0x"s + std::string(10, '\0');
+    ASSERT_EQ(decodeRecipe(loads).outcome, LoadResult::Loaded);
+    ASSERT_EQ(decodeRecipe(rejected).outcome, LoadResult::Rejected);
+    EXPECT_TRUE(decodeJournalEntry(recordEntry(loads)));
+    JournalRefusal why = JournalRefusal::None;
+    EXPECT_FALSE(decodeJournalEntry(recordEntry(rejected), &why));
+    EXPECT_EQ(why, JournalRefusal::RecordNotLoadable);
+}
+
+// ---- Names and owners
+
+struct SessionIdCase {
+    std::string name;
+    std::string id;
+    bool valid;
+};
+
+class SessionIds : public testing::TestWithParam<SessionIdCase> {};
+
+TEST_P(SessionIds, AreHexAndDashesUpToForty) {
+    const SessionIdCase& c = GetParam();
+    EXPECT_EQ(isValidSessionId(c.id), c.valid);
+    // Only a valid id names files.
+    EXPECT_EQ(sessionLockName(c.id).empty(), !c.valid);
+    EXPECT_EQ(entryName(c.id, 1).empty(), !c.valid);
+    if (c.valid) {
+        EXPECT_EQ(parseSessionLockName(sessionLockName(c.id)), c.id);
+        EXPECT_EQ(parseEntryName(entryName(c.id, 1)), (JournalEntryId{c.id, 1}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, SessionIds,
+    testing::Values(SessionIdCase{"PidAndRandom", "4242-9f3ac01b", true},
+                    SessionIdCase{"OneChar", "a", true}, SessionIdCase{"OnlyADash", "-", true},
+                    SessionIdCase{"Forty", std::string(40, 'f'), true},
+                    SessionIdCase{"FortyOne", std::string(41, 'f'), false},
+                    SessionIdCase{"Empty", "", false},
+                    SessionIdCase{"UpperCase", "4242-9F3A", false},
+                    SessionIdCase{"NotHex", "4242-g", false}, SessionIdCase{"Dot", "42.42", false},
+                    SessionIdCase{"Slash", "42/42", false}, SessionIdCase{"Space", "42 42", false}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(JournalNames, AreBuiltFromIdAndSerial) {
+    EXPECT_EQ(sessionLockName("4242-9f3a"), "session-4242-9f3a.lock");
+    EXPECT_EQ(entryName("4242-9f3a", 7), "4242-9f3a.7.entry");
+    EXPECT_EQ(entryName("4242-9f3a", 0), "4242-9f3a.0.entry");
+    EXPECT_EQ(entryName("4242-9f3a", 999999), "4242-9f3a.999999.entry");
+    EXPECT_EQ(entryName("4242-9f3a", 1000000), "");
+    EXPECT_EQ(entryName("4242-9f3a", -1), "");
+    EXPECT_EQ(entryTempName("4242-9f3a.7.entry"), "4242-9f3a.7.entry.tmp");
+}
+
+struct EntryNameCase {
+    std::string name;
+    std::string file;
+    std::optional<JournalEntryId> parsed;
+};
+
+class EntryNames : public testing::TestWithParam<EntryNameCase> {};
+
+TEST_P(EntryNames, ParseOnlyWhatEntryNameMakes) {
+    const EntryNameCase& c = GetParam();
+    const std::optional<JournalEntryId> parsed = parseEntryName(c.file);
+    EXPECT_EQ(parsed, c.parsed);
+    if (parsed) {
+        EXPECT_EQ(entryName(parsed->sessionId, parsed->serial), c.file);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, EntryNames,
+    testing::Values(EntryNameCase{"Plain", "4242-9f3a.7.entry", JournalEntryId{"4242-9f3a", 7}},
+                    EntryNameCase{"SerialZero", "ab.0.entry", JournalEntryId{"ab", 0}},
+                    EntryNameCase{"LargestSerial", "ab.999999.entry", JournalEntryId{"ab", 999999}},
+                    EntryNameCase{"SerialOneMillion", "ab.1000000.entry", std::nullopt},
+                    EntryNameCase{"SerialLeadingZero", "ab.07.entry", std::nullopt},
+                    EntryNameCase{"SerialSigned", "ab.+7.entry", std::nullopt},
+                    EntryNameCase{"SerialNegative", "ab.-7.entry", std::nullopt},
+                    EntryNameCase{"SerialMissing", "ab..entry", std::nullopt},
+                    EntryNameCase{"SerialWithSpace", "ab.7 .entry", std::nullopt},
+                    EntryNameCase{"TwoSerials", "ab.7.8.entry", std::nullopt},
+                    EntryNameCase{"IdMissing", ".7.entry", std::nullopt},
+                    EntryNameCase{"NoSerialPart", "ab.entry", std::nullopt},
+                    EntryNameCase{"TempFile", "ab.7.entry.tmp", std::nullopt},
+                    EntryNameCase{"LockFile", "session-ab.lock", std::nullopt},
+                    EntryNameCase{"HiddenFile", ".ab.7.entry", std::nullopt},
+                    EntryNameCase{"ParentFolder", "../ab.7.entry", std::nullopt},
+                    EntryNameCase{"InAFolder", "x/ab.7.entry", std::nullopt},
+                    EntryNameCase{"UpperCaseId", "AB.7.entry", std::nullopt},
+                    EntryNameCase{"UpperCaseSuffix", "ab.7.ENTRY", std::nullopt},
+                    EntryNameCase{"IdTooLong", std::string(41, 'a') + ".7.entry", std::nullopt},
+                    EntryNameCase{"OtherFile", "notes.txt", std::nullopt},
+                    EntryNameCase{"Empty", "", std::nullopt}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(JournalNames, LockNamesParseToTheirIdOnly) {
+    EXPECT_EQ(parseSessionLockName("session-4242-9f3a.lock"), "4242-9f3a");
+    for (const char* other : {"session-.lock", "session-4242.lock.tmp", "session-AB.lock",
+                              "4242.lock", "session-4242", "session-42/42.lock", "4242.7.entry"})
+        EXPECT_EQ(parseSessionLockName(other), std::nullopt) << other;
+}
+
+struct OrphanCase {
+    std::string name;
+    std::vector<std::string> files;
+    std::vector<std::string> live;
+    std::string own;
+    std::vector<JournalEntryId> orphans;
+};
+
+class Orphans : public testing::TestWithParam<OrphanCase> {};
+
+TEST_P(Orphans, AreEntriesOfSessionsGone) {
+    const OrphanCase& c = GetParam();
+    EXPECT_EQ(orphanedEntries(c.files, c.live, c.own), c.orphans);
+}
+
+const std::vector<std::string> kFolder{
+    "cc-3.10.entry",    "cc-3.9.entry",      "0f-9.1.entry",      "aa-1.1.entry", "bb-2.4.entry",
+    "cc-3.2.entry.tmp", "session-cc-3.lock", "session-aa-1.lock", "notes.txt",    "cc-3.09.entry"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, Orphans,
+    testing::Values(
+        // Sorted by session, then by serial as a number (9 before 10).
+        OrphanCase{"OthersThanOwnAndLive",
+                   kFolder,
+                   {"bb-2"},
+                   "aa-1",
+                   {{"0f-9", 1}, {"cc-3", 9}, {"cc-3", 10}}},
+        OrphanCase{"NoneLive",
+                   kFolder,
+                   {},
+                   "dd-4",
+                   {{"0f-9", 1}, {"aa-1", 1}, {"bb-2", 4}, {"cc-3", 9}, {"cc-3", 10}}},
+        OrphanCase{"AllLive", kFolder, {"cc-3", "0f-9", "bb-2"}, "aa-1", {}},
+        OrphanCase{
+            "OwnAlsoAmongLive", {"aa-1.1.entry", "bb-2.1.entry"}, {"aa-1"}, "aa-1", {{"bb-2", 1}}},
+        OrphanCase{"NameListedTwice", {"bb-2.1.entry", "bb-2.1.entry"}, {}, "aa-1", {{"bb-2", 1}}},
+        OrphanCase{"EmptyFolder", {}, {"bb-2"}, "aa-1", {}}),
+    [](const auto& info) { return info.param.name; });
+
+// ---- Debounce
+
+using namespace std::chrono_literals;
+using TimePoint = JournalDebounce::TimePoint;
+
+struct Event {
+    enum Kind { Edit, Snapshot, Saved, Clear } kind;
+    int ms = 0;
+};
+
+struct DebounceCase {
+    std::string name;
+    std::vector<Event> events;
+    std::optional<int> dueMs;
+};
+
+class Debounce : public testing::TestWithParam<DebounceCase> {};
+
+TEST_P(Debounce, WritesAfterQuietOrAtTheLatestTwoSecondsOn) {
+    JournalDebounce d;
+    for (const Event& e : GetParam().events) {
+        const TimePoint at = TimePoint{} + std::chrono::milliseconds(e.ms);
+        switch (e.kind) {
+        case Event::Edit:
+            d.onEdit(at);
+            break;
+        case Event::Snapshot:
+            d.onSnapshot(at);
+            break;
+        case Event::Saved:
+            d.onSaved();
+            break;
+        case Event::Clear:
+            d.clear();
+            break;
+        }
+    }
+    const std::optional<int> due = GetParam().dueMs;
+    EXPECT_EQ(d.pending(), due.has_value());
+    EXPECT_EQ(d.dueAt(),
+              due ? std::optional(TimePoint{} + std::chrono::milliseconds(*due)) : std::nullopt);
+}
+
+std::vector<Event> typing(int fromMs, int toMs, int everyMs) {
+    std::vector<Event> events;
+    for (int t = fromMs; t <= toMs; t += everyMs)
+        events.push_back({Event::Edit, t});
+    return events;
+}
+
+template <class... Tail> std::vector<Event> then(std::vector<Event> events, Tail... tail) {
+    (events.push_back(tail), ...);
+    return events;
+}
+
+constexpr auto E = Event::Edit;
+constexpr auto S = Event::Snapshot;
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, Debounce,
+    testing::Values(
+        DebounceCase{"NothingEdited", {}, std::nullopt}, DebounceCase{"OneEdit", {{E, 1000}}, 1500},
+        DebounceCase{"TwoEditsInAQuietSpell", {{E, 1000}, {E, 1300}}, 1800},
+        DebounceCase{"EditsAtTheSameTime", {{E, 1000}, {E, 1000}}, 1500},
+        // Typing every 200 ms never leaves half a second quiet.
+        DebounceCase{"SteadyTypingIsWrittenAfterTwoSeconds", typing(1000, 2800, 200), 3000},
+        DebounceCase{"QuietComesFirst", typing(1000, 1400, 200), 1900},
+        DebounceCase{"SnapshotCoversEarlierEdits", {{E, 1000}, {S, 1500}}, std::nullopt},
+        DebounceCase{"SnapshotCoversAnEditAtItsTime", {{E, 1000}, {S, 1000}}, std::nullopt},
+        DebounceCase{"SnapshotWithNothingPending", {{S, 1000}}, std::nullopt},
+        DebounceCase{"EditAfterSnapshot", {{E, 1000}, {S, 1500}, {E, 1500}}, 2000},
+        // The two-second bound restarts at the first edit the snapshot lacks.
+        DebounceCase{"TypingOnAfterSnapshot",
+                     then(typing(1000, 2800, 200), Event{S, 3000}, Event{E, 3100}, Event{E, 4900}),
+                     5100},
+        DebounceCase{"SnapshotTakenBeforeLaterEdits", {{E, 1000}, {E, 1700}, {S, 1600}}, 2200},
+        DebounceCase{"SnapshotOlderThanAllEdits", {{E, 1000}, {E, 1200}, {S, 900}}, 1700},
+        DebounceCase{"LongTypingAfterAnOldSnapshot", then(typing(1000, 5000, 100), Event{S, 2000}),
+                     4000},
+        DebounceCase{"Saved", {{E, 1000}, {Event::Saved, 0}}, std::nullopt},
+        DebounceCase{"EditAfterSaved", {{E, 1000}, {Event::Saved, 0}, {E, 1200}}, 1700},
+        DebounceCase{"Cleared", {{E, 1000}, {E, 1100}, {Event::Clear, 0}}, std::nullopt}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(RecoveryQuestion, CountsRecipesInWords) {
+    EXPECT_EQ(recoveryQuestion(1),
+              "Larnowe was not closed properly. Do you wish to recover 1 unsaved recipe?");
+    EXPECT_EQ(recoveryQuestion(2),
+              "Larnowe was not closed properly. Do you wish to recover 2 unsaved recipes?");
+    EXPECT_EQ(recoveryQuestion(10),
+              "Larnowe was not closed properly. Do you wish to recover 10 unsaved recipes?");
+}
+
+} // namespace
