@@ -441,7 +441,7 @@ void TestDocuments::failedSaveAtTheQuestionKeepsTheWindow() {
     QCOMPARE(f.windowsAfterSettle(), 1);
     QVERIFY(c);
     QVERIFY(!c->isClosing());
-    QCOMPARE(f.main->activeRecipe(), c.data());
+    QCOMPARE(f.main->recipes().active(), c.data());
     QVERIFY(f.main->action("FileSaveItem")->isEnabled());
     QVERIFY(c->isFieldModified(TMDIChild::RecipeName));
     QCOMPARE(c->HasFile, newWindow ? 0 : 1);

@@ -367,7 +367,7 @@ void TestPrint::unchangedFieldsPrintAsLoaded() {
     writeBytes(path, soupFile(ingredients));
     f.fakes.fileDialogs.openAnswers << path;
     f.main->FileOpenItemClick();
-    TMDIChild* child = f.main->activeRecipe();
+    TMDIChild* child = f.main->recipes().active();
     QVERIFY(child);
     if (!typed.isEmpty()) {
         child->Memo1->moveCursor(QTextCursor::End);

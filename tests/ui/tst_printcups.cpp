@@ -3,7 +3,7 @@
 // server can be started.
 
 #include "core/printstream.h"
-#include "platform/qtprintservice.h"
+#include "printing/qtprintservice.h"
 #include "printing/printersetupdialog.h"
 
 #include <QApplication>
