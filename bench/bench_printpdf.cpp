@@ -6,8 +6,8 @@
 //   bench_printpdf [benchmark flags]        the in-process benchmarks
 
 #include "core/printstream.h"
-#include "recipetext.h"
 #include "printing/qtprintsurface.h"
+#include "recipetext.h"
 
 #include <QApplication>
 #include <QFile>
@@ -56,7 +56,6 @@ public:
 private:
     PrintSurface& m_real;
 };
-
 
 // A4 with the margins of the test printer: what Print lays out on.
 void setUpPdf(QPrinter& printer, const QString& path) {

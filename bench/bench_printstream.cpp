@@ -42,7 +42,6 @@ private:
     int m_width;
 };
 
-
 const std::string& sample() {
     static const std::string text = bench::recipeText();
     return text;

@@ -2,18 +2,18 @@
 
 #include "core/version.h"
 #include "platform/dialogframe.h"
-#include "platform/shell.h"
 #include "platform/icons.h"
+#include "platform/shell.h"
 
 #include <QFrame>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStyle>
-#include <QStyleOptionFocusRect>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 
 namespace larnowe {
 
@@ -99,7 +99,8 @@ void TAboutBox::buildControls() {
         return l;
     };
 
-    auto* product = label(new QLabel(QString::fromLatin1(kProductName), panel), "ProductName", 80, 16, 122, 13);
+    auto* product =
+        label(new QLabel(QString::fromLatin1(kProductName), panel), "ProductName", 80, 16, 122, 13);
     QPalette black = product->palette();
     black.setColor(QPalette::WindowText, Qt::black);
     product->setPalette(black);
@@ -121,7 +122,8 @@ void TAboutBox::buildControls() {
     label(web, "Label2", 77, 104, 127, 13);
     connect(web, &LinkLabel::clicked, this, &TAboutBox::Label2Click);
 
-    auto* comments = new QLabel(QStringLiteral("For everyone who writes their recipes down."), panel);
+    auto* comments =
+        new QLabel(QStringLiteral("For everyone who writes their recipes down."), panel);
     comments->setWordWrap(true);
     label(comments, "Comments", 60, 128, 161, 26);
 
@@ -134,10 +136,16 @@ void TAboutBox::buildControls() {
     connect(ok, &QPushButton::clicked, this, &TAboutBox::OKButtonClick);
 }
 
-void TAboutBox::Label1Click() { OpenLink(mailLink()); }
-void TAboutBox::Label2Click() { OpenLink(webLink()); }
+void TAboutBox::Label1Click() {
+    OpenLink(mailLink());
+}
+void TAboutBox::Label2Click() {
+    OpenLink(webLink());
+}
 
-void TAboutBox::OpenLink(const QString& target) { m_shell.openLink(target); }
+void TAboutBox::OpenLink(const QString& target) {
+    m_shell.openLink(target);
+}
 
 void TAboutBox::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);

@@ -14,7 +14,9 @@ public:
     enum class SystemColor : std::uint8_t { WindowText };
 
     constexpr ColorValue() = default;
-    static constexpr ColorValue rgb(std::uint32_t bgr) { return ColorValue(Kind::Rgb, bgr & 0xFFFFFFu); }
+    static constexpr ColorValue rgb(std::uint32_t bgr) {
+        return ColorValue(Kind::Rgb, bgr & 0xFFFFFFu);
+    }
     static constexpr ColorValue system(SystemColor c) {
         return ColorValue(Kind::System, static_cast<std::uint32_t>(c));
     }

@@ -332,17 +332,13 @@ void TMDIChild::closeEvent(QCloseEvent* event) {
             return;
         }
         m_asking = true;
-        m_keepOpen = false;
-        if (m_closeHandler)
-            m_closeHandler(this);
+        const bool goes = !m_closeHandler || m_closeHandler(this);
         m_asking = false;
-        if (m_keepOpen) {
-            m_keepOpen = false;
+        if (!goes) {
             event->ignore();
             return;
         }
         m_closed = true;
-        emit closing(this);
     }
     event->accept();
     QMdiSubWindow::closeEvent(event);

@@ -70,20 +70,16 @@ public:
     bool insertAccepted(const QString& inserted) const;
     bool isSettingText() const { return m_settingText; }
 
-    // Runs on every close, before the window goes. A handler that calls
-    // keepOpen() refuses this close: the window stays an ordinary open window,
-    // and a later close runs the handler again.
-    void setCloseHandler(std::function<void(TMDIChild*)> handler) {
+    // The one notice of a close: runs on every close, before the window goes.
+    // A handler that returns false refuses this close; the window stays an
+    // ordinary open window, and a later close runs the handler again.
+    void setCloseHandler(std::function<bool(TMDIChild*)> handler) {
         m_closeHandler = std::move(handler);
     }
-    void keepOpen() { m_keepOpen = true; }
 
     QScrollArea* scrollArea() const { return m_scroll; }
     // True from the moment its close went ahead until it is destroyed.
     bool isClosing() const { return m_closed; }
-
-signals:
-    void closing(TMDIChild* child);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -99,11 +95,10 @@ private:
     QPlainTextEdit* makeMemo(QWidget* parent, const char* name);
 
     QScrollArea* m_scroll = nullptr;
-    std::function<void(TMDIChild*)> m_closeHandler;
+    std::function<bool(TMDIChild*)> m_closeHandler;
     std::array<Baseline, FieldCount> m_baseline;
     bool m_closed = false;
     bool m_asking = false; // the close handler is running
-    bool m_keepOpen = false;
     bool m_settingText = false;
     std::array<bool, FieldCount> m_marked{};
 };

@@ -2,9 +2,9 @@
 
 #include "documents/childwin.h"
 #include "documents/recipefile.h"
+#include "documents/recipewindows.h"
 #include "platform/filedialogs.h"
 #include "platform/messages.h"
-#include "documents/recipewindows.h"
 #include "platform/platform.h"
 
 #include <QDir>
@@ -106,8 +106,8 @@ SaveOutcome DocumentCommands::SaveChanges(TMDIChild* target) {
 SaveOutcome DocumentCommands::SaveAsChanges(TMDIChild* target) {
     if (!target)
         return SaveOutcome::Cancelled;
-    const QString path = m_platform.fileDialogs->saveFile(
-        saveRequest(target->fieldText(TMDIChild::RecipeName)));
+    const QString path =
+        m_platform.fileDialogs->saveFile(saveRequest(target->fieldText(TMDIChild::RecipeName)));
     if (path.isEmpty())
         return SaveOutcome::Cancelled;
     const QString absolute = confirmChosen(path);
@@ -119,24 +119,25 @@ SaveOutcome DocumentCommands::SaveAsChanges(TMDIChild* target) {
     return SaveOutcome::Written;
 }
 
-void DocumentCommands::saveQuestion(TMDIChild* closing) {
+bool DocumentCommands::saveQuestion(TMDIChild* closing) {
     if (!closing)
-        return;
+        return true;
     for (TMDIChild::Field f : {TMDIChild::Date, TMDIChild::RecipeName, TMDIChild::RecipeFrom,
                                TMDIChild::Ingredients, TMDIChild::Directions})
         if (closing->isFieldModified(f))
             closing->chngd = 1;
     if (!closing->chngd)
-        return;
+        return true;
     if (m_platform.messages->ask(MessageBoxes::Kind::Confirm, kSaveQuestion,
-                                        MessageBoxes::Yes | MessageBoxes::No) != MessageBoxes::Yes)
-        return; // the changes are dropped
+                                 MessageBoxes::Yes | MessageBoxes::No) != MessageBoxes::Yes)
+        return true; // the changes are dropped
     // A cancelled Save As closes the window like No. A failed write would lose
     // the recipe: the window stays, its marks set, and its next close asks again.
     if (SaveChanges(closing) == SaveOutcome::Failed) {
         closing->chngd = 0;
-        closing->keepOpen();
+        return false;
     }
+    return true;
 }
 
 bool DocumentCommands::CloseAllRecipes() {

@@ -25,8 +25,9 @@ public:
     SaveOutcome SaveChanges(TMDIChild* target);
     SaveOutcome SaveAsChanges(TMDIChild* target);
     // Runs on every close of a recipe window. A save the user asked for that
-    // fails keeps the window open, so the recipe can still go elsewhere.
-    void saveQuestion(TMDIChild* closing);
+    // fails keeps the window open, so the recipe can still go elsewhere:
+    // false then, and the close does not go ahead.
+    bool saveQuestion(TMDIChild* closing);
     // False when a window refused its close; the windows after it were not asked.
     bool CloseAllRecipes();
 

@@ -24,23 +24,23 @@ struct ButtonRow {
 
 // The fixed left-to-right order.
 constexpr ButtonRow kOrder[] = {{MessageBoxes::Yes, "&Yes"},
-                                 {MessageBoxes::No, "&No"},
-                                 {MessageBoxes::Ok, "OK"},
-                                 {MessageBoxes::Abort, "&Abort"},
-                                 {MessageBoxes::Retry, "&Retry"}};
+                                {MessageBoxes::No, "&No"},
+                                {MessageBoxes::Ok, "OK"},
+                                {MessageBoxes::Abort, "&Abort"},
+                                {MessageBoxes::Retry, "&Retry"}};
 
 const char* kButtonProperty = "larnoweButton";
 
 } // namespace
 
-MessageDialog::MessageDialog(const QString& title, QStyle::StandardPixmap icon,
-                             const QString& text, MessageBoxes::Buttons buttons, QWidget* parent)
+MessageDialog::MessageDialog(const QString& title, QStyle::StandardPixmap icon, const QString& text,
+                             MessageBoxes::Buttons buttons, QWidget* parent)
     : QDialog(parent), m_buttons(buttons) {
     setObjectName("MessageDialog");
     setWindowTitle(title);
     setModal(true);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
 
     auto* grid = new QGridLayout(this);
     grid->setSizeConstraint(QLayout::SetFixedSize);
@@ -130,8 +130,8 @@ void MessageDialog::showEvent(QShowEvent* event) {
 MessageBoxes::Button QtMessageBoxes::ask(Kind kind, const QString& text, Buttons buttons) {
     const bool confirm = kind == Kind::Confirm;
     MessageDialog box(confirm ? QStringLiteral("Confirm") : QStringLiteral("Error"),
-                      confirm ? QStyle::SP_MessageBoxQuestion : QStyle::SP_MessageBoxCritical,
-                      text, buttons, QApplication::activeWindow());
+                      confirm ? QStyle::SP_MessageBoxQuestion : QStyle::SP_MessageBoxCritical, text,
+                      buttons, QApplication::activeWindow());
     box.exec();
     return box.pressed();
 }

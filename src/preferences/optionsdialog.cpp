@@ -1,11 +1,11 @@
 #include "preferences/optionsdialog.h"
 
 #include "core/fontlist.h"
-#include "platform/dialogframe.h"
-#include "preferences/preferencesfile.h"
-#include "platform/icons.h"
 #include "core/printsettings.h"
+#include "platform/dialogframe.h"
+#include "platform/icons.h"
 #include "preferences/displaytoggles.h"
+#include "preferences/preferencesfile.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -57,8 +57,9 @@ void LoadPreferences(DisplayToggles& display, ToolTips& toolTips, FileSystem& fi
         return;
     }
     // A file that was read is never rewritten here, whatever it held.
-    if (const int readError = readPreferences(
-            *in, [&](std::size_t position, bool on) { applyFlag(display, toolTips, position, on); }))
+    if (const int readError = readPreferences(*in, [&](std::size_t position, bool on) {
+            applyFlag(display, toolTips, position, on);
+        }))
         showIoError(messages, readError);
 }
 

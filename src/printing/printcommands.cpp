@@ -4,9 +4,9 @@
 #include "core/printstream.h"
 #include "core/textcodec.h"
 #include "documents/childwin.h"
+#include "documents/recipewindows.h"
 #include "platform/messages.h"
 #include "platform/printservice.h"
-#include "documents/recipewindows.h"
 
 #include <memory>
 #include <optional>

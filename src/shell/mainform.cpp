@@ -7,23 +7,23 @@
 #include "documents/childwin.h"
 #include "documents/documentcommands.h"
 #include "platform/apptitle.h"
+#include "platform/icons.h"
 #include "platform/messages.h"
 #include "platform/tooltips.h"
 #include "preferences/optionsdialog.h"
 #include "preferences/preferencesfile.h"
 #include "printing/printcommands.h"
-#include "platform/icons.h"
-#include "shell/shortcutprecedence.h"
 #include "shell/recipewindowlist.h"
+#include "shell/shortcutprecedence.h"
 #include "shell/statushints.h"
 #include "shell/windowcommands.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QMdiArea>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -62,7 +62,8 @@ const ToolButtonRow kToolButtons[] = {
      &TMainForm::Copy1Click},
     {"SpeedButton8", 272, "Paste", "Paste from clipboard at cursor", "edit-paste",
      &TMainForm::Paste1Click},
-    {"SpeedButton13", 312, "About...", "About Larnowe", "help-about", &TMainForm::HelpAboutItemClick},
+    {"SpeedButton13", 312, "About...", "About Larnowe", "help-about",
+     &TMainForm::HelpAboutItemClick},
     {"ExitBtn", 352, "Exit", "Exit Larnowe", "application-exit", &TMainForm::FileExitItemClick},
 };
 
@@ -88,16 +89,16 @@ const MenuRow kMenuRows[] = {
      &TMainForm::FileCloseItemClick},
     {MenuRow::Item, "FileSaveItem", "Save1", "&Save", "Ctrl+S", "Save current file",
      &TMainForm::FileSaveItemClick},
-    {MenuRow::Item, "FileSaveAsItem", "SaveAs1", "Save &As...", "Ctrl+A",
-     "Save current file as...", &TMainForm::FileSaveAsItemClick},
+    {MenuRow::Item, "FileSaveAsItem", "SaveAs1", "Save &As...", "Ctrl+A", "Save current file as...",
+     &TMainForm::FileSaveAsItemClick},
     {MenuRow::Separator, "N2", "N6"},
     {MenuRow::Item, "Print1", "Print2", "&Print...", "Ctrl+P", "Print out a file",
      &TMainForm::Print1Click},
     {MenuRow::Item, "PrinterSetup1", "PrinterSetup3", "P&rinter Setup...", nullptr,
      "Change printer settings", &TMainForm::PrinterSetup1Click},
     {MenuRow::Separator, "N3", "N7"},
-    {MenuRow::Item, "Option1", "Options1", "Op&tions...", nullptr,
-     "Change the options for Larnowe", &TMainForm::Option1Click},
+    {MenuRow::Item, "Option1", "Options1", "Op&tions...", nullptr, "Change the options for Larnowe",
+     &TMainForm::Option1Click},
     {MenuRow::Separator, "N1", "N8"},
     {MenuRow::Item, "FileExitItem", "Exit1", "E&xit", nullptr, "Exit Larnowe",
      &TMainForm::FileExitItemClick},
@@ -184,19 +185,18 @@ TMainForm::TMainForm(const Platform& platform, ToolTips& toolTips, QWidget* pare
     m_documents = std::make_unique<DocumentCommands>(m_platform, *m_recipes);
     m_printing = std::make_unique<PrintCommands>(m_platform.printing, *m_platform.messages,
                                                  *m_recipes, m_printSettings);
-    m_recipes->setCloseHandler([this](TMDIChild* c) { m_documents->saveQuestion(c); });
+    m_recipes->setCloseHandler([this](TMDIChild* c) { return m_documents->saveQuestion(c); });
 
     buildMenus();
     buildPopupToggles();
     buildToolbar();
     new ShortcutPrecedence(this);
 
-    for (QWidget* surface : {static_cast<QWidget*>(m_mdi), SpeedPanel,
-                             static_cast<QWidget*>(StatusBar)}) {
+    for (QWidget* surface :
+         {static_cast<QWidget*>(m_mdi), SpeedPanel, static_cast<QWidget*>(StatusBar)}) {
         surface->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(surface, &QWidget::customContextMenuRequested, this, [this, surface](QPoint p) {
-            PopupMenu1->popup(surface->mapToGlobal(p));
-        });
+        connect(surface, &QWidget::customContextMenuRequested, this,
+                [this, surface](QPoint p) { PopupMenu1->popup(surface->mapToGlobal(p)); });
     }
 
     FormCreate();
@@ -363,7 +363,9 @@ void TMainForm::rebuildWindowList() {
     }
 }
 
-void TMainForm::ShowStatusHint(const QString& hint) { StatusBar->showMessage(hint); }
+void TMainForm::ShowStatusHint(const QString& hint) {
+    StatusBar->showMessage(hint);
+}
 
 void TMainForm::setShowToolbar(bool on) {
     SpeedPanel->setVisible(on);
@@ -380,22 +382,38 @@ void TMainForm::setShowStatusLine(bool on) {
     action(QStringLiteral("StatusBar1"))->setChecked(on);
 }
 
-bool TMainForm::showToolbar() const { return !SpeedPanel->isHidden(); }
-bool TMainForm::showHints() const { return m_toolTips.enabled(); }
-bool TMainForm::showStatusLine() const { return !StatusBar->isHidden(); }
+bool TMainForm::showToolbar() const {
+    return !SpeedPanel->isHidden();
+}
+bool TMainForm::showHints() const {
+    return m_toolTips.enabled();
+}
+bool TMainForm::showStatusLine() const {
+    return !StatusBar->isHidden();
+}
 
 void TMainForm::FileNewItemClick() {
     m_recipes->create(QString::fromStdString(untitledCaption(m_recipes->count())));
 }
-void TMainForm::FileOpenItemClick() { m_documents->OpenRecipe(); }
+void TMainForm::FileOpenItemClick() {
+    m_documents->OpenRecipe();
+}
 void TMainForm::FileCloseItemClick() {
     if (TMDIChild* child = m_recipes->active())
         child->close();
 }
-void TMainForm::FileSaveItemClick() { m_documents->SaveChanges(m_recipes->active()); }
-void TMainForm::FileSaveAsItemClick() { m_documents->SaveAsChanges(m_recipes->active()); }
-void TMainForm::Print1Click() { m_printing->Print1Click(); }
-void TMainForm::PrinterSetup1Click() { m_printing->PrinterSetup1Click(); }
+void TMainForm::FileSaveItemClick() {
+    m_documents->SaveChanges(m_recipes->active());
+}
+void TMainForm::FileSaveAsItemClick() {
+    m_documents->SaveAsChanges(m_recipes->active());
+}
+void TMainForm::Print1Click() {
+    m_printing->Print1Click();
+}
+void TMainForm::PrinterSetup1Click() {
+    m_printing->PrinterSetup1Click();
+}
 
 void TMainForm::Option1Click() {
     if (m_optionsDialog)
@@ -407,7 +425,9 @@ void TMainForm::HelpAboutItemClick() {
         m_aboutBox->exec();
 }
 
-void TMainForm::FileExitItemClick() { close(); }
+void TMainForm::FileExitItemClick() {
+    close();
+}
 
 void TMainForm::closeEvent(QCloseEvent* event) {
     // FormClose: every recipe window goes, least recently active first. A
@@ -418,10 +438,18 @@ void TMainForm::closeEvent(QCloseEvent* event) {
         event->ignore();
 }
 
-void TMainForm::WindowCascadeItemClick() { cascadeRecipes(*m_recipes, *m_mdi); }
-void TMainForm::WindowTileItemClick() { tileRecipesHorizontally(*m_recipes, *m_mdi); }
-void TMainForm::WindowArrangeItemClick() { arrangeRecipeIcons(*m_recipes, *m_mdi); }
-void TMainForm::WindowMinimizeItemClick() { minimizeAllRecipes(*m_recipes); }
+void TMainForm::WindowCascadeItemClick() {
+    cascadeRecipes(*m_recipes, *m_mdi);
+}
+void TMainForm::WindowTileItemClick() {
+    tileRecipesHorizontally(*m_recipes, *m_mdi);
+}
+void TMainForm::WindowArrangeItemClick() {
+    arrangeRecipeIcons(*m_recipes, *m_mdi);
+}
+void TMainForm::WindowMinimizeItemClick() {
+    minimizeAllRecipes(*m_recipes);
+}
 
 void TMainForm::sendEditRequest(EditRequest request) {
     // The request goes to the control that holds the focus; one that has no
@@ -429,25 +457,49 @@ void TMainForm::sendEditRequest(EditRequest request) {
     QWidget* focus = QApplication::focusWidget();
     if (auto* line = qobject_cast<QLineEdit*>(focus)) {
         switch (request) {
-        case EditRequest::Undo: line->undo(); break;
-        case EditRequest::Cut: line->cut(); break;
-        case EditRequest::Copy: line->copy(); break;
-        case EditRequest::Paste: line->paste(); break;
+        case EditRequest::Undo:
+            line->undo();
+            break;
+        case EditRequest::Cut:
+            line->cut();
+            break;
+        case EditRequest::Copy:
+            line->copy();
+            break;
+        case EditRequest::Paste:
+            line->paste();
+            break;
         }
     } else if (auto* memo = qobject_cast<QPlainTextEdit*>(focus)) {
         switch (request) {
-        case EditRequest::Undo: memo->undo(); break;
-        case EditRequest::Cut: memo->cut(); break;
-        case EditRequest::Copy: memo->copy(); break;
-        case EditRequest::Paste: memo->paste(); break;
+        case EditRequest::Undo:
+            memo->undo();
+            break;
+        case EditRequest::Cut:
+            memo->cut();
+            break;
+        case EditRequest::Copy:
+            memo->copy();
+            break;
+        case EditRequest::Paste:
+            memo->paste();
+            break;
         }
     }
 }
 
-void TMainForm::Undo1Click() { sendEditRequest(EditRequest::Undo); }
-void TMainForm::Cut1Click() { sendEditRequest(EditRequest::Cut); }
-void TMainForm::Copy1Click() { sendEditRequest(EditRequest::Copy); }
-void TMainForm::Paste1Click() { sendEditRequest(EditRequest::Paste); }
+void TMainForm::Undo1Click() {
+    sendEditRequest(EditRequest::Undo);
+}
+void TMainForm::Cut1Click() {
+    sendEditRequest(EditRequest::Cut);
+}
+void TMainForm::Copy1Click() {
+    sendEditRequest(EditRequest::Copy);
+}
+void TMainForm::Paste1Click() {
+    sendEditRequest(EditRequest::Paste);
+}
 
 void TMainForm::savePreferencesFromMarks() {
     SavePreferences(*m_platform.files, *m_platform.messages,

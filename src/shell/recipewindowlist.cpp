@@ -46,10 +46,7 @@ bool RecipeWindowList::create(const QString& caption) {
     auto* child = new TMDIChild;
     child->setWindowTitle(caption);
     child->setWindowIcon(appIcon());
-    child->setCloseHandler([this](TMDIChild* c) {
-        if (m_closeHandler)
-            m_closeHandler(c);
-    });
+    child->setCloseHandler([this](TMDIChild* c) { return !m_closeHandler || m_closeHandler(c); });
     connect(child, &QObject::destroyed, this, &RecipeWindowList::destroyed);
     connect(child, &QWidget::windowTitleChanged, this, &RecipeWindowList::changed);
     m_recipes.insert(m_recipes.begin(), child);

@@ -28,8 +28,8 @@ public:
     bool create(const QString& caption) override;
 
     const std::vector<TMDIChild*>& creationOrder() const { return m_creationOrder; }
-    // Runs on every close of a recipe window, before it goes.
-    void setCloseHandler(std::function<void(TMDIChild*)> handler) {
+    // Runs on every close of a recipe window, before it goes; false keeps it open.
+    void setCloseHandler(std::function<bool(TMDIChild*)> handler) {
         m_closeHandler = std::move(handler);
     }
     // From here on no window reports anything.
@@ -45,7 +45,7 @@ private:
 
     QMdiArea& m_area;
     MessageBoxes& m_messages;
-    std::function<void(TMDIChild*)> m_closeHandler;
+    std::function<bool(TMDIChild*)> m_closeHandler;
     std::vector<TMDIChild*> m_recipes;
     std::vector<TMDIChild*> m_creationOrder;
 };

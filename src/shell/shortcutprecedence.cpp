@@ -9,7 +9,8 @@
 
 namespace larnowe {
 
-ShortcutPrecedence::ShortcutPrecedence(QWidget* mainWindow) : QObject(mainWindow), m_main(mainWindow) {
+ShortcutPrecedence::ShortcutPrecedence(QWidget* mainWindow)
+    : QObject(mainWindow), m_main(mainWindow) {
     qApp->installEventFilter(this);
 }
 

@@ -82,8 +82,8 @@ void tileRecipesHorizontally(const RecipeWindows& recipes, QMdiArea& area) {
     // A row keeps its title bar and a line of the first field in view.
     const int minRow = titleBarHeight(windows.front()) + 48;
     const QSize room = area.viewport()->size();
-    const auto layout = tileHorizontalLayout(int(windows.size()), room.width(),
-                                             room.height() - iconStripHeight(recipes, area), minRow);
+    const auto layout = tileHorizontalLayout(
+        int(windows.size()), room.width(), room.height() - iconStripHeight(recipes, area), minRow);
     // The active window takes the top row, the least recently active the last.
     for (std::size_t i = 0; i < windows.size(); ++i) {
         TMDIChild* c = windows[windows.size() - 1 - i];

@@ -12,7 +12,9 @@ struct IoCase {
     const char* text;
 };
 
-void PrintTo(const IoCase& c, std::ostream* os) { *os << c.code << " -> " << c.text; }
+void PrintTo(const IoCase& c, std::ostream* os) {
+    *os << c.code << " -> " << c.text;
+}
 
 class IoErrorText : public ::testing::TestWithParam<IoCase> {};
 
@@ -20,20 +22,16 @@ TEST_P(IoErrorText, MapsErrnoByMeaning) {
     EXPECT_EQ(ioErrorText(GetParam().code), GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, IoErrorText,
-                         ::testing::Values(IoCase{ENOENT, "File not found"},
-                                           IoCase{ENOTDIR, "Invalid filename"},
-                                           IoCase{ENAMETOOLONG, "Invalid filename"},
-                                           IoCase{EINVAL, "Invalid filename"},
-                                           IoCase{EMFILE, "Too many open files"},
-                                           IoCase{ENFILE, "Too many open files"},
-                                           IoCase{EACCES, "File access denied"},
-                                           IoCase{EPERM, "File access denied"},
-                                           IoCase{ENOSPC, "I/O error 28"},
-                                           IoCase{EIO, "I/O error 5"}),
-                         [](const ::testing::TestParamInfo<IoCase>& info) {
-                             return "errno" + std::to_string(info.param.code);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Table, IoErrorText,
+    ::testing::Values(IoCase{ENOENT, "File not found"}, IoCase{ENOTDIR, "Invalid filename"},
+                      IoCase{ENAMETOOLONG, "Invalid filename"}, IoCase{EINVAL, "Invalid filename"},
+                      IoCase{EMFILE, "Too many open files"}, IoCase{ENFILE, "Too many open files"},
+                      IoCase{EACCES, "File access denied"}, IoCase{EPERM, "File access denied"},
+                      IoCase{ENOSPC, "I/O error 28"}, IoCase{EIO, "I/O error 5"}),
+    [](const ::testing::TestParamInfo<IoCase>& info) {
+        return "errno" + std::to_string(info.param.code);
+    });
 
 TEST(GeneralErrorText, AddsFullStopOnlyAfterCharactersSortingAfterIt) {
     EXPECT_EQ(withFullStop("There is no default printer currently selected"),
@@ -56,10 +54,11 @@ TEST(RecipeWindowRules, UntitledNumbersByOpenWindowsAndLimitIsTen) {
 }
 
 TEST(CommandStateRule, EighteenRowsFollowWhetherAnyWindowIsOpen) {
-    const char* order[] = {"FileCloseItem", "FileSaveItem", "FileSaveAsItem", "SaveBtn", "Window1",
-                           "Print1",        "Edit",         "Edit1",          "Window2", "Close1",
-                           "Save1",         "SaveAs1",      "Print2",         "SpeedButton2",
-                           "SpeedButton5",  "SpeedButton6", "SpeedButton7",   "SpeedButton8"};
+    const char* order[] = {"FileCloseItem", "FileSaveItem", "FileSaveAsItem", "SaveBtn",
+                           "Window1",       "Print1",       "Edit",           "Edit1",
+                           "Window2",       "Close1",       "Save1",          "SaveAs1",
+                           "Print2",        "SpeedButton2", "SpeedButton5",   "SpeedButton6",
+                           "SpeedButton7",  "SpeedButton8"};
     for (int count = 0; count <= 10; ++count) {
         const auto states = commandStates(count);
         ASSERT_EQ(states.size(), 18u);

@@ -123,7 +123,8 @@ std::unique_ptr<WritableFile> FaultyFileSystem::openWrite(const QString& path, i
     auto real = m_real.openWrite(path, error);
     if (!real || (failWriteCall == 0 && !failCommit))
         return real;
-    return std::make_unique<FaultyWriter>(std::move(real), failWriteCall, failWriteErrno, failCommit);
+    return std::make_unique<FaultyWriter>(std::move(real), failWriteCall, failWriteErrno,
+                                          failCommit);
 }
 
 QByteArray readBytes(const QString& path) {

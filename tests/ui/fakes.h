@@ -26,7 +26,7 @@ public:
         Buttons buttons;
     };
     QList<Call> calls;
-    QList<Button> answers;  // taken in order; None once used up
+    QList<Button> answers;        // taken in order; None once used up
     std::function<void()> onShow; // runs while the "box" is up
 
     Button ask(Kind kind, const QString& text, Buttons buttons) override;
@@ -47,11 +47,11 @@ public:
 // Real files, with faults injected on request.
 class FaultyFileSystem final : public FileSystem {
 public:
-    int failOpenRead = 0;   // errno for the next openRead calls while readFailures > 0
+    int failOpenRead = 0; // errno for the next openRead calls while readFailures > 0
     int readFailures = 0;
-    int failOpenWrite = 0;  // errno for the next openWrite calls while writeOpenFailures > 0
+    int failOpenWrite = 0; // errno for the next openWrite calls while writeOpenFailures > 0
     int writeOpenFailures = 0;
-    int failWriteCall = 0;  // the Nth write() call on a writer fails (1-based), 0 = never
+    int failWriteCall = 0;   // the Nth write() call on a writer fails (1-based), 0 = never
     int failWriteErrno = 28; // ENOSPC
     bool failCommit = false;
     long failReadAfter = -1; // a reader fails once this many bytes were delivered

@@ -21,10 +21,11 @@ namespace {
 QStringList unnamedControls(QWidget* root) {
     QStringList out;
     for (QWidget* w : root->findChildren<QWidget*>()) {
-        const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) ||
-                             qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QPlainTextEdit*>(w) ||
-                             (qobject_cast<QLineEdit*>(w) && !qobject_cast<QComboBox*>(w->parent()) &&
-                              !qobject_cast<QAbstractSpinBox*>(w->parent()));
+        const bool control =
+            qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) ||
+            qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QPlainTextEdit*>(w) ||
+            (qobject_cast<QLineEdit*>(w) && !qobject_cast<QComboBox*>(w->parent()) &&
+             !qobject_cast<QAbstractSpinBox*>(w->parent()));
         if (!control || w->objectName().startsWith("qt_"))
             continue;
         QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);

@@ -340,12 +340,14 @@ void TestMainForm::exitClosesLeastRecentlyActiveFirst() {
     QStringList closed;
     for (int i = 0; i < 3; ++i) {
         f.main->FileNewItemClick();
-        connect(f.main->recipes().active(), &TMDIChild::closing, this,
-                [&closed](TMDIChild* c) { closed << c->windowTitle(); });
+        // Closed windows are destroyed in the order they were closed.
+        connect(f.main->recipes().active(), &QObject::destroyed, this,
+                [&closed, title = f.main->recipes().active()->windowTitle()] { closed << title; });
     }
     f.main->mdiArea()->setActiveSubWindow(f.main->recipes().at(2)); // Untitled1 becomes active
     QCOMPARE(f.main->recipes().active()->windowTitle(), QString("Untitled1"));
     f.main->FileExitItemClick();
+    MainFixture::settle();
     QCOMPARE(closed, QStringList({"Untitled2", "Untitled3", "Untitled1"}));
     QVERIFY(!f.main->isVisible());
 }

@@ -76,8 +76,8 @@ void TestMessageBox::keys_data() {
     QTest::newRow("yes/no close") << yesNo << yn << 0 << MessageBoxes::None;
     QTest::newRow("ok enter") << ok << o << int(Qt::Key_Enter) << MessageBoxes::Ok;
     QTest::newRow("ok esc") << ok << o << int(Qt::Key_Escape) << MessageBoxes::Ok;
-    QTest::newRow("abort/retry enter") << abortRetry << ar << int(Qt::Key_Return)
-                                       << MessageBoxes::Abort;
+    QTest::newRow("abort/retry enter")
+        << abortRetry << ar << int(Qt::Key_Return) << MessageBoxes::Abort;
     QTest::newRow("abort/retry close") << abortRetry << ar << 0 << MessageBoxes::None;
 }
 
@@ -110,16 +110,16 @@ void TestMessageBox::layout() {
     QString title;
     int textWidth = 0;
     bool hasIcon = false;
-    const Button got = askAndAnswer(MessageBoxes::Kind::Error,
-                                    MessageBoxes::Abort | MessageBoxes::Retry,
-                                    [&](MessageDialog* box) {
-        title = box->windowTitle();
-        hasIcon = !box->findChild<QLabel*>("icon")->pixmap().isNull();
-        textWidth = box->findChild<QLabel*>("text")->width();
-        QTest::keyClick(box, Qt::Key_Escape); // nothing in an Abort/Retry box
-        escapeIgnored = box->isVisible();
-        box->button(MessageBoxes::Retry)->click();
-    });
+    const Button got =
+        askAndAnswer(MessageBoxes::Kind::Error, MessageBoxes::Abort | MessageBoxes::Retry,
+                     [&](MessageDialog* box) {
+                         title = box->windowTitle();
+                         hasIcon = !box->findChild<QLabel*>("icon")->pixmap().isNull();
+                         textWidth = box->findChild<QLabel*>("text")->width();
+                         QTest::keyClick(box, Qt::Key_Escape); // nothing in an Abort/Retry box
+                         escapeIgnored = box->isVisible();
+                         box->button(MessageBoxes::Retry)->click();
+                     });
     QVERIFY(escapeIgnored);
     QCOMPARE(got, MessageBoxes::Retry);
     QCOMPARE(title, QString("Error"));

@@ -3,8 +3,8 @@
 // server can be started.
 
 #include "core/printstream.h"
-#include "printing/qtprintservice.h"
 #include "printing/printersetupdialog.h"
+#include "printing/qtprintservice.h"
 
 #include <QApplication>
 #include <QComboBox>
