@@ -1,68 +1,84 @@
 #!/usr/bin/env bash
 # Start-up time and memory of the real program beside a bare Qt main window,
-# both under one Xvfb in the same run:
-#   - time from exec to the main window being mapped (polled with xdotool search)
-#   - resident memory once idle, and for Larnowe also with ten recipe windows
-# Usage: bench/startup.sh BUILD_DIR [runs]   (a Release build is the fair one)
+# under one Xvfb with a window manager (openbox), so both windows are
+# reparented and maximized as on a desktop.
+#   - time from exec to the main window's MapNotify and first Expose, taken
+#     from X events by bench_xstart (no polling);
+#   - paired runs, alternating which program starts first; the figure is the
+#     median of the per-pair ratios, with its interquartile range;
+#   - resident memory once idle, and for Larnowe also with ten recipe windows.
+# Usage: bench/startup.sh BUILD_DIR [pairs]   (a Release build is the fair one)
 set -euo pipefail
 build=$(cd "${1:?build folder}" && pwd)
-runs=${2:-10}
+pairs=${2:-15}
 app=$build/src/larnowe
 bare=$build/bench/startup/bench_bareapp
-[ -x "$app" ] && [ -x "$bare" ] || { echo "build larnowe and bench_bareapp first" >&2; exit 1; }
+xstart=$build/bench/startup/bench_xstart
+for exe in "$app" "$bare" "$xstart"; do
+    [ -x "$exe" ] || { echo "build larnowe, bench_bareapp and bench_xstart first" >&2; exit 1; }
+done
 
 work=$(mktemp -d)
-trap 'kill ${xvfb:-} 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'kill ${wm:-} ${xvfb:-} 2>/dev/null || true; rm -rf "$work"' EXIT
 cd "$work"
-export XDG_RUNTIME_DIR=$work/rt; mkdir -m 0700 "$XDG_RUNTIME_DIR"
+export XDG_RUNTIME_DIR=$work/rt XDG_STATE_HOME=$work/state HOME=$work
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
 for n in $(seq 150 199); do [ -e /tmp/.X11-unix/X$n ] || break; done
 Xvfb :$n -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 & xvfb=$!
 export DISPLAY=:$n QT_QPA_PLATFORM=xcb
 until xdpyinfo >/dev/null 2>&1; do sleep 0.05; done
+openbox >/dev/null 2>&1 & wm=$!
+sleep 0.5
 
 rss_kib() { awk '/^VmRSS/ {print $2}' /proc/$1/status; }
 
-# One start: prints "milliseconds rss_kib [rss_with_ten_kib]".
+# One start: prints "map_ms expose_ms rss_kib [rss_with_ten_kib]".
 measure() {
-    local exe=$1 title=$2 ten=$3 t0 t1 pid win
-    t0=$(date +%s%N)
-    "$exe" >/dev/null 2>&1 & pid=$!
-    # xdotool's own --sync polls twice a second, too coarse here: poll ourselves.
-    win=""
-    for _ in $(seq 3000); do
-        win=$(xdotool search --onlyvisible --name "$title" 2>/dev/null | head -1 || true)
-        [ -n "$win" ] && break
-        sleep 0.005
-    done
-    t1=$(date +%s%N)
+    local exe=$1 title=$2 ten=$3 out pid map expose
+    out=$("$xstart" "$title" "$exe")
+    read -r pid map expose <<<"$out"
     sleep 0.5
-    local idle; idle=$(rss_kib $pid)
-    local tenrss=""
+    local idle tenrss=""
+    idle=$(rss_kib "$pid")
     if [ "$ten" = 1 ]; then
-        xdotool windowfocus --sync "$win" 2>/dev/null || true
+        local win
+        win=$(xdotool search --onlyvisible --name "$title" | head -1)
+        xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowfocus --sync "$win"
         for _ in $(seq 10); do xdotool key --window "$win" ctrl+n; sleep 0.05; done
         sleep 0.7
-        tenrss=$(rss_kib $pid)
+        tenrss=$(rss_kib "$pid")
     fi
-    kill $pid; wait $pid 2>/dev/null || true
-    echo "$(( (t1 - t0) / 1000000 )) $idle $tenrss"
+    kill "$pid"
+    while kill -0 "$pid" 2>/dev/null; do sleep 0.02; done
+    echo "$map $expose $idle $tenrss"
 }
 
-median() { sort -n | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
-
-: >app.txt; : >bare.txt
-measure "$bare" '^Bare Qt window$' 0 >/dev/null  # warm the caches
-for _ in $(seq "$runs"); do
-    measure "$bare" '^Bare Qt window$' 0 >>bare.txt
-    measure "$app" '^Larnowe  Ver 0\.1b$' 1 >>app.txt
+: >pairs.txt
+measure "$bare" 'Bare Qt window' 0 >/dev/null # warm the caches
+measure "$app" 'Larnowe  Ver 0.1b' 0 >/dev/null
+for i in $(seq "$pairs"); do
+    if [ $((i % 2)) -eq 1 ]; then
+        b=$(measure "$bare" 'Bare Qt window' 0); a=$(measure "$app" 'Larnowe  Ver 0.1b' 1)
+    else
+        a=$(measure "$app" 'Larnowe  Ver 0.1b' 1); b=$(measure "$bare" 'Bare Qt window' 0)
+    fi
+    echo "$a | $b" >>pairs.txt
 done
 
-app_ms=$(cut -d' ' -f1 app.txt | median); bare_ms=$(cut -d' ' -f1 bare.txt | median)
-app_rss=$(cut -d' ' -f2 app.txt | median); bare_rss=$(cut -d' ' -f2 bare.txt | median)
-ten_rss=$(cut -d' ' -f3 app.txt | median)
-awk -v am="$app_ms" -v bm="$bare_ms" -v ar="$app_rss" -v br="$bare_rss" -v tr="$ten_rss" -v n="$runs" 'BEGIN {
-    printf "runs: %d (medians)\n", n
-    printf "start-up to mapped window: larnowe %d ms, bare Qt %d ms, ratio %.2f (target <= 1.15)\n", am, bm, am / bm
-    printf "resident memory idle: larnowe %.1f MiB, bare Qt %.1f MiB, ratio %.2f\n", ar / 1024, br / 1024, ar / br
-    printf "resident memory with ten recipes: %.1f MiB = bare + %.1f MiB (target <= bare + 8 MiB)\n", tr / 1024, (tr - br) / 1024
-}'
+awk -v load="$(cut -d' ' -f1-3 /proc/loadavg)" '
+function q(arr, n, p,   idx) { idx = 1 + (n - 1) * p; lo = int(idx); f = idx - lo;
+    return lo >= n ? arr[n] : arr[lo] + f * (arr[lo + 1] - arr[lo]) }
+function sortn(arr, n,   i, j, t) { for (i = 2; i <= n; i++) { t = arr[i];
+    for (j = i - 1; j >= 1 && arr[j] > t; j--) arr[j + 1] = arr[j]; arr[j + 1] = t } }
+{ split($0, s, "|"); split(s[1], a, " "); split(s[2], b, " "); n++
+  rmap[n] = a[1] / b[1]; rexp[n] = a[2] / b[2]; am[n] = a[2]; bm[n] = b[2]
+  arss[n] = a[3]; brss[n] = b[3]; trss[n] = a[4] }
+END {
+  sortn(rmap, n); sortn(rexp, n); sortn(am, n); sortn(bm, n); sortn(arss, n); sortn(brss, n); sortn(trss, n)
+  printf "pairs: %d, under openbox, alternating order; load average before the run: %s\n", n, load
+  printf "start-up to first Expose: larnowe %.1f ms, bare Qt %.1f ms (medians)\n", q(am, n, .5), q(bm, n, .5)
+  printf "ratio to first Expose: median %.3f, IQR %.3f..%.3f (target <= 1.08)\n", q(rexp, n, .5), q(rexp, n, .25), q(rexp, n, .75)
+  printf "ratio to MapNotify:    median %.3f, IQR %.3f..%.3f\n", q(rmap, n, .5), q(rmap, n, .25), q(rmap, n, .75)
+  printf "resident memory idle: larnowe %.1f MiB, bare Qt %.1f MiB\n", q(arss, n, .5) / 1024, q(brss, n, .5) / 1024
+  printf "resident memory with ten recipes: %.1f MiB = bare + %.1f MiB\n", q(trss, n, .5) / 1024, (q(trss, n, .5) - q(brss, n, .5)) / 1024
+}' pairs.txt

@@ -4,7 +4,7 @@
 #   deps.sh test   that plus what the test suite needs
 set -euo pipefail
 
-run_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libqt6svg6
+run_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libxcb1-dev libqt6svg6
           fonts-liberation libgtest-dev libgmock-dev libbenchmark-dev)
 test_pkgs=(xvfb xauth x11-utils xdotool imagemagick openbox
            cups-daemon cups-client cups-filters cups-ipp-utils poppler-utils

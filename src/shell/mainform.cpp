@@ -25,6 +25,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -305,7 +306,7 @@ void TMainForm::buildToolbar() {
         b->setFocusPolicy(Qt::NoFocus); // the request must reach the field being edited
         b->setGeometry(row.left, 2, 25, 25);
         b->setIconSize(QSize(16, 16));
-        b->setIcon(toolIcon(row.icon));
+        b->setIcon(bundledIcon(row.icon));
         b->setToolTip(tr(row.tip));
         b->setStatusTip(tr(row.status));
         b->setAccessibleName(tr(row.tip));
@@ -313,6 +314,20 @@ void TMainForm::buildToolbar() {
         m_buttons.insert(QString::fromLatin1(row.name), b);
     }
     m_buttons.value(QStringLiteral("SaveBtn"))->setEnabled(false);
+    // The desktop theme's glyphs replace the bundled ones once the window has
+    // been painted: looking them up costs more than building the toolbar.
+    SpeedPanel->installEventFilter(this);
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == SpeedPanel && event->type() == QEvent::Paint) {
+        SpeedPanel->removeEventFilter(this);
+        QTimer::singleShot(0, this, [this] {
+            for (const ToolButtonRow& row : kToolButtons)
+                m_buttons.value(QString::fromLatin1(row.name))->setIcon(themedIcon(row.icon));
+        });
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TMainForm::UpdateMenuItems() {
