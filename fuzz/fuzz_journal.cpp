@@ -5,6 +5,7 @@
 // record; and as a file name, an entry or lock name that parses must be the
 // one the name builders make.
 
+#include "check.h"
 #include "core/journal.h"
 #include "core/ovkrecord.h"
 
@@ -18,14 +19,6 @@
 using namespace larnowe;
 
 namespace {
-
-#define CHECK(cond)                                                                                \
-    do {                                                                                           \
-        if (!(cond)) {                                                                             \
-            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond);          \
-            std::abort();                                                                          \
-        }                                                                                          \
-    } while (0)
 
 bool loads(std::string_view record) {
     return decodeRecipe(record).outcome == LoadResult::Loaded;

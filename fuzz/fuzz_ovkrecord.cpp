@@ -4,6 +4,7 @@
 // failing sources alike; encoding then decoding gives the fields back; and the
 // text codec gives every loaded recipe back byte for byte.
 
+#include "check.h"
 #include "core/ovkrecord.h"
 #include "core/textcodec.h"
 
@@ -18,14 +19,6 @@
 using namespace larnowe;
 
 namespace {
-
-#define CHECK(cond)                                                                                \
-    do {                                                                                           \
-        if (!(cond)) {                                                                             \
-            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond);          \
-            std::abort();                                                                          \
-        }                                                                                          \
-    } while (0)
 
 // The reading rule and the field step, literally: one character per call.
 class StepReader final {

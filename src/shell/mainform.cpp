@@ -469,38 +469,27 @@ void TMainForm::WindowMinimizeItemClick() {
 void TMainForm::sendEditRequest(EditRequest request) {
     // The request goes to the control that holds the focus; one that has no
     // use for it (the main window itself) ignores it.
+    const auto send = [request](auto* edit) {
+        switch (request) {
+        case EditRequest::Undo:
+            edit->undo();
+            break;
+        case EditRequest::Cut:
+            edit->cut();
+            break;
+        case EditRequest::Copy:
+            edit->copy();
+            break;
+        case EditRequest::Paste:
+            edit->paste();
+            break;
+        }
+    };
     QWidget* focus = QApplication::focusWidget();
-    if (auto* line = qobject_cast<QLineEdit*>(focus)) {
-        switch (request) {
-        case EditRequest::Undo:
-            line->undo();
-            break;
-        case EditRequest::Cut:
-            line->cut();
-            break;
-        case EditRequest::Copy:
-            line->copy();
-            break;
-        case EditRequest::Paste:
-            line->paste();
-            break;
-        }
-    } else if (auto* memo = qobject_cast<QPlainTextEdit*>(focus)) {
-        switch (request) {
-        case EditRequest::Undo:
-            memo->undo();
-            break;
-        case EditRequest::Cut:
-            memo->cut();
-            break;
-        case EditRequest::Copy:
-            memo->copy();
-            break;
-        case EditRequest::Paste:
-            memo->paste();
-            break;
-        }
-    }
+    if (auto* line = qobject_cast<QLineEdit*>(focus))
+        send(line);
+    else if (auto* memo = qobject_cast<QPlainTextEdit*>(focus))
+        send(memo);
 }
 
 void TMainForm::Undo1Click() {
