@@ -80,14 +80,20 @@ void showWriteError(const Platform& platform, int error, const QString& keptCopy
 
 } // namespace
 
+void snapshotField(const TMDIChild& window, int index, RecipeSnapshot& into) {
+    const auto i = std::size_t(index);
+    into.text[i] = window.fieldText(field(index));
+    if (const std::string* original = window.unchangedBytes(field(index)))
+        into.unchanged[i] = *original;
+    else
+        into.unchanged[i].reset();
+    into.encoding = window.encoding;
+}
+
 RecipeSnapshot snapshotRecipe(const TMDIChild& window) {
     RecipeSnapshot s;
-    for (int i = 0; i < kRecipeFieldCount; ++i) {
-        s.text[std::size_t(i)] = window.fieldText(field(i));
-        if (const std::string* original = window.unchangedBytes(field(i)))
-            s.unchanged[std::size_t(i)] = *original;
-    }
-    s.encoding = window.encoding;
+    for (int i = 0; i < kRecipeFieldCount; ++i)
+        snapshotField(window, i, s);
     return s;
 }
 

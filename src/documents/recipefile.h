@@ -22,6 +22,8 @@ struct RecipeSnapshot final {
     TextEncoding encoding = TextEncoding::Utf8;
 };
 RecipeSnapshot snapshotRecipe(const TMDIChild& window);
+// Takes one field (0..4, file order) again; the others stay as they were.
+void snapshotField(const TMDIChild& window, int index, RecipeSnapshot& into);
 // The record's bytes, exactly as WriteRecipe would write them.
 EncodedRecipe encodeRecipeSnapshot(const RecipeSnapshot& snapshot);
 

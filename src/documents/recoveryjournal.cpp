@@ -57,14 +57,20 @@ RecoveryJournal::Watched* RecoveryJournal::find(const TMDIChild* window) {
 void RecoveryJournal::watch(TMDIChild* window) {
     if (!window || find(window))
         return;
-    m_watched.push_back(Watched{window, m_nextSerial, {}});
+    Watched w;
+    w.window = window;
+    w.serial = m_nextSerial;
+    m_watched.push_back(std::move(w));
     m_nextSerial = (m_nextSerial + 1) % kEntrySerialLimit;
 
-    const auto onEdit = [this, window] { edited(window); };
-    for (QLineEdit* line : {window->Edit1, window->Edit2, window->Edit3})
-        connect(line, &QLineEdit::textChanged, this, onEdit);
-    for (QPlainTextEdit* memo : {window->Memo1, window->Memo2})
-        connect(memo->document(), &QTextDocument::contentsChanged, this, onEdit);
+    for (int f = 0; f < TMDIChild::FieldCount; ++f) {
+        const auto onEdit = [this, window, f] { edited(window, f); };
+        QWidget* w = window->fieldWidget(TMDIChild::Field(f));
+        if (auto* memo = qobject_cast<QPlainTextEdit*>(w))
+            connect(memo->document(), &QTextDocument::contentsChanged, this, onEdit);
+        else if (auto* line = qobject_cast<QLineEdit*>(w))
+            connect(line, &QLineEdit::textChanged, this, onEdit);
+    }
     // Destroyed without a close that went ahead (the process is ending):
     // the entry stays for the next start.
     connect(window, &QObject::destroyed, this, [this](QObject* gone) {
@@ -74,18 +80,22 @@ void RecoveryJournal::watch(TMDIChild* window) {
     });
 }
 
-void RecoveryJournal::edited(TMDIChild* window) {
+void RecoveryJournal::edited(TMDIChild* window, int field) {
+    Watched* w = find(window);
+    if (!w)
+        return;
+    w->stale[std::size_t(field)] = true;
     // Text the program sets (loading, recovering) is no change of the user's.
     if (window->isSettingText() || window->isClosing())
         return;
-    if (Watched* w = find(window)) {
-        w->debounce.onEdit(Clock::now());
-        armTimer();
-    }
+    w->debounce.onEdit(Clock::now());
+    armTimer();
 }
 
 void RecoveryJournal::settled(TMDIChild* window) {
     if (Watched* w = find(window)) {
+        // A save gives every field new bytes on disk, and maybe an encoding.
+        w->last.reset();
         w->debounce.onSaved();
         m_writer.remove(w->serial);
         armTimer();
@@ -100,11 +110,18 @@ void RecoveryJournal::writeSnapshot(Watched& watched, JournalDebounce::TimePoint
     if (window.HasFile == 1)
         entry.filePath = utf8(window.filePath);
     entry.caption = utf8(window.windowTitle());
-    m_writer.write(watched.serial,
-                   [snapshot = snapshotRecipe(window), entry = std::move(entry)]() mutable {
-                       entry.record = encodeRecipe(encodeRecipeSnapshot(snapshot).bytes);
-                       return encodeJournalEntry(entry);
-                   });
+    if (!watched.last) {
+        watched.last = snapshotRecipe(window);
+    } else {
+        for (int f = 0; f < TMDIChild::FieldCount; ++f)
+            if (watched.stale[std::size_t(f)])
+                snapshotField(window, f, *watched.last);
+    }
+    watched.stale.fill(false);
+    m_writer.write(watched.serial, [snapshot = *watched.last, entry = std::move(entry)]() mutable {
+        entry.record = encodeRecipe(encodeRecipeSnapshot(snapshot).bytes);
+        return encodeJournalEntry(entry);
+    });
     watched.debounce.onSnapshot(now);
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "core/journaldebounce.h"
+#include "documents/recipefile.h"
 #include "platform/journalwriter.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <array>
+#include <optional>
 #include <vector>
 
 namespace larnowe {
@@ -45,10 +48,14 @@ private:
         QPointer<TMDIChild> window;
         int serial = 0;
         JournalDebounce debounce;
+        // The fields as last taken, and which have changed since: reading a
+        // large memo is the costly part, and typing changes one field.
+        std::optional<RecipeSnapshot> last;
+        std::array<bool, kRecipeFieldCount> stale{};
     };
 
     Watched* find(const TMDIChild* window);
-    void edited(TMDIChild* window);
+    void edited(TMDIChild* window, int field);
     void writeDue();
     void writeSnapshot(Watched& watched, JournalDebounce::TimePoint now);
     void armTimer();

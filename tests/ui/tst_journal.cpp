@@ -14,9 +14,11 @@
 #include "shell/mainform.h"
 #include "shell/recipewindowlist.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
@@ -115,8 +117,14 @@ struct Scene {
     }
 };
 
+// Key presses carrying the characters, so any character can be typed.
 void typeInto(QWidget* field, const QString& text) {
-    QTest::keyClicks(field, text);
+    for (const QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(field, &press);
+        QApplication::sendEvent(field, &release);
+    }
 }
 
 void typeSoup(TMDIChild* c) {
@@ -159,6 +167,7 @@ enum class Bad {
 
 } // namespace
 
+Q_DECLARE_METATYPE(larnowe::TMDIChild::Field)
 Q_DECLARE_METATYPE(Settle)
 Q_DECLARE_METATYPE(Bad)
 Q_DECLARE_METATYPE(larnowe::MessageBoxes::Button)
@@ -182,23 +191,30 @@ private slots:
 
 void TestJournal::typingWritesTheRecordASaveWould_data() {
     QTest::addColumn<QByteArray>("file"); // empty: a new recipe
-    QTest::addColumn<bool>("typeAll");    // else one character after the Date
+    QTest::addColumn<Field>("field");     // typed into at its end
+    QTest::addColumn<QString>("typed");   // empty: the soup, into every field
     QTest::addColumn<QByteArray>("record");
     QTest::addColumn<QString>("caption");
 
-    QTest::newRow("new recipe") << QByteArray() << true << bytes(kSoup)
+    QTest::newRow("new recipe") << QByteArray() << TMDIChild::Date << QString() << bytes(kSoup)
                                 << QStringLiteral("Untitled1");
     // Untouched fields keep their bytes: the Windows-1252 name and the memo's
     // lone CR, which the widget shows as a line break.
-    const std::string cp1252 = "1/2/97\0\0Caf\xe9\0\0Milk\rFoam\0\0\0\0Me\0\0"s;
+    const QByteArray cp1252 = bytes("1/2/97\0\0Caf\xe9\0\0Milk\rFoam\0\0\0\0Me\0\0"s);
     QTest::newRow("opened Windows-1252 recipe")
-        << bytes(cp1252) << false << bytes("1/2/978\0\0Caf\xe9\0\0Milk\rFoam\0\0\0\0Me\0\0"s)
+        << cp1252 << TMDIChild::Date << QStringLiteral("8")
+        << bytes("1/2/978\0\0Caf\xe9\0\0Milk\rFoam\0\0\0\0Me\0\0"s) << QStringLiteral("Caf\u00e9");
+    // Text Windows-1252 cannot hold: the whole recipe goes to UTF-8.
+    QTest::newRow("Windows-1252 recipe, typed beyond it")
+        << cp1252 << TMDIChild::RecipeFrom << QStringLiteral("\u03a9")
+        << bytes("1/2/97\0\0Caf\xc3\xa9\0\0Milk\r\nFoam\0\0\0\0Me\xce\xa9\0\0"s)
         << QStringLiteral("Caf\u00e9");
 }
 
 void TestJournal::typingWritesTheRecordASaveWould() {
     QFETCH(QByteArray, file);
-    QFETCH(bool, typeAll);
+    QFETCH(Field, field);
+    QFETCH(QString, typed);
     QFETCH(QByteArray, record);
     QFETCH(QString, caption);
 
@@ -216,11 +232,12 @@ void TestJournal::typingWritesTheRecordASaveWould() {
     QVERIFY(c);
     s.journal().flush();
     QVERIFY2(!QFileInfo::exists(s.recovery), "loading is no change");
-    if (typeAll) {
+    if (typed.isEmpty()) {
         typeSoup(c);
     } else {
-        c->Edit1->end(false);
-        typeInto(c->Edit1, QStringLiteral("8"));
+        auto* line = qobject_cast<QLineEdit*>(c->fieldWidget(field));
+        line->end(false);
+        typeInto(line, typed);
     }
 
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(s.own(0)), 3000);
@@ -292,11 +309,13 @@ void TestJournal::entryGoesOnlyWhenTheChangesAreSettled() {
     if (kept)
         QCOMPARE(readBytes(s.own(0)), before);
 
-    // The next edit after a save is journaled again.
+    // The next edit after a save is journaled again, now with the file.
     if (how == Settle::Save) {
         typeInto(c->Edit3, QStringLiteral("!"));
         s.journal().flush();
-        QVERIFY(QFile::exists(s.own(0)));
+        QCOMPARE(readBytes(s.own(0)),
+                 bytes(entryBytes(target.toStdString(), "Soup",
+                                  "1/2/97\0\0Soup\0\0Water\r\nSalt\0\0\0\0Me!\0\0"s)));
     }
 }
 
