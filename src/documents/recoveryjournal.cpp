@@ -65,14 +65,14 @@ void RecoveryJournal::watch(TMDIChild* window) {
 
     for (int f = 0; f < TMDIChild::FieldCount; ++f) {
         const auto onEdit = [this, window, f] { edited(window, f); };
-        QWidget* w = window->fieldWidget(TMDIChild::Field(f));
-        if (auto* memo = qobject_cast<QPlainTextEdit*>(w))
+        QWidget* field = window->fieldWidget(TMDIChild::Field(f));
+        if (auto* memo = qobject_cast<QPlainTextEdit*>(field))
             connect(memo->document(), &QTextDocument::contentsChanged, this, onEdit);
-        else if (auto* line = qobject_cast<QLineEdit*>(w))
+        else if (auto* line = qobject_cast<QLineEdit*>(field))
             connect(line, &QLineEdit::textChanged, this, onEdit);
     }
-    // Destroyed without a close that went ahead (the process is ending):
-    // the entry stays for the next start.
+    // Being destroyed removes nothing: only settled changes do. A window torn
+    // down with the main window, not closed, keeps its entry.
     connect(window, &QObject::destroyed, this, [this](QObject* gone) {
         std::erase_if(m_watched, [gone](const Watched& w) {
             return w.window.isNull() || static_cast<QObject*>(w.window.data()) == gone;
@@ -173,8 +173,14 @@ void RecoveryJournal::offerRecovery() {
                 !m_windows.create(QString::fromStdString(orphan.entry.caption)))
                 break;
             const QPointer<TMDIChild> window(m_windows.active());
-            if (!window || !LoadRecipeBytes(window, orphan.entry.record))
+            if (!window)
                 continue;
+            // The reader let only loadable records through; should one still
+            // fail, no empty window is left for it.
+            if (!LoadRecipeBytes(window, orphan.entry.record)) {
+                window->close();
+                continue;
+            }
             window->filePath = QString::fromStdString(orphan.entry.filePath);
             window->HasFile = window->filePath.isEmpty() ? 0 : 1;
             markAllModified(*window);
