@@ -1,13 +1,16 @@
 #include "about/aboutbox.h"
 #include "core/version.h"
+#include "documents/recoveryjournal.h"
 #include "platform/apptitle.h"
 #include "platform/qtplatform.h"
+#include "platform/terminationsignals.h"
 #include "platform/tooltips.h"
 #include "preferences/optionsdialog.h"
 #include "printing/qtprintservice.h"
 #include "shell/mainform.h"
 
 #include <QApplication>
+#include <QTimer>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv); // the command line is not read
@@ -29,7 +32,23 @@ int main(int argc, char* argv[]) {
     mainForm.setAboutBox(&aboutBox);
     mainForm.setOptionsDialog(&optionsDialog);
 
+    // A polite ending the program can see: what the journal does not hold
+    // yet goes to disk, and the process ends without closing any window, so
+    // no question is asked and every entry stays for the next start.
+    larnowe::TerminationSignals endings;
+    QObject::connect(&endings, &larnowe::TerminationSignals::received, &mainForm,
+                     [&mainForm](int signal) {
+                         if (larnowe::RecoveryJournal* journal = mainForm.recoveryJournal())
+                             journal->flush();
+                         larnowe::TerminationSignals::endProcess(signal);
+                     });
+
     mainForm.showMaximized();
     mainForm.activateWindow();
+    // After the window is up: without a journal this is one folder look-up.
+    QTimer::singleShot(0, &mainForm, [&mainForm] {
+        if (larnowe::RecoveryJournal* journal = mainForm.recoveryJournal())
+            journal->offerRecovery();
+    });
     return app.exec();
 }

@@ -100,6 +100,7 @@ SaveOutcome DocumentCommands::SaveChanges(TMDIChild* target) {
     if (!WriteRecipe(m_platform, target, target->filePath))
         return SaveOutcome::Failed;
     markSaved(*target);
+    settle(target);
     return SaveOutcome::Written;
 }
 
@@ -116,12 +117,20 @@ SaveOutcome DocumentCommands::SaveAsChanges(TMDIChild* target) {
     target->HasFile = 1;
     target->filePath = absolute;
     markSaved(*target);
+    settle(target);
     return SaveOutcome::Written;
 }
 
 bool DocumentCommands::saveQuestion(TMDIChild* closing) {
     if (!closing)
         return true;
+    const bool goes = askToSave(closing);
+    if (goes)
+        settle(closing);
+    return goes;
+}
+
+bool DocumentCommands::askToSave(TMDIChild* closing) {
     for (TMDIChild::Field f : {TMDIChild::Date, TMDIChild::RecipeName, TMDIChild::RecipeFrom,
                                TMDIChild::Ingredients, TMDIChild::Directions})
         if (closing->isFieldModified(f))

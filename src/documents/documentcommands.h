@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 namespace larnowe {
 
@@ -31,10 +32,24 @@ public:
     // False when a window refused its close; the windows after it were not asked.
     bool CloseAllRecipes();
 
+    // Told when a window's changes are settled: written to its file by a
+    // save, or given up by a close that goes ahead.
+    void setSettledHandler(std::function<void(TMDIChild*)> handler) {
+        m_settled = std::move(handler);
+    }
+
 private:
+    bool askToSave(TMDIChild* closing);
+
     const Platform& m_platform;
     RecipeWindows& m_windows;
     QString m_lastOpenPath; // proposed by the open dialog next time
+    std::function<void(TMDIChild*)> m_settled;
+
+    void settle(TMDIChild* window) const {
+        if (m_settled)
+            m_settled(window);
+    }
 };
 
 } // namespace larnowe

@@ -80,19 +80,43 @@ void showWriteError(const Platform& platform, int error, const QString& keptCopy
 
 } // namespace
 
+void snapshotField(const TMDIChild& window, int index, RecipeSnapshot& into) {
+    const auto i = std::size_t(index);
+    into.text[i] = window.fieldText(field(index));
+    if (const std::string* original = window.unchangedBytes(field(index)))
+        into.unchanged[i] = *original;
+    else
+        into.unchanged[i].reset();
+    into.encoding = window.encoding;
+}
+
+RecipeSnapshot snapshotRecipe(const TMDIChild& window) {
+    RecipeSnapshot s;
+    for (int i = 0; i < kRecipeFieldCount; ++i)
+        snapshotField(window, i, s);
+    return s;
+}
+
+EncodedRecipe encodeRecipeSnapshot(const RecipeSnapshot& snapshot) {
+    RecipeFields display;
+    for (int i = 0; i < kRecipeFieldCount; ++i)
+        fieldAt(display, i) = toUtf8(snapshot.text[std::size_t(i)], field(i));
+    EncodedRecipe out = encodeRecipeFromDisplay(display, snapshot.encoding);
+    // Unchanged fields keep the bytes they were read from, unless the recipe
+    // as a whole moves to UTF-8.
+    if (!out.switchedToUtf8) {
+        for (int i = 0; i < kRecipeFieldCount; ++i)
+            if (const std::optional<std::string>& original = snapshot.unchanged[std::size_t(i)])
+                fieldAt(out.bytes, i) = *original;
+    }
+    return out;
+}
+
 bool WriteRecipe(const Platform& platform, TMDIChild* target, const QString& path) {
     if (!target)
         return false;
 
-    RecipeFields display;
-    for (int i = 0; i < kRecipeFieldCount; ++i)
-        fieldAt(display, i) = toUtf8(target->fieldText(field(i)), field(i));
-    EncodedRecipe out = encodeRecipeFromDisplay(display, target->encoding);
-    if (!out.switchedToUtf8) {
-        for (int i = 0; i < kRecipeFieldCount; ++i)
-            if (const std::string* original = target->unchangedBytes(field(i)))
-                fieldAt(out.bytes, i) = *original;
-    }
+    EncodedRecipe out = encodeRecipeSnapshot(snapshotRecipe(*target));
     // The window refuses edits that lead here; an undo can still get past it.
     // A file whose Date the reader rejects would lose the whole recipe.
     if (out.bytes.date.size() > kDateMaxBytes) {
@@ -155,6 +179,16 @@ LoadOutcome LoadRecipe(const Platform& platform, TMDIChild* window, const QStrin
     }
     setFieldsBusy(*window, result.fields, kRecipeFieldCount);
     return result.cutShort ? LoadOutcome::LoadedInPart : LoadOutcome::Loaded;
+}
+
+bool LoadRecipeBytes(TMDIChild* window, std::string_view record) {
+    if (!window)
+        return false;
+    const LoadResult result = decodeRecipe(record);
+    if (result.outcome != LoadResult::Loaded)
+        return false;
+    setFieldsBusy(*window, result.fields, kRecipeFieldCount);
+    return true;
 }
 
 } // namespace larnowe

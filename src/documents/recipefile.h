@@ -1,11 +1,31 @@
 #pragma once
 
+#include "core/textcodec.h"
+
 #include <QString>
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace larnowe {
 
 struct Platform;
 class TMDIChild;
+
+// What a save of the window would write, taken on the user-interface thread
+// (cheap: the texts are shared copies) and encoded on any thread.
+struct RecipeSnapshot final {
+    std::array<QString, kRecipeFieldCount> text;
+    // A field's bytes on disk while its text is still what they showed.
+    std::array<std::optional<std::string>, kRecipeFieldCount> unchanged;
+    TextEncoding encoding = TextEncoding::Utf8;
+};
+RecipeSnapshot snapshotRecipe(const TMDIChild& window);
+// Takes one field (0..4, file order) again; the others stay as they were.
+void snapshotField(const TMDIChild& window, int index, RecipeSnapshot& into);
+// The record's bytes, exactly as WriteRecipe would write them.
+EncodedRecipe encodeRecipeSnapshot(const RecipeSnapshot& snapshot);
 
 // Writes the target window's five fields to path in the OVK record format.
 // True only when the whole record reached the file and it was put in place;
@@ -23,5 +43,9 @@ enum class LoadOutcome {
 
 // Fills a just-created, empty recipe window from path.
 LoadOutcome LoadRecipe(const Platform& platform, TMDIChild* window, const QString& path);
+// Fills a just-created, empty recipe window from a record in memory as
+// LoadRecipe fills it from a file. False, and the window untouched, when the
+// record does not load.
+bool LoadRecipeBytes(TMDIChild* window, std::string_view record);
 
 } // namespace larnowe

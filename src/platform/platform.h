@@ -5,6 +5,7 @@ namespace larnowe {
 class MessageBoxes;
 class FileDialogs;
 class FileSystem;
+class JournalFolder;
 class PrintService;
 class Shell;
 
@@ -16,6 +17,8 @@ struct Platform final {
     FileSystem* files = nullptr;
     PrintService* printing = nullptr;
     Shell* shell = nullptr;
+    // Where unsaved changes are kept against a crash; none keeps no journal.
+    JournalFolder* journal = nullptr;
 };
 
 } // namespace larnowe

@@ -230,6 +230,8 @@ std::string copyNameFor(const std::string& target) {
     return name;
 }
 
+} // namespace
+
 std::string programStateFolder() {
     const char* xdg = std::getenv("XDG_STATE_HOME");
     const char* homeVar = std::getenv("HOME");
@@ -239,6 +241,8 @@ std::string programStateFolder() {
             home = pw->pw_dir;
     return stateFolder(xdg ? xdg : "", home);
 }
+
+namespace {
 
 // Creates the folder and any missing parents, each private to the user.
 bool makeFolders(const std::string& folder) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <string>
 #include <sys/types.h>
 
 namespace larnowe {
@@ -19,6 +20,10 @@ struct FileSyscalls {
 
     static FileSyscalls real();
 };
+
+// The program's state folder for this user (core/statefolder.h), from the
+// environment and the user database; empty when there is none.
+std::string programStateFolder();
 
 class QtFileSystem final : public FileSystem {
 public:

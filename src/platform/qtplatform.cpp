@@ -1,5 +1,6 @@
 #include "platform/qtplatform.h"
 
+#include "platform/journalfolder.h"
 #include "platform/messagedialog.h"
 #include "platform/qtfiledialogs.h"
 #include "platform/qtfiles.h"
@@ -12,6 +13,7 @@ struct QtPlatform::Owned {
     QtFileDialogs fileDialogs;
     QtFileSystem files;
     QtShell shell;
+    std::unique_ptr<JournalFolder> journal;
 };
 
 QtPlatform::QtPlatform(PrintService& printing) : m_owned(std::make_unique<Owned>()) {
@@ -20,6 +22,11 @@ QtPlatform::QtPlatform(PrintService& printing) : m_owned(std::make_unique<Owned>
     m_services.files = &m_owned->files;
     m_services.printing = &printing;
     m_services.shell = &m_owned->shell;
+    // Without a state folder there is nowhere safe to keep a journal.
+    if (const std::string state = programStateFolder(); !state.empty()) {
+        m_owned->journal = std::make_unique<JournalFolder>(state + "/recovery");
+        m_services.journal = m_owned->journal.get();
+    }
 }
 
 QtPlatform::~QtPlatform() = default;

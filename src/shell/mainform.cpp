@@ -6,6 +6,7 @@
 #include "core/version.h"
 #include "documents/childwin.h"
 #include "documents/documentcommands.h"
+#include "documents/recoveryjournal.h"
 #include "platform/apptitle.h"
 #include "platform/icons.h"
 #include "platform/messages.h"
@@ -187,6 +188,13 @@ TMainForm::TMainForm(const Platform& platform, ToolTips& toolTips, QWidget* pare
     m_printing = std::make_unique<PrintCommands>(m_platform.printing, *m_platform.messages,
                                                  *m_recipes, m_printSettings);
     m_recipes->setCloseHandler([this](TMDIChild* c) { return m_documents->saveQuestion(c); });
+    if (m_platform.journal) {
+        m_journal =
+            new RecoveryJournal(*m_platform.journal, *m_recipes, *m_platform.messages, this);
+        connect(m_recipes, &RecipeWindowList::created, m_journal, &RecoveryJournal::watch);
+        m_documents->setSettledHandler(
+            [journal = m_journal](TMDIChild* c) { journal->settled(c); });
+    }
 
     buildMenus();
     buildPopupToggles();

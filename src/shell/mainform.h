@@ -19,6 +19,7 @@ namespace larnowe {
 class DocumentCommands;
 class PrintCommands;
 class RecipeWindowList;
+class RecoveryJournal;
 class StatusHints;
 class TAboutBox;
 class TOptionsDialog;
@@ -36,6 +37,8 @@ public:
     PrintSettings& printSettings() { return m_printSettings; }
     RecipeWindowList& recipes() const { return *m_recipes; }
     QMdiArea* mdiArea() const { return m_mdi; }
+    // Null when the platform keeps no journal.
+    RecoveryJournal* recoveryJournal() const { return m_journal; }
 
     // Shown modally by Help > About and File > Options; made after the main window.
     void setAboutBox(TAboutBox* box) { m_aboutBox = box; }
@@ -109,6 +112,7 @@ private:
     RecipeWindowList* m_recipes = nullptr;
     std::unique_ptr<DocumentCommands> m_documents;
     std::unique_ptr<PrintCommands> m_printing;
+    RecoveryJournal* m_journal = nullptr;
     StatusHints* m_hints = nullptr;
     TAboutBox* m_aboutBox = nullptr;
     TOptionsDialog* m_optionsDialog = nullptr;

@@ -56,6 +56,7 @@ bool RecipeWindowList::create(const QString& caption) {
     m_area.setActiveSubWindow(child);
     child->Edit1->setFocus();
     activated(child);
+    emit created(child);
     return true;
 }
 

@@ -38,6 +38,8 @@ public:
 signals:
     // A window was created, destroyed or activated, or changed its caption.
     void changed();
+    // A window was made, and is now the active one.
+    void created(TMDIChild* window);
 
 private:
     void activated(TMDIChild* child);

@@ -9,6 +9,8 @@ mkdir -p "$WORK"
 cd "$WORK"
 export XDG_RUNTIME_DIR=$WORK/runtime
 mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
+# The recovery journal and safety copies stay in the scratch folder.
+export XDG_STATE_HOME=$WORK/state
 export QT_QPA_PLATFORM=xcb
 
 fail() {

@@ -1,0 +1,201 @@
+#include "documents/recoveryjournal.h"
+
+#include "core/journal.h"
+#include "core/recipewindows.h"
+#include "documents/childwin.h"
+#include "documents/recipefile.h"
+#include "documents/recipewindows.h"
+#include "platform/journalfolder.h"
+#include "platform/messages.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextDocument>
+#include <algorithm>
+#include <chrono>
+
+namespace larnowe {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string utf8(const QString& text) {
+    const QByteArray b = text.toUtf8();
+    return std::string(b.constData(), std::size_t(b.size()));
+}
+
+// A recovered recipe is unsaved work: closing it must ask the save question.
+void markAllModified(TMDIChild& window) {
+    for (int f = 0; f < TMDIChild::FieldCount; ++f) {
+        QWidget* w = window.fieldWidget(TMDIChild::Field(f));
+        if (auto* memo = qobject_cast<QPlainTextEdit*>(w))
+            memo->document()->setModified(true);
+        else if (auto* line = qobject_cast<QLineEdit*>(w))
+            line->setModified(true);
+    }
+}
+
+} // namespace
+
+RecoveryJournal::RecoveryJournal(JournalFolder& folder, RecipeWindows& windows,
+                                 MessageBoxes& messages, QObject* parent)
+    : QObject(parent), m_folder(folder), m_windows(windows), m_messages(messages),
+      m_writer(folder) {
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &RecoveryJournal::writeDue);
+}
+
+RecoveryJournal::~RecoveryJournal() = default;
+
+RecoveryJournal::Watched* RecoveryJournal::find(const TMDIChild* window) {
+    const auto it = std::find_if(m_watched.begin(), m_watched.end(),
+                                 [window](const Watched& w) { return w.window == window; });
+    return it == m_watched.end() ? nullptr : &*it;
+}
+
+void RecoveryJournal::watch(TMDIChild* window) {
+    if (!window || find(window))
+        return;
+    Watched w;
+    w.window = window;
+    w.serial = m_nextSerial;
+    m_watched.push_back(std::move(w));
+    m_nextSerial = (m_nextSerial + 1) % kEntrySerialLimit;
+
+    for (int f = 0; f < TMDIChild::FieldCount; ++f) {
+        const auto onEdit = [this, window, f] { edited(window, f); };
+        QWidget* field = window->fieldWidget(TMDIChild::Field(f));
+        if (auto* memo = qobject_cast<QPlainTextEdit*>(field))
+            connect(memo->document(), &QTextDocument::contentsChanged, this, onEdit);
+        else if (auto* line = qobject_cast<QLineEdit*>(field))
+            connect(line, &QLineEdit::textChanged, this, onEdit);
+    }
+    // Being destroyed removes nothing: only settled changes do. A window torn
+    // down with the main window, not closed, keeps its entry.
+    connect(window, &QObject::destroyed, this, [this](QObject* gone) {
+        std::erase_if(m_watched, [gone](const Watched& w) {
+            return w.window.isNull() || static_cast<QObject*>(w.window.data()) == gone;
+        });
+    });
+}
+
+void RecoveryJournal::edited(TMDIChild* window, int field) {
+    Watched* w = find(window);
+    if (!w)
+        return;
+    w->stale[std::size_t(field)] = true;
+    // Text the program sets (loading, recovering) is no change of the user's.
+    if (window->isSettingText() || window->isClosing())
+        return;
+    w->debounce.onEdit(Clock::now());
+    armTimer();
+}
+
+void RecoveryJournal::settled(TMDIChild* window) {
+    if (Watched* w = find(window)) {
+        // A save gives every field new bytes on disk, and maybe an encoding.
+        w->last.reset();
+        w->debounce.onSaved();
+        m_writer.remove(w->serial);
+        armTimer();
+    }
+}
+
+void RecoveryJournal::writeSnapshot(Watched& watched, JournalDebounce::TimePoint now) {
+    const TMDIChild& window = *watched.window;
+    JournalEntry entry;
+    // Only a path Save would write to: a recipe not read whole comes back as
+    // a new one.
+    if (window.HasFile == 1)
+        entry.filePath = utf8(window.filePath);
+    entry.caption = utf8(window.windowTitle());
+    if (!watched.last) {
+        watched.last = snapshotRecipe(window);
+    } else {
+        for (int f = 0; f < TMDIChild::FieldCount; ++f)
+            if (watched.stale[std::size_t(f)])
+                snapshotField(window, f, *watched.last);
+    }
+    watched.stale.fill(false);
+    m_writer.write(watched.serial, [snapshot = *watched.last, entry = std::move(entry)]() mutable {
+        entry.record = encodeRecipe(encodeRecipeSnapshot(snapshot).bytes);
+        return encodeJournalEntry(entry);
+    });
+    watched.debounce.onSnapshot(now);
+}
+
+void RecoveryJournal::writeDue() {
+    const Clock::time_point now = Clock::now();
+    for (Watched& w : m_watched) {
+        const std::optional<Clock::time_point> due = w.debounce.dueAt();
+        if (w.window && due && *due <= now)
+            writeSnapshot(w, now);
+    }
+    armTimer();
+}
+
+void RecoveryJournal::armTimer() {
+    std::optional<Clock::time_point> next;
+    for (const Watched& w : m_watched)
+        if (const std::optional<Clock::time_point> due = w.debounce.dueAt())
+            next = next ? std::min(*next, *due) : *due;
+    if (!next) {
+        m_timer.stop();
+        return;
+    }
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - Clock::now());
+    m_timer.start(std::max<std::chrono::milliseconds::rep>(0, wait.count()));
+}
+
+void RecoveryJournal::flush() {
+    const Clock::time_point now = Clock::now();
+    for (Watched& w : m_watched)
+        if (w.window && w.debounce.pending())
+            writeSnapshot(w, now);
+    m_timer.stop();
+    m_writer.waitForDone();
+}
+
+void RecoveryJournal::offerRecovery() {
+    const std::vector<JournalFolder::Orphan> orphans = m_folder.claimOrphans();
+    if (orphans.empty()) {
+        m_folder.releaseClaims();
+        return;
+    }
+    const MessageBoxes::Button answer = m_messages.ask(
+        MessageBoxes::Kind::Confirm, QString::fromStdString(recoveryQuestion(int(orphans.size()))),
+        MessageBoxes::Yes | MessageBoxes::No);
+    if (answer == MessageBoxes::Yes) {
+        for (const JournalFolder::Orphan& orphan : orphans) {
+            // The rest wait on disk for the next start.
+            if (!canCreateRecipeWindow(m_windows.count()) ||
+                !m_windows.create(QString::fromStdString(orphan.entry.caption)))
+                break;
+            const QPointer<TMDIChild> window(m_windows.active());
+            if (!window)
+                continue;
+            // The reader let only loadable records through; should one still
+            // fail, no empty window is left for it.
+            if (!LoadRecipeBytes(window, orphan.entry.record)) {
+                window->close();
+                continue;
+            }
+            window->filePath = QString::fromStdString(orphan.entry.filePath);
+            window->HasFile = window->filePath.isEmpty() ? 0 : 1;
+            markAllModified(*window);
+            // The recipe is this run's now: its entry moves over as it is. If
+            // it cannot, the window's own entry is written and the old one
+            // stays, offered again rather than lost.
+            if (Watched* w = find(window); w && m_folder.adopt(orphan.fileName, w->serial) != 0)
+                writeSnapshot(*w, Clock::now());
+        }
+    } else if (answer == MessageBoxes::No) {
+        for (const JournalFolder::Orphan& orphan : orphans)
+            m_folder.removeOrphan(orphan.fileName);
+    }
+    // A box closed without an answer keeps everything for the next start.
+    m_folder.releaseClaims();
+}
+
+} // namespace larnowe

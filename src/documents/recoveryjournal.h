@@ -1,0 +1,72 @@
+#pragma once
+
+#include "core/journaldebounce.h"
+#include "documents/recipefile.h"
+#include "platform/journalwriter.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace larnowe {
+
+class JournalFolder;
+class MessageBoxes;
+class RecipeWindows;
+class TMDIChild;
+
+// Keeps the unsaved changes of every recipe window in the recovery journal,
+// and offers the ones a run that did not end properly left behind. The
+// fields are read on the user-interface thread when an entry is due; the
+// encoding and the disk work happen on the writer's thread.
+class RecoveryJournal final : public QObject {
+    Q_OBJECT
+public:
+    RecoveryJournal(JournalFolder& folder, RecipeWindows& windows, MessageBoxes& messages,
+                    QObject* parent = nullptr);
+    // Waits for the writes still under way.
+    ~RecoveryJournal() override;
+
+    // A new recipe window: from now on its edits are journaled.
+    void watch(TMDIChild* window);
+    // The window's changes need no copy any more: they were saved, or its
+    // close went ahead. Its entry goes.
+    void settled(TMDIChild* window);
+    // Writes the latest changes of every window at once and waits until they
+    // are on disk; removes nothing.
+    void flush();
+    // Asks once whether to recover what runs that have ended left behind, and
+    // opens those recipes (as many as the window limit allows) on Yes, or
+    // drops them on No.
+    void offerRecovery();
+
+private:
+    struct Watched {
+        QPointer<TMDIChild> window;
+        int serial = 0;
+        JournalDebounce debounce;
+        // The fields as last taken, and which have changed since: reading a
+        // large memo is the costly part, and typing changes one field.
+        std::optional<RecipeSnapshot> last;
+        std::array<bool, kRecipeFieldCount> stale{};
+    };
+
+    Watched* find(const TMDIChild* window);
+    void edited(TMDIChild* window, int field);
+    void writeDue();
+    void writeSnapshot(Watched& watched, JournalDebounce::TimePoint now);
+    void armTimer();
+
+    JournalFolder& m_folder;
+    RecipeWindows& m_windows;
+    MessageBoxes& m_messages;
+    std::vector<Watched> m_watched;
+    int m_nextSerial = 0;
+    QTimer m_timer;
+    JournalWriter m_writer; // last: its jobs finish before the rest goes
+};
+
+} // namespace larnowe

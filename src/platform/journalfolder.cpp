@@ -1,0 +1,350 @@
+#include "platform/journalfolder.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <random>
+#include <set>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace larnowe {
+
+namespace {
+
+constexpr std::string_view kTempSuffix = ".tmp";
+
+int lastErrno(int fallback = EIO) {
+    return errno != 0 ? errno : fallback;
+}
+
+// pid and 64 random bits: unique among the runs that share the folder, and
+// a new pid that happens to match a dead run's still differs.
+std::string newSessionId() {
+    std::random_device random;
+    const std::uint64_t bits = (std::uint64_t(random()) << 32) ^ random();
+    char text[17];
+    for (int i = 15; i >= 0; --i)
+        text[15 - i] = "0123456789abcdef"[(bits >> (4 * i)) & 0xF];
+    text[16] = '\0';
+    return std::to_string(::getpid()) + '-' + text;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether the name in the folder is still the file behind fd.
+bool nameIsFile(int dir, const std::string& name, int fd) {
+    struct stat byName {};
+    struct stat byFd {};
+    return ::fstatat(dir, name.c_str(), &byName, AT_SYMLINK_NOFOLLOW) == 0 &&
+           ::fstat(fd, &byFd) == 0 && sameFile(byName, byFd);
+}
+
+// Opens and locks a session's lock file, creating it when it is gone. -1 when
+// the lock is held elsewhere, or the file is not the user's own regular file.
+int takeLock(int dir, const std::string& name) {
+    // A run that is just starting may create the file while another removes a
+    // dead run's lock of the same name; the loser of that race tries again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int fd = ::openat(dir, name.c_str(),
+                                O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return -1;
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+            ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        if (nameIsFile(dir, name, fd))
+            return fd;
+        ::close(fd);
+    }
+    return -1;
+}
+
+// Removes a lock file while still holding it, so nobody takes the old file
+// for a lock in force, then lets it go.
+void dropLock(int dir, const std::string& name, int fd) {
+    if (nameIsFile(dir, name, fd))
+        ::unlinkat(dir, name.c_str(), 0);
+    ::close(fd);
+}
+
+bool writeAll(const FileSyscalls& sys, int fd, const char* data, std::size_t n) {
+    while (n > 0) {
+        errno = 0;
+        const ssize_t put = sys.write(fd, data, n);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0) {
+            if (put == 0)
+                errno = EIO;
+            return false;
+        }
+        data += put;
+        n -= std::size_t(put);
+    }
+    return true;
+}
+
+// The whole file, when it is a plain entry of the user's own that nobody else
+// may write; nullopt for anything else. Never blocks: a FIFO opens at once
+// with O_NONBLOCK and is then refused.
+std::optional<std::string> readEntryFile(int dir, const std::string& name, timespec& modified) {
+    const int fd =
+        ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    std::optional<std::string> out;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        (st.st_mode & (S_IWGRP | S_IWOTH)) == 0 && st.st_size >= 0 &&
+        std::uint64_t(st.st_size) <= JournalFolder::kMaxEntryBytes) {
+        std::string bytes(std::size_t(st.st_size) + 1, '\0');
+        std::size_t got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += std::size_t(n);
+        }
+        // A file that changed size while read is not the one looked at.
+        if (got == std::size_t(st.st_size)) {
+            bytes.resize(got);
+            out = std::move(bytes);
+            modified = st.st_mtim;
+        }
+    }
+    ::close(fd);
+    return out;
+}
+
+std::vector<std::string> folderNames(int dir) {
+    std::vector<std::string> names;
+    const int copy = ::dup(dir);
+    if (copy < 0)
+        return names;
+    DIR* listing = ::fdopendir(copy);
+    if (!listing) {
+        ::close(copy);
+        return names;
+    }
+    while (const dirent* e = ::readdir(listing))
+        names.emplace_back(e->d_name);
+    ::closedir(listing);
+    return names;
+}
+
+// The entry a temporary file is being written for.
+std::optional<JournalEntryId> tempEntry(std::string_view name) {
+    if (!name.ends_with(kTempSuffix))
+        return std::nullopt;
+    return parseEntryName(name.substr(0, name.size() - kTempSuffix.size()));
+}
+
+} // namespace
+
+JournalFolder::JournalFolder(std::string folder, FileSyscalls calls)
+    : m_folder(std::move(folder)), m_calls(std::move(calls)), m_sessionId(newSessionId()) {}
+
+JournalFolder::~JournalFolder() {
+    releaseClaims();
+    if (m_lock >= 0)
+        dropLock(m_dir, sessionLockName(m_sessionId), m_lock);
+    if (m_dir >= 0)
+        ::close(m_dir);
+}
+
+int JournalFolder::openFolder(bool make) {
+    if (m_dir >= 0)
+        return 0;
+    if (m_folder.empty() || m_folder.front() != '/')
+        return ENOENT;
+    if (make) {
+        for (std::size_t end = m_folder.find('/', 1);; end = m_folder.find('/', end + 1)) {
+            const std::string part = m_folder.substr(0, end);
+            if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+                return lastErrno();
+            if (end == std::string::npos)
+                break;
+        }
+    }
+    errno = 0;
+    const int dir = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0)
+        return lastErrno();
+    struct stat st {};
+    if (::fstat(dir, &st) != 0 || st.st_uid != ::geteuid()) {
+        ::close(dir);
+        return EPERM;
+    }
+    // The entries hold recipes: nobody else may list or change them.
+    if ((st.st_mode & 077) != 0 && ::fchmod(dir, 0700) != 0) {
+        const int err = lastErrno();
+        ::close(dir);
+        return err;
+    }
+    m_dir = dir;
+    return 0;
+}
+
+int JournalFolder::ensureSession() {
+    const std::lock_guard<std::mutex> hold(m_mutex);
+    if (m_lock >= 0)
+        return 0;
+    if (const int err = openFolder(true); err != 0)
+        return err;
+    errno = 0;
+    m_lock = takeLock(m_dir, sessionLockName(m_sessionId));
+    return m_lock >= 0 ? 0 : lastErrno(EAGAIN);
+}
+
+int JournalFolder::syncFolder() const {
+    errno = 0;
+    return ::fsync(m_dir) == 0 || errno == EINVAL ? 0 : lastErrno();
+}
+
+int JournalFolder::writeEntry(int serial, const std::string& bytes) {
+    const std::string name = entryName(m_sessionId, serial);
+    if (name.empty())
+        return EINVAL;
+    if (const int err = ensureSession(); err != 0)
+        return err;
+    const std::string temp = entryTempName(name);
+    ::unlinkat(m_dir, temp.c_str(), 0); // left by a write that failed
+    errno = 0;
+    const int fd = m_calls.open(entryPath(temp).c_str(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return lastErrno();
+    bool ok = writeAll(m_calls, fd, bytes.data(), bytes.size());
+    if (ok) {
+        errno = 0;
+        ok = m_calls.sync(fd) == 0 || errno == EINVAL;
+    }
+    int err = ok ? 0 : lastErrno();
+    errno = 0;
+    if (m_calls.close(fd) != 0 && err == 0)
+        err = lastErrno();
+    if (err == 0 && ::renameat(m_dir, temp.c_str(), m_dir, name.c_str()) != 0)
+        err = lastErrno();
+    if (err != 0) {
+        ::unlinkat(m_dir, temp.c_str(), 0);
+        return err;
+    }
+    return syncFolder();
+}
+
+int JournalFolder::removeEntry(int serial) {
+    const std::string name = entryName(m_sessionId, serial);
+    {
+        const std::lock_guard<std::mutex> hold(m_mutex);
+        if (m_lock < 0)
+            return 0; // nothing was ever written
+    }
+    if (name.empty())
+        return EINVAL;
+    ::unlinkat(m_dir, entryTempName(name).c_str(), 0);
+    errno = 0;
+    if (::unlinkat(m_dir, name.c_str(), 0) != 0)
+        return errno == ENOENT ? 0 : lastErrno();
+    return syncFolder();
+}
+
+std::vector<JournalFolder::Orphan> JournalFolder::claimOrphans() {
+    {
+        const std::lock_guard<std::mutex> hold(m_mutex);
+        // The one look-up a start without a journal costs.
+        if (openFolder(false) != 0)
+            return {};
+    }
+    const std::vector<std::string> names = folderNames(m_dir);
+
+    std::set<std::string> sessions;
+    for (const std::string& name : names) {
+        if (std::optional<std::string> id = parseSessionLockName(name))
+            sessions.insert(*id);
+        else if (std::optional<JournalEntryId> entry = parseEntryName(name))
+            sessions.insert(entry->sessionId);
+        else if (std::optional<JournalEntryId> temp = tempEntry(name))
+            sessions.insert(temp->sessionId);
+    }
+    sessions.erase(m_sessionId);
+    for (const std::string& id : sessions) {
+        if (m_claims.contains(id))
+            continue;
+        const int fd = takeLock(m_dir, sessionLockName(id));
+        if (fd >= 0)
+            m_claims.emplace(id, fd);
+    }
+
+    std::vector<Orphan> orphans;
+    for (const std::string& name : names) {
+        if (std::optional<JournalEntryId> temp = tempEntry(name)) {
+            if (m_claims.contains(temp->sessionId))
+                ::unlinkat(m_dir, name.c_str(), 0);
+            continue;
+        }
+        const std::optional<JournalEntryId> id = parseEntryName(name);
+        if (!id || !m_claims.contains(id->sessionId))
+            continue;
+        Orphan orphan;
+        const std::optional<std::string> bytes = readEntryFile(m_dir, name, orphan.modified);
+        if (!bytes)
+            continue;
+        std::optional<JournalEntry> entry = decodeJournalEntry(*bytes);
+        if (!entry)
+            continue;
+        orphan.fileName = name;
+        orphan.entry = std::move(*entry);
+        orphans.push_back(std::move(orphan));
+    }
+    std::sort(orphans.begin(), orphans.end(), [](const Orphan& a, const Orphan& b) {
+        if (a.modified.tv_sec != b.modified.tv_sec)
+            return a.modified.tv_sec < b.modified.tv_sec;
+        if (a.modified.tv_nsec != b.modified.tv_nsec)
+            return a.modified.tv_nsec < b.modified.tv_nsec;
+        return parseEntryName(a.fileName) < parseEntryName(b.fileName);
+    });
+    return orphans;
+}
+
+int JournalFolder::adopt(const std::string& orphanFileName, int serial) {
+    const std::optional<JournalEntryId> id = parseEntryName(orphanFileName);
+    const std::string name = entryName(m_sessionId, serial);
+    if (!id || !m_claims.contains(id->sessionId) || name.empty())
+        return EINVAL;
+    if (const int err = ensureSession(); err != 0)
+        return err;
+    errno = 0;
+    if (::renameat(m_dir, orphanFileName.c_str(), m_dir, name.c_str()) != 0)
+        return lastErrno();
+    return syncFolder();
+}
+
+int JournalFolder::removeOrphan(const std::string& orphanFileName) {
+    const std::optional<JournalEntryId> id = parseEntryName(orphanFileName);
+    if (!id || !m_claims.contains(id->sessionId))
+        return EINVAL;
+    errno = 0;
+    if (::unlinkat(m_dir, orphanFileName.c_str(), 0) != 0)
+        return errno == ENOENT ? 0 : lastErrno();
+    return 0;
+}
+
+void JournalFolder::releaseClaims() {
+    for (const auto& [id, fd] : m_claims)
+        dropLock(m_dir, sessionLockName(id), fd);
+    m_claims.clear();
+    if (m_dir >= 0)
+        syncFolder();
+}
+
+} // namespace larnowe

@@ -1,0 +1,73 @@
+#include "platform/journalwriter.h"
+
+#include "platform/journalfolder.h"
+
+#include <QtGlobal>
+#include <cstring>
+
+namespace larnowe {
+
+JournalWriter::JournalWriter(JournalFolder& folder) : m_folder(folder) {
+    // One thread: the jobs of one entry never overtake each other.
+    m_pool.setMaxThreadCount(1);
+}
+
+JournalWriter::~JournalWriter() {
+    waitForDone();
+}
+
+void JournalWriter::write(int serial, std::function<std::string()> bytes) {
+    if (bytes)
+        post(serial, std::move(bytes));
+}
+
+void JournalWriter::remove(int serial) {
+    post(serial, Job());
+}
+
+void JournalWriter::waitForDone() {
+    m_pool.waitForDone();
+}
+
+void JournalWriter::post(int serial, Job job) {
+    bool queued = false;
+    {
+        const std::lock_guard<std::mutex> hold(m_mutex);
+        queued = m_pending.contains(serial);
+        m_pending[serial] = std::move(job);
+    }
+    if (!queued)
+        m_pool.start([this, serial] { run(serial); });
+}
+
+void JournalWriter::run(int serial) {
+    Job job;
+    {
+        const std::lock_guard<std::mutex> hold(m_mutex);
+        auto it = m_pending.find(serial);
+        if (it == m_pending.end())
+            return;
+        job = std::move(it->second);
+        m_pending.erase(it);
+    }
+    const bool removing = !job;
+    const int err = removing ? m_folder.removeEntry(serial) : m_folder.writeEntry(serial, job());
+    report(serial, err, removing);
+}
+
+void JournalWriter::report(int serial, int err, bool removing) {
+    const std::lock_guard<std::mutex> hold(m_mutex);
+    if (err == 0) {
+        m_failing = false;
+        return;
+    }
+    // Typing goes on and the recipe is still in its window: a box on every
+    // keystroke would not help. The first failure of a run of them is told.
+    if (!m_failing)
+        qWarning("Larnowe: the recovery journal in %s could not %s entry %d: %s",
+                 m_folder.path().c_str(), removing ? "remove" : "write", serial,
+                 std::strerror(err));
+    m_failing = true;
+}
+
+} // namespace larnowe

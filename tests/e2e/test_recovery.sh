@@ -1,0 +1,148 @@
+#!/bin/bash
+# A run killed with unsaved changes in two recipes (one opened from a file,
+# one new): the next start asks once, brings both back, and Save writes the
+# opened one to its own file and asks a name for the new one. Then a run
+# ended by SIGTERM keeps what was typed a moment before.
+source "$(dirname "$0")/lib.sh" "$@"
+
+keys() { xdotool key --delay 80 "$@"; }
+text() { xdotool type --delay 40 "$1"; }
+RECOVERY=$XDG_STATE_HOME/larnowe/recovery
+
+entries() { find "$RECOVERY" -maxdepth 1 -name '*.entry' 2>/dev/null | wc -l; }
+
+# Waits up to 3 s for the journal to hold $1 entries.
+wait_entries() {
+    for _ in $(seq 30); do
+        [ "$(entries)" -eq "$1" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+wait_bytes() {
+    for _ in $(seq 100); do
+        cmp -s "$1" "$2" && return 0
+        sleep 0.1
+    done
+    echo "--- $1:" >&2
+    od -An -c "$1" >&2 || true
+    echo "--- expected:" >&2
+    od -An -c "$2" >&2
+    return 1
+}
+
+gone() {
+    for _ in $(seq 100); do
+        xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
+        sleep 0.1
+    done
+    fail "window $1 stayed open"
+}
+
+# The text of the message box $1: a triple click selects its label's whole
+# paragraph, which X hands out as the primary selection.
+box_text() {
+    local X Y WIDTH HEIGHT SCREEN WINDOW got
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    for _ in 1 2 3 4 5; do
+        xdotool mousemove $((X + WIDTH / 2)) $((Y + 27)) click --repeat 3 --delay 60 1
+        sleep 0.3
+        got=$(xclip -o -selection primary 2>/dev/null || true)
+        [ -n "$got" ] && { echo "$got"; return 0; }
+    done
+    return 1
+}
+
+printf '1/2/97\0\0Soup\0\0Water\r\nSalt\0\0\0\0Me\0\0' >soup.txt
+printf '1/2/97X\0\0Soup\0\0Water\r\nSalt\0\0\0\0Me\0\0' >soup-edited.bin
+printf '3/4/98\0\0\0\0Flour\0\0\0\0\0\0' >pie.bin
+
+start_display
+start_app
+sleep 0.5
+
+keys ctrl+o
+wait_window '^Open File$' >/dev/null || fail "no open dialog"
+sleep 0.5
+text "soup.txt"
+keys Return
+gone '^Open File$'
+sleep 0.5
+text "X"
+wait_entries 1 || fail "the opened recipe's edit was not journaled within 3 s"
+
+keys ctrl+n
+sleep 0.5
+text "3/4/98"
+keys Tab
+text "Flour"
+wait_entries 2 || fail "the new recipe was not journaled within 3 s"
+shot before-kill
+
+kill -9 "$APP_PID"
+wait "$APP_PID" 2>/dev/null || true
+cmp -s soup.txt <(printf '1/2/97\0\0Soup\0\0Water\r\nSalt\0\0\0\0Me\0\0') || fail "soup.txt changed"
+
+start_app
+BOX=$(wait_window '^Confirm$' 100) || fail "no recovery question"
+sleep 0.5
+shot question
+QUESTION=$(box_text "$BOX") || fail "the question's text could not be read"
+[ "$QUESTION" = "Larnowe was not closed properly. Do you wish to recover 2 unsaved recipes?" ] ||
+    fail "the question reads: $QUESTION"
+# start_app gave the main window the keyboard; without a window manager a
+# click does not move it.
+xdotool windowfocus --sync "$BOX"
+keys Return
+gone '^Confirm$'
+xdotool windowfocus --sync "$MAIN_WIN"
+sleep 0.5
+shot recovered
+
+# Window > 1 is the older entry, the opened recipe; Save writes it back
+# where it came from.
+keys alt+w
+sleep 0.3
+keys 1
+sleep 0.3
+keys ctrl+s
+wait_bytes soup.txt soup-edited.bin || fail "Save did not write the recovered recipe to its file"
+
+# The new one has no file: Save asks for a name.
+keys alt+w
+sleep 0.3
+keys 2
+sleep 0.3
+keys ctrl+s
+wait_window '^Save File As\.\.\.$' >/dev/null || fail "Save of the recovered new recipe asked no name"
+sleep 0.5
+keys ctrl+a
+text "pie"
+keys Return
+gone '^Save File As\.\.\.$'
+wait_bytes pie.txt pie.bin || fail "pie.txt does not hold the recovered recipe"
+
+# Both saved: Exit asks nothing and leaves no entry.
+keys alt+f
+sleep 0.3
+keys x
+wait_app_exit || fail "the program did not end after Exit"
+[ "$(entries)" -eq 0 ] || fail "entries left after Exit: $(ls "$RECOVERY")"
+
+# Nothing to recover: no question. Typing, then SIGTERM before the entry is
+# due: the text is on disk when the process has ended.
+start_app
+sleep 1.5
+xdotool search --onlyvisible --name '^Confirm$' >/dev/null 2>&1 && fail "asked with nothing to recover"
+keys ctrl+n
+sleep 0.5
+text "5/6/99"
+kill -TERM "$APP_PID"
+status=0
+wait_app_exit || status=$?
+APP_PID=
+[ "$status" -eq 143 ] || fail "SIGTERM did not end the program by the signal (status $status)"
+[ "$(entries)" -eq 1 ] || fail "SIGTERM left $(entries) entries"
+grep -q "5/6/99" "$RECOVERY"/*.entry || fail "the entry lacks the last text typed"
+echo "PASS"

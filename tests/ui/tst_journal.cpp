@@ -1,0 +1,596 @@
+// The recovery journal: what typing puts on disk, when entries go, what a
+// start after a crash offers back, and which files it will not read.
+
+#include "fakefiles.h"
+#include "fakes.h"
+
+#include "core/journal.h"
+#include "documents/childwin.h"
+#include "documents/recoveryjournal.h"
+#include "platform/journalfolder.h"
+#include "platform/qtfiles.h"
+#include "platform/terminationsignals.h"
+#include "platform/tooltips.h"
+#include "shell/mainform.h"
+#include "shell/recipewindowlist.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace larnowe;
+using namespace larnowe::test;
+using namespace std::string_literals;
+
+namespace {
+
+using Field = TMDIChild::Field;
+
+const std::string kSoup = "1/2/97\0\0Soup\0\0Water\r\nSalt\0\0\0\0Me\0\0"s;
+const QString kDead = QStringLiteral("111-dead");
+
+QByteArray bytes(const std::string& s) {
+    return QByteArray(s.data(), qsizetype(s.size()));
+}
+
+std::string entryBytes(const std::string& path, const std::string& caption,
+                       const std::string& record) {
+    return encodeJournalEntry(JournalEntry{path, caption, record});
+}
+
+// A main window with a journal in a private state folder, in a scratch
+// current directory.
+struct Scene {
+    QTemporaryDir dir;
+    QString previousDir = QDir::currentPath();
+    QByteArray previousStateHome = qgetenv("XDG_STATE_HOME");
+    QString recovery;
+    FakePlatform fakes;
+    std::unique_ptr<JournalFolder> folder;
+    ToolTips toolTips;
+    std::unique_ptr<TMainForm> main;
+
+    // The system calls behind the entries' content, given the folder.
+    using CallsFor = std::function<FileSyscalls(const QString& recovery)>;
+
+    explicit Scene(const CallsFor& callsFor = {}) {
+        QDir::setCurrent(dir.path());
+        qputenv("XDG_STATE_HOME", QFile::encodeName(dir.filePath(QStringLiteral("state"))));
+        recovery = QString::fromStdString(programStateFolder()) + QStringLiteral("/recovery");
+        folder = std::make_unique<JournalFolder>(
+            recovery.toStdString(), callsFor ? callsFor(recovery) : FileSyscalls::real());
+        Platform p = fakes.services();
+        p.journal = folder.get();
+        main = std::make_unique<TMainForm>(p, toolTips);
+    }
+    ~Scene() {
+        main.reset();
+        folder.reset();
+        qputenv("XDG_STATE_HOME", previousStateHome);
+        QDir::setCurrent(previousDir);
+    }
+
+    RecoveryJournal& journal() { return *main->recoveryJournal(); }
+    TMDIChild* newRecipe() {
+        main->FileNewItemClick();
+        return main->recipes().active();
+    }
+    TMDIChild* open(const QString& path) {
+        fakes.fileDialogs.openAnswers << path;
+        main->FileOpenItemClick();
+        return main->recipes().active();
+    }
+    QString own(int serial) const {
+        return recovery + u'/' + QString::fromStdString(entryName(folder->sessionId(), serial));
+    }
+    QStringList files() const {
+        return QDir(recovery).entryList(
+            QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    }
+
+    // What a run that ended left behind: its entries, made as it makes them.
+    QString plant(const QString& name, const QByteArray& content, time_t mtime = 1000) {
+        QDir().mkpath(recovery);
+        ::chmod(QFile::encodeName(recovery).constData(), 0700);
+        const QString path = recovery + u'/' + name;
+        writeBytes(path, content);
+        ::chmod(QFile::encodeName(path).constData(), 0600);
+        const timespec times[2] = {{mtime, 0}, {mtime, 0}};
+        ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
+        return path;
+    }
+    QString plantDead(int serial, const std::string& content, time_t mtime = 1000) {
+        return plant(QString::fromStdString(entryName(kDead.toStdString(), serial)), bytes(content),
+                     mtime);
+    }
+};
+
+// Key presses carrying the characters, so any character can be typed.
+void typeInto(QWidget* field, const QString& text) {
+    for (const QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(field, &press);
+        QApplication::sendEvent(field, &release);
+    }
+}
+
+void typeSoup(TMDIChild* c) {
+    typeInto(c->Edit1, QStringLiteral("1/2/97"));
+    typeInto(c->Memo1, QStringLiteral("Water"));
+    QTest::keyClick(c->Memo1, Qt::Key_Return);
+    typeInto(c->Memo1, QStringLiteral("Salt"));
+    typeInto(c->Edit2, QStringLiteral("Soup"));
+    typeInto(c->Edit3, QStringLiteral("Me"));
+}
+
+QStringList fieldsOf(const TMDIChild* c) {
+    QStringList out;
+    for (int f = 0; f < TMDIChild::FieldCount; ++f)
+        out << c->fieldText(Field(f));
+    return out;
+}
+
+bool allModified(const TMDIChild* c) {
+    for (int f = 0; f < TMDIChild::FieldCount; ++f)
+        if (!c->isFieldModified(Field(f)))
+            return false;
+    return true;
+}
+
+enum class Settle { Save, SaveFails, CloseNo, CloseYesSaveFails, CloseYesSaveAsCancelled };
+enum class Bad {
+    Symlink,
+    Fifo,
+    WorldWritable,
+    GroupWritable,
+    OtherOwner,
+    Torn,
+    Empty,
+    NotAJournal,
+    TooBig,
+    Folder,
+    LiveOwner
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(larnowe::TMDIChild::Field)
+Q_DECLARE_METATYPE(Settle)
+Q_DECLARE_METATYPE(Bad)
+Q_DECLARE_METATYPE(larnowe::MessageBoxes::Button)
+
+class TestJournal : public QObject {
+    Q_OBJECT
+private slots:
+    void typingWritesTheRecordASaveWould_data();
+    void typingWritesTheRecordASaveWould();
+    void entryGoesOnlyWhenTheChangesAreSettled_data();
+    void entryGoesOnlyWhenTheChangesAreSettled();
+    void exitLeavesNothingBehind();
+    void failedJournalWriteKeepsThePreviousEntry();
+    void terminationSignalFlushesWithoutRemoving();
+    void recoveryRestoresAndAdopts();
+    void recoveryAnswers_data();
+    void recoveryAnswers();
+    void recoverySkipsUnsoundEntries_data();
+    void recoverySkipsUnsoundEntries();
+};
+
+void TestJournal::typingWritesTheRecordASaveWould_data() {
+    QTest::addColumn<QByteArray>("file"); // empty: a new recipe
+    QTest::addColumn<Field>("field");     // typed into at its end
+    QTest::addColumn<QString>("typed");   // empty: the soup, into every field
+    QTest::addColumn<QByteArray>("record");
+    QTest::addColumn<QString>("caption");
+
+    QTest::newRow("new recipe") << QByteArray() << TMDIChild::Date << QString() << bytes(kSoup)
+                                << QStringLiteral("Untitled1");
+    // Untouched fields keep their bytes: the Windows-1252 name and the memo's
+    // lone CR, which the widget shows as a line break.
+    const QByteArray cp1252 = bytes("1/2/97\0\0Caf\xe9\0\0Milk\rFoam\0\0\0\0Me\0\0"s);
+    QTest::newRow("opened Windows-1252 recipe")
+        << cp1252 << TMDIChild::Date << QStringLiteral("8")
+        << bytes("1/2/978\0\0Caf\xe9\0\0Milk\rFoam\0\0\0\0Me\0\0"s) << QStringLiteral("Caf\u00e9");
+    // Text Windows-1252 cannot hold: the whole recipe goes to UTF-8.
+    QTest::newRow("Windows-1252 recipe, typed beyond it")
+        << cp1252 << TMDIChild::RecipeFrom << QStringLiteral("\u03a9")
+        << bytes("1/2/97\0\0Caf\xc3\xa9\0\0Milk\r\nFoam\0\0\0\0Me\xce\xa9\0\0"s)
+        << QStringLiteral("Caf\u00e9");
+}
+
+void TestJournal::typingWritesTheRecordASaveWould() {
+    QFETCH(QByteArray, file);
+    QFETCH(Field, field);
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, record);
+    QFETCH(QString, caption);
+
+    Scene s;
+    std::string path;
+    TMDIChild* c = nullptr;
+    if (file.isEmpty()) {
+        c = s.newRecipe();
+    } else {
+        const QString p = s.dir.filePath(QStringLiteral("cafe.txt"));
+        writeBytes(p, file);
+        c = s.open(p);
+        path = p.toStdString();
+    }
+    QVERIFY(c);
+    s.journal().flush();
+    QVERIFY2(!QFileInfo::exists(s.recovery), "loading is no change");
+    if (typed.isEmpty()) {
+        typeSoup(c);
+    } else {
+        auto* line = qobject_cast<QLineEdit*>(c->fieldWidget(field));
+        line->end(false);
+        typeInto(line, typed);
+    }
+
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(s.own(0)), 3000);
+    QCOMPARE(readBytes(s.own(0)),
+             bytes(entryBytes(path, caption.toStdString(), record.toStdString())));
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(s.own(0)).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, mode_t(0600));
+    QCOMPARE(::stat(QFile::encodeName(s.recovery).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, mode_t(0700));
+}
+
+void TestJournal::entryGoesOnlyWhenTheChangesAreSettled_data() {
+    QTest::addColumn<Settle>("how");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("saved") << Settle::Save << false;
+    QTest::newRow("save failed") << Settle::SaveFails << true;
+    QTest::newRow("closed, No") << Settle::CloseNo << false;
+    QTest::newRow("closed, Yes, save failed") << Settle::CloseYesSaveFails << true;
+    QTest::newRow("closed, Yes, Save As cancelled") << Settle::CloseYesSaveAsCancelled << false;
+}
+
+void TestJournal::entryGoesOnlyWhenTheChangesAreSettled() {
+    QFETCH(Settle, how);
+    QFETCH(bool, kept);
+
+    Scene s;
+    TMDIChild* c = s.newRecipe();
+    typeSoup(c);
+    s.journal().flush();
+    const QByteArray before = readBytes(s.own(0));
+    QVERIFY(!before.isEmpty());
+
+    const QString target = s.dir.filePath(QStringLiteral("soup.txt"));
+    auto& messages = s.fakes.messages;
+    auto& files = s.fakes.files;
+    switch (how) {
+    case Settle::Save:
+        s.fakes.fileDialogs.saveAnswers << target;
+        s.main->FileSaveItemClick();
+        QCOMPARE(readBytes(target), bytes(kSoup));
+        break;
+    case Settle::SaveFails:
+        s.fakes.fileDialogs.saveAnswers << target;
+        files.failOpenWrite = ENOSPC;
+        files.writeOpenFailures = 1;
+        s.main->FileSaveItemClick();
+        QCOMPARE(messages.texts(), QStringList{QStringLiteral("An error occurred while saving")});
+        break;
+    case Settle::CloseNo:
+        messages.answers << MessageBoxes::No;
+        QVERIFY(c->close());
+        break;
+    case Settle::CloseYesSaveFails:
+        messages.answers << MessageBoxes::Yes;
+        s.fakes.fileDialogs.saveAnswers << target;
+        files.failOpenWrite = ENOSPC;
+        files.writeOpenFailures = 1;
+        QVERIFY(!c->close());
+        break;
+    case Settle::CloseYesSaveAsCancelled:
+        messages.answers << MessageBoxes::Yes;
+        s.fakes.fileDialogs.saveAnswers << QString();
+        QVERIFY(c->close());
+        break;
+    }
+    s.journal().flush();
+    QCOMPARE(QFile::exists(s.own(0)), kept);
+    if (kept)
+        QCOMPARE(readBytes(s.own(0)), before);
+
+    // The next edit after a save is journaled again, now with the file.
+    if (how == Settle::Save) {
+        typeInto(c->Edit3, QStringLiteral("!"));
+        s.journal().flush();
+        QCOMPARE(readBytes(s.own(0)),
+                 bytes(entryBytes(target.toStdString(), "Soup",
+                                  "1/2/97\0\0Soup\0\0Water\r\nSalt\0\0\0\0Me!\0\0"s)));
+    }
+}
+
+void TestJournal::exitLeavesNothingBehind() {
+    auto s = std::make_unique<Scene>();
+    const QString recovery = s->recovery;
+    typeSoup(s->newRecipe());
+    typeSoup(s->newRecipe());
+    s->journal().flush();
+    QCOMPARE(s->files().size(), 3); // two entries and this run's lock
+
+    s->fakes.messages.answers << MessageBoxes::No << MessageBoxes::No;
+    QVERIFY(s->main->close());
+    s->main.reset();
+    s->folder.reset();
+    QCOMPARE(QDir(recovery).entryList(QDir::AllEntries | QDir::System | QDir::Hidden |
+                                      QDir::NoDotAndDotDot),
+             QStringList());
+}
+
+void TestJournal::failedJournalWriteKeepsThePreviousEntry() {
+    std::unique_ptr<SyscallFaults> faults;
+    Scene s([&faults](const QString& recovery) {
+        faults = std::make_unique<SyscallFaults>(QString(), recovery);
+        return faults->calls();
+    });
+    TMDIChild* c = s.newRecipe();
+    typeSoup(c);
+    s.journal().flush();
+    const QByteArray before = readBytes(s.own(0));
+    QVERIFY(!before.isEmpty());
+
+    // Said once for the run of failures, not once per write.
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("could not write entry 0: No space")));
+    // Each step of a write that fails, as a kill at that moment would leave it.
+    for (const SyscallFaults::Call call :
+         {SyscallFaults::Open, SyscallFaults::Write, SyscallFaults::Sync, SyscallFaults::Close}) {
+        faults->fail(call, SyscallFaults::SafetyCopy, ENOSPC, 1);
+        typeInto(c->Edit3, QStringLiteral("!"));
+        s.journal().flush();
+        QCOMPARE(readBytes(s.own(0)), before);
+        QCOMPARE(s.files().size(), 2); // the entry and the lock: no temporary file left
+    }
+    // Once the disk has room again the latest text goes in.
+    typeInto(c->Edit3, QStringLiteral("?"));
+    s.journal().flush();
+    QVERIFY(readBytes(s.own(0)).endsWith(QByteArray("Me!!!!?\0\0", 9)));
+}
+
+void TestJournal::terminationSignalFlushesWithoutRemoving() {
+    Scene s;
+    TMDIChild* c = s.newRecipe();
+    typeSoup(c);
+    s.journal().flush();
+    typeInto(c->Edit3, QStringLiteral(" too"));
+
+    TerminationSignals endings;
+    int received = 0;
+    connect(&endings, &TerminationSignals::received, this, [&](int signal) {
+        QCOMPARE(signal, SIGTERM);
+        ++received;
+        s.journal().flush(); // what main() does before it ends the process
+    });
+    ::kill(::getpid(), SIGTERM);
+    QTRY_COMPARE(received, 1);
+    // The latest text at once, not when the edit's delay is up.
+    QCOMPARE(
+        readBytes(s.own(0)),
+        bytes(entryBytes("", "Untitled1", "1/2/97\0\0Soup\0\0Water\r\nSalt\0\0\0\0Me too\0\0"s)));
+}
+
+void TestJournal::recoveryRestoresAndAdopts() {
+    if (!OtherProgramLock::available())
+        QSKIP("flock(1) is not installed");
+    Scene s;
+    const QString original = s.dir.filePath(QStringLiteral("soup.txt"));
+    const std::string edited = "1/2/98\0\0Soup\0\0Water\r\nSalt\0\0\0\0Me\0\0"s;
+    // Two runs that ended, the newer entry first in name order.
+    s.plant(QStringLiteral("222-a.0.entry"),
+            bytes(entryBytes(original.toStdString(), "Soup", edited)), 2000);
+    s.plant(QStringLiteral("111-b.4.entry"),
+            bytes(entryBytes("", "Untitled1", "\0\0Pie\0\0\0\0\0\0\0\0"s)), 1000);
+    s.plant(QStringLiteral("111-b.5.entry.tmp"), QByteArray("larnowe-journal 1\npath"));
+    s.plant(QStringLiteral("session-111-b.lock"), QByteArray());
+    // A run still going: its lock is held, its entry is not ours to offer.
+    const QString live = s.plant(QStringLiteral("333-c.0.entry"),
+                                 bytes(entryBytes("", "Untitled1", "\0\0\0\0\0\0\0\0\0\0"s)));
+    const QString liveLock = s.plant(QStringLiteral("session-333-c.lock"), QByteArray());
+    OtherProgramLock running(liveLock, QStringLiteral("-x"));
+    QVERIFY(running.holding());
+
+    s.fakes.messages.answers << MessageBoxes::Yes;
+    s.journal().offerRecovery();
+    QCOMPARE(s.fakes.messages.texts(),
+             QStringList{QStringLiteral(
+                 "Larnowe was not closed properly. Do you wish to recover 2 unsaved recipes?")});
+    QCOMPARE(s.fakes.messages.calls[0].kind, MessageBoxes::Kind::Confirm);
+    QCOMPARE(s.fakes.messages.calls[0].buttons, MessageBoxes::Yes | MessageBoxes::No);
+
+    // Oldest first, so the newest is the active one.
+    RecipeWindowList& windows = s.main->recipes();
+    QCOMPARE(windows.count(), 2);
+    TMDIChild* pie = windows.at(1);
+    TMDIChild* soup = windows.at(0);
+    QCOMPARE(pie->windowTitle(), QStringLiteral("Untitled1"));
+    QCOMPARE(fieldsOf(pie), (QStringList{"", "Pie", "", "", ""}));
+    QCOMPARE(pie->HasFile, 0);
+    QCOMPARE(soup->windowTitle(), QStringLiteral("Soup"));
+    QCOMPARE(fieldsOf(soup), (QStringList{"1/2/98", "Soup", "Water\nSalt", "", "Me"}));
+    QCOMPARE(soup->HasFile, 1);
+    QCOMPARE(soup->filePath, original);
+    QVERIFY(allModified(pie));
+    QVERIFY(allModified(soup));
+
+    // Both are this run's entries now; the dead run's leftovers are gone and
+    // the running copy's files are as they were.
+    QStringList expected{"333-c.0.entry", "session-333-c.lock", QFileInfo(s.own(0)).fileName(),
+                         QFileInfo(s.own(1)).fileName(),
+                         QString::fromStdString(sessionLockName(s.folder->sessionId()))};
+    expected.sort();
+    QCOMPARE(s.files(), expected);
+    QCOMPARE(readBytes(s.own(1)), bytes(entryBytes(original.toStdString(), "Soup", edited)));
+    QCOMPARE(readBytes(live), bytes(entryBytes("", "Untitled1", "\0\0\0\0\0\0\0\0\0\0"s)));
+
+    // Save goes back to the recipe's own file, byte for byte; its entry goes.
+    s.main->FileSaveItemClick();
+    QCOMPARE(readBytes(original), bytes(edited));
+    s.journal().flush();
+    QVERIFY(!QFile::exists(s.own(1)));
+    // Closing the other asks the save question.
+    s.fakes.messages.answers << MessageBoxes::No;
+    QVERIFY(pie->close());
+    QCOMPARE(s.fakes.messages.texts().last(), QStringLiteral("Do you wish to save your changes?"));
+    s.journal().flush();
+    QVERIFY(!QFile::exists(s.own(0)));
+}
+
+void TestJournal::recoveryAnswers_data() {
+    QTest::addColumn<int>("planted");
+    QTest::addColumn<MessageBoxes::Button>("answer");
+    QTest::addColumn<int>("windows");
+    QTest::addColumn<int>("left"); // the dead run's entries still on disk
+
+    QTest::newRow("nothing to recover") << 0 << MessageBoxes::None << 0 << 0;
+    QTest::newRow("No drops them") << 3 << MessageBoxes::No << 0 << 0;
+    QTest::newRow("box closed keeps them") << 3 << MessageBoxes::None << 0 << 3;
+    QTest::newRow("Yes, ten at most") << 12 << MessageBoxes::Yes << 10 << 2;
+}
+
+void TestJournal::recoveryAnswers() {
+    QFETCH(int, planted);
+    QFETCH(MessageBoxes::Button, answer);
+    QFETCH(int, windows);
+    QFETCH(int, left);
+
+    Scene s;
+    for (int i = 0; i < planted; ++i)
+        s.plantDead(i, entryBytes("", "Untitled1", "\0\0Pie\0\0\0\0\0\0\0\0"s), 1000 + i);
+    s.fakes.messages.answers << answer;
+    s.journal().offerRecovery();
+
+    const QStringList asked = s.fakes.messages.texts();
+    if (planted == 0) {
+        QCOMPARE(asked, QStringList());
+        QVERIFY2(!QFileInfo::exists(s.recovery), "a start with nothing to recover makes nothing");
+        return;
+    }
+    // One question for them all, the window limit's box never.
+    QCOMPARE(asked, QStringList{QString::fromStdString(recoveryQuestion(planted))});
+    QCOMPARE(s.main->recipes().count(), windows);
+    int dead = 0;
+    for (const QString& name : s.files())
+        if (name.startsWith(kDead + u'.'))
+            ++dead;
+    QCOMPARE(dead, left);
+    // What stays on disk is offered again at the next start.
+    if (left > 0) {
+        Scene next;
+        for (const QString& name : s.files())
+            if (name.startsWith(kDead + u'.'))
+                next.plant(name, readBytes(s.recovery + u'/' + name));
+        next.journal().offerRecovery();
+        QCOMPARE(next.fakes.messages.texts(),
+                 QStringList{QString::fromStdString(recoveryQuestion(left))});
+    }
+}
+
+void TestJournal::recoverySkipsUnsoundEntries_data() {
+    QTest::addColumn<Bad>("bad");
+    QTest::newRow("symlink to an entry elsewhere") << Bad::Symlink;
+    QTest::newRow("FIFO") << Bad::Fifo;
+    QTest::newRow("world-writable") << Bad::WorldWritable;
+    QTest::newRow("group-writable") << Bad::GroupWritable;
+    QTest::newRow("another user's") << Bad::OtherOwner;
+    QTest::newRow("torn") << Bad::Torn;
+    QTest::newRow("empty") << Bad::Empty;
+    QTest::newRow("not a journal") << Bad::NotAJournal;
+    QTest::newRow("too big") << Bad::TooBig;
+    QTest::newRow("a folder") << Bad::Folder;
+    QTest::newRow("owner still running") << Bad::LiveOwner;
+}
+
+void TestJournal::recoverySkipsUnsoundEntries() {
+    QFETCH(Bad, bad);
+
+    Scene s;
+    const std::string good = entryBytes("", "Untitled1", "\0\0Pie\0\0\0\0\0\0\0\0"s);
+    s.plantDead(0, good);
+    QString name = QString::fromStdString(entryName(kDead.toStdString(), 1));
+    const QString elsewhere = s.dir.filePath(QStringLiteral("elsewhere.entry"));
+    std::unique_ptr<OtherProgramLock> running;
+    QString path = s.recovery + u'/' + name;
+    const QByteArray encodedPath = QFile::encodeName(path);
+    switch (bad) {
+    case Bad::Symlink:
+        writeBytes(elsewhere, bytes(good));
+        QVERIFY(QFile::link(elsewhere, path));
+        break;
+    case Bad::Fifo:
+        QCOMPARE(::mkfifo(encodedPath.constData(), 0600), 0);
+        break;
+    case Bad::WorldWritable:
+    case Bad::GroupWritable:
+        s.plantDead(1, good);
+        ::chmod(encodedPath.constData(), bad == Bad::WorldWritable ? 0602 : 0620);
+        break;
+    case Bad::OtherOwner:
+        s.plantDead(1, good);
+        if (::chown(encodedPath.constData(), 65534, 65534) != 0)
+            QSKIP("changing a file's owner needs root");
+        break;
+    case Bad::Torn:
+        s.plantDead(1, good.substr(0, good.size() - 3));
+        break;
+    case Bad::Empty:
+        s.plantDead(1, "");
+        break;
+    case Bad::NotAJournal:
+        s.plantDead(1, kSoup);
+        break;
+    case Bad::TooBig:
+        s.plantDead(1, good);
+        QCOMPARE(::truncate(encodedPath.constData(), off_t(JournalFolder::kMaxEntryBytes) + 1), 0);
+        break;
+    case Bad::Folder:
+        QVERIFY(QDir().mkdir(path));
+        break;
+    case Bad::LiveOwner:
+        if (!OtherProgramLock::available())
+            QSKIP("flock(1) is not installed");
+        name = QStringLiteral("333-beef.0.entry");
+        path = s.plant(name, bytes(good));
+        running = std::make_unique<OtherProgramLock>(
+            s.plant(QStringLiteral("session-333-beef.lock"), QByteArray()), QStringLiteral("-x"));
+        QVERIFY(running->holding());
+        break;
+    }
+    struct stat before {};
+    QCOMPARE(::lstat(QFile::encodeName(path).constData(), &before), 0);
+
+    s.fakes.messages.answers << MessageBoxes::Yes;
+    s.journal().offerRecovery();
+    QCOMPARE(s.fakes.messages.texts(), QStringList{QString::fromStdString(recoveryQuestion(1))});
+    QCOMPARE(s.main->recipes().count(), 1);
+    QCOMPARE(s.main->recipes().at(0)->fieldText(TMDIChild::RecipeName), QStringLiteral("Pie"));
+    // Left exactly as it was, and nothing followed out of the folder.
+    struct stat after {};
+    QCOMPARE(::lstat(QFile::encodeName(path).constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(after.st_size, before.st_size);
+    if (bad == Bad::Symlink)
+        QCOMPARE(readBytes(elsewhere), bytes(good));
+}
+
+QTEST_MAIN(TestJournal)
+#include "tst_journal.moc"
