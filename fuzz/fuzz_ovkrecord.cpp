@@ -6,6 +6,7 @@
 
 #include "core/ovkrecord.h"
 #include "core/textcodec.h"
+#include "memorysource.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -16,6 +17,7 @@
 #include <string_view>
 
 using namespace larnowe;
+using larnowe::test::MemorySource;
 
 namespace {
 
