@@ -3,12 +3,14 @@
 
 #include "core/ovkrecord.h"
 #include "core/textcodec.h"
+#include "memorysource.h"
 
 #include <benchmark/benchmark.h>
 #include <cstring>
 #include <string>
 
 using namespace larnowe;
+using larnowe::test::MemorySource;
 
 namespace {
 

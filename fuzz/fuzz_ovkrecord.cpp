@@ -7,6 +7,7 @@
 #include "check.h"
 #include "core/ovkrecord.h"
 #include "core/textcodec.h"
+#include "memorysource.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -17,6 +18,7 @@
 #include <string_view>
 
 using namespace larnowe;
+using larnowe::test::MemorySource;
 
 namespace {
 

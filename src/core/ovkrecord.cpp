@@ -65,15 +65,6 @@ bool writeRecipe(const RecipeFields& fields, ByteSink& sink) {
     return true;
 }
 
-long MemorySource::read(char* buf, std::size_t n) {
-    ++m_calls;
-    const std::size_t count = std::min({n, m_maxChunk, m_bytes.size() - m_pos});
-    if (count > 0)
-        std::memcpy(buf, m_bytes.data() + m_pos, count);
-    m_pos += count;
-    return static_cast<long>(count);
-}
-
 namespace {
 
 constexpr int kEndByte = 26;

@@ -51,7 +51,7 @@ std::string encodeRecipe(const RecipeFields& fields);
 void encodeRecipe(const RecipeFields& fields, std::string& out);
 
 // Where the reader gets its bytes. A file implementation lives in the platform
-// layer; MemorySource below serves tests, the benchmark and the fuzzer.
+// layer.
 class ByteSource {
 public:
     virtual ~ByteSource();
@@ -63,30 +63,6 @@ public:
     // Bytes still to come, or -1 if unknown. Only used to size a large field
     // once instead of growing it; a wrong hint costs memory, never correctness.
     virtual std::int64_t sizeHint() const { return -1; }
-};
-
-// Serves a byte range, at most maxChunk bytes per read (to exercise chunk
-// boundaries). Counts what it handed out, so a caller can check that nothing
-// past the record was taken.
-class MemorySource final : public ByteSource {
-public:
-    explicit MemorySource(std::string_view bytes, std::size_t maxChunk = SIZE_MAX)
-        : m_bytes(bytes), m_maxChunk(maxChunk == 0 ? 1 : maxChunk) {}
-
-    long read(char* buf, std::size_t n) override;
-    int lastError() const override { return 0; }
-    std::int64_t sizeHint() const override {
-        return static_cast<std::int64_t>(m_bytes.size() - m_pos);
-    }
-
-    std::size_t delivered() const { return m_pos; }
-    int readCalls() const { return m_calls; }
-
-private:
-    std::string_view m_bytes;
-    std::size_t m_maxChunk;
-    std::size_t m_pos = 0;
-    int m_calls = 0;
 };
 
 struct LoadResult final {

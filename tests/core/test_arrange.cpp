@@ -1,3 +1,4 @@
+#include "casenames.h"
 #include "core/arrange.h"
 
 #include <gtest/gtest.h>
@@ -6,11 +7,12 @@ using namespace larnowe;
 
 namespace {
 
+using larnowe::test::caseName;
+using larnowe::test::PrintTo;
+
 bool overlaps(const Rect& a, const Rect& b) {
     return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
 }
-
-} // namespace
 
 struct CascadeCase {
     const char* name;
@@ -69,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                     230, 17},
         CascadeCase{
             "MinimizedAreSkipped", {kRecipe, kMinimized, kRecipe, kMinimized}, 1000, 700, 24}),
-    [](const ::testing::TestParamInfo<CascadeCase>& info) { return std::string(info.param.name); });
+    caseName);
 
 TEST(Cascade, TiledWindowsNoLongerShareAPlace) {
     const auto r = cascadeLayout({kTiled, kTiled}, 1280, 700, kRules);
@@ -78,6 +80,7 @@ TEST(Cascade, TiledWindowsNoLongerShareAPlace) {
 }
 
 struct TileCase {
+    const char* name;
     int n, w, h, minRow;
     int columns;
 };
@@ -107,11 +110,15 @@ TEST_P(Tile, CoversTheAreaWithoutOverlap) {
     EXPECT_EQ(columns, c.columns);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Tile,
-    ::testing::Values(TileCase{1, 800, 600, 100, 1}, TileCase{2, 800, 600, 100, 1},
-                      TileCase{6, 800, 600, 100, 1}, TileCase{7, 800, 600, 100, 2},
-                      TileCase{10, 800, 300, 100, 4}, TileCase{3, 800, 50, 100, 3}));
+INSTANTIATE_TEST_SUITE_P(Cases, Tile,
+                         ::testing::Values(TileCase{"OneWindow", 1, 800, 600, 100, 1},
+                                           TileCase{"TwoWindows", 2, 800, 600, 100, 1},
+                                           TileCase{"SixInOneColumn", 6, 800, 600, 100, 1},
+                                           TileCase{"SevenInTwoColumns", 7, 800, 600, 100, 2},
+                                           TileCase{"TenInFourColumns", 10, 800, 300, 100, 4},
+                                           TileCase{"ThreeSideBySideInALowArea", 3, 800, 50, 100,
+                                                    3}),
+                         caseName);
 
 TEST(Tile, TwoWindowsOneAboveTheOther) {
     const auto r = tileHorizontalLayout(2, 800, 601, 80);
@@ -126,3 +133,5 @@ TEST(Icons, RowsAlongTheBottomFromTheLeft) {
     EXPECT_EQ(r[2], (Rect{0, 340, 160, 30})); // two per row fit
     EXPECT_EQ(r[4], (Rect{0, 310, 160, 30}));
 }
+
+} // namespace

@@ -1,3 +1,4 @@
+#include "casenames.h"
 #include "core/fontlist.h"
 
 #include <gtest/gtest.h>
@@ -5,6 +6,9 @@
 using namespace larnowe;
 
 namespace {
+
+using larnowe::test::caseName;
+using larnowe::test::PrintTo;
 
 struct FontListCase {
     const char* name;
@@ -42,7 +46,6 @@ const FontListCase kCases[] = {
      {"Noto Sans CJK JP", "\xE6\x96\x87\xE6\xB3\x89\xE9\xA9\xBF"}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, FontList, testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, FontList, testing::ValuesIn(kCases), caseName);
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "casenames.h"
 #include "core/journal.h"
 #include "core/journaldebounce.h"
 #include "core/ovkrecord.h"
@@ -24,6 +25,9 @@ void PrintTo(JournalRefusal r, std::ostream* os) {
 
 namespace {
 
+using larnowe::test::caseName;
+using larnowe::test::PrintTo;
+
 // The recipe file's worked example: 1/2/97, Soup, Water CR LF Salt, (empty), Me.
 const std::string kSoupRecord = "1/2/97\0\0Soup\0\0Water\r\nSalt\0\0\0\0Me\0\0"s;
 const JournalEntry kSoupEntry{"/home/cook/Soup.txt", "Soup", kSoupRecord};
@@ -32,15 +36,6 @@ std::string hashHex(std::string_view bytes) {
     char text[17];
     std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(fnv1a64(bytes)));
     return text;
-}
-
-// Every table case shows as its name: test names stay readable and stable.
-template <class Case>
-requires requires(const Case& c) {
-    c.name;
-}
-void PrintTo(const Case& c, std::ostream* os) {
-    *os << c.name;
 }
 
 TEST(JournalEntryFormat, HashIsFnv1a64) {
@@ -97,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTripCase{
             "LargeRecord",
             {"/big", "big", encodeRecipe({"1", "big", std::string(1 << 20, 'x'), "y", ""})}}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 struct StoreCase {
     std::string name;
@@ -145,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
         StoreCase{"CharacterEndingAtTheLimitStays",
                   {"/s", std::string(kJournalCaptionMaxBytes - 2, 'c') + kE9 + "tail", kSoupRecord},
                   {"/s", std::string(kJournalCaptionMaxBytes - 2, 'c') + kE9, kSoupRecord}}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 // The soup entry's header in parts, so each refusal case breaks one of them.
 struct Parts {
@@ -285,7 +280,7 @@ INSTANTIATE_TEST_SUITE_P(
             recordEntry(encodeRecipe({std::string(kDateMaxBytes + 1, '7'), "", "", "", ""})),
             R::RecordNotLoadable},
         RefusalCase{"RecordEndsInDate", recordEntry("1/2/97\0"s), R::RecordNotLoadable}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 TEST(JournalEntryFormat, RecordDecidedLateInTheDateMatchesTheFileReader) {
     // Each Date step may take two bytes (a NUL and its follower): 48 such steps
@@ -339,7 +334,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SessionIdCase{"UpperCase", "4242-9F3A", false},
                     SessionIdCase{"NotHex", "4242-g", false}, SessionIdCase{"Dot", "42.42", false},
                     SessionIdCase{"Slash", "42/42", false}, SessionIdCase{"Space", "42 42", false}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 TEST(JournalNames, AreBuiltFromIdAndSerial) {
     EXPECT_EQ(sessionLockName("4242-9f3a"), "session-4242-9f3a.lock");
@@ -392,7 +387,7 @@ INSTANTIATE_TEST_SUITE_P(
                     EntryNameCase{"IdTooLong", std::string(41, 'a') + ".7.entry", std::nullopt},
                     EntryNameCase{"OtherFile", "notes.txt", std::nullopt},
                     EntryNameCase{"Empty", "", std::nullopt}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 TEST(JournalNames, LockNamesParseToTheirIdOnly) {
     EXPECT_EQ(parseSessionLockName("session-4242-9f3a.lock"), "4242-9f3a");
@@ -439,7 +434,7 @@ INSTANTIATE_TEST_SUITE_P(
             "OwnAlsoAmongLive", {"aa-1.1.entry", "bb-2.1.entry"}, {"aa-1"}, "aa-1", {{"bb-2", 1}}},
         OrphanCase{"NameListedTwice", {"bb-2.1.entry", "bb-2.1.entry"}, {}, "aa-1", {{"bb-2", 1}}},
         OrphanCase{"EmptyFolder", {}, {"bb-2"}, "aa-1", {}}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 // ---- Debounce
 
@@ -523,7 +518,7 @@ INSTANTIATE_TEST_SUITE_P(
         DebounceCase{"Saved", {{E, 1000}, {Event::Saved, 0}}, std::nullopt},
         DebounceCase{"EditAfterSaved", {{E, 1000}, {Event::Saved, 0}, {E, 1200}}, 1700},
         DebounceCase{"Cleared", {{E, 1000}, {E, 1100}, {Event::Clear, 0}}, std::nullopt}),
-    [](const auto& info) { return info.param.name; });
+    caseName);
 
 TEST(RecoveryQuestion, CountsRecipesInWords) {
     EXPECT_EQ(recoveryQuestion(1),

@@ -1,3 +1,4 @@
+#include "casenames.h"
 #include "core/optionsmodel.h"
 
 #include <algorithm>
@@ -10,6 +11,9 @@
 using namespace larnowe;
 
 namespace {
+
+using larnowe::test::caseName;
+using larnowe::test::PrintTo;
 
 const ColorValue kWindowText = ColorValue::system(ColorValue::SystemColor::WindowText);
 
@@ -75,11 +79,6 @@ struct SequenceCase {
     bool enabled; // OK and Apply after the events
 };
 
-// Keeps the discovered test names free of raw object bytes.
-void PrintTo(const SequenceCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class ChangeTracking : public ::testing::TestWithParam<SequenceCase> {};
 
 TEST_P(ChangeTracking, ButtonsFollowWhetherAnythingDiffersFromBaseline) {
@@ -118,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {up, font("Arial"), style("Underline"), set(CB2, false), down,
                       font("MS Sans Serif"), set(CB2, true), style("Normal")},
                      false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 TEST_F(OptionsDialogRules, FirstActivationShowsMainWindowAndDesignedSample) {
     host.main = {true, false, true}; // larn.ini "101"

@@ -1,5 +1,7 @@
+#include "casenames.h"
 #include "core/ovkrecord.h"
 #include "failingsource.h"
+#include "memorysource.h"
 
 #include <cerrno>
 #include <gtest/gtest.h>
@@ -7,7 +9,9 @@
 #include <vector>
 
 using namespace larnowe;
+using larnowe::test::caseName;
 using larnowe::test::FailingSource;
+using larnowe::test::MemorySource;
 using namespace std::string_literals;
 using namespace std::string_view_literals;
 
@@ -15,15 +19,14 @@ using namespace std::string_view_literals;
 // of other test files in the one test binary.
 namespace {
 
+using larnowe::test::PrintTo;
+
 const std::string kWorkedExample = "\x31\x2F\x32\x2F\x39\x37\x00\x00"
                                    "\x53\x6F\x75\x70\x00\x00"
                                    "\x57\x61\x74\x65\x72\x0D\x0A\x53\x61\x6C\x74\x00\x00"
                                    "\x00\x00"
                                    "\x4D\x65\x00\x00"s;
 const RecipeFields kWorkedFields{"1/2/97", "Soup", "Water\r\nSalt", "", "Me"};
-
-// Serves data in chunks of at most `chunk` bytes and fails with `error` once a
-// read would go past `failAt`.
 
 // Each load runs over memory and through a source in several chunk sizes, so
 // every case also crosses chunk boundaries at every position.
@@ -91,10 +94,6 @@ struct LoadCase {
     bool cutShort;
     std::uint64_t bytesUsed;
 };
-
-void PrintTo(const LoadCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class OvkRecordLoad : public ::testing::TestWithParam<LoadCase> {};
 
@@ -218,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {kDate48, repeat('N', 300), "i", "d", "f"},
                  false,
                  48 + 2 + 300 + 2 + 9}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 TEST(OvkRecordLoad, RoundTripsFieldsWithoutNulOrCtrlZ) {
     std::string big;
@@ -287,10 +286,6 @@ struct FailCase {
     int fieldsSet;
 };
 
-void PrintTo(const FailCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class OvkRecordReadError : public ::testing::TestWithParam<FailCase> {};
 
 TEST_P(OvkRecordReadError, KeepsTheFieldsCompletedBeforeTheFailure) {
@@ -317,7 +312,7 @@ INSTANTIATE_TEST_SUITE_P(Table, OvkRecordReadError,
                                            FailCase{"BetweenDirectionsNuls", 28, 3},
                                            FailCase{"InsideFrom", 30, 4},
                                            FailCase{"BeforeLastNul", 32, 4}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         caseName);
 
 // A size hint that is wrong either way changes nothing but the reservation.
 class HintingSource final : public ByteSource {

@@ -1,3 +1,4 @@
+#include "casenames.h"
 #include "core/preferences.h"
 #include "failingsource.h"
 
@@ -8,16 +9,18 @@
 #include <string>
 
 using namespace larnowe;
+using larnowe::test::caseName;
 using larnowe::test::FailingSource;
 
+namespace {
+
+using larnowe::test::PrintTo;
+
 struct BytesCase {
+    const char* name;
     std::string bytes;
     DisplayPreferences prefs;
 };
-
-void PrintTo(const BytesCase& c, std::ostream* os) {
-    *os << ::testing::PrintToString(c.bytes);
-}
 
 class PreferencesBytes : public ::testing::TestWithParam<BytesCase> {};
 
@@ -30,35 +33,35 @@ TEST_P(PreferencesBytes, OnlyOneMeansOn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PreferencesBytes,
-    ::testing::Values(
-        BytesCase{"111", {true, true, true}}, BytesCase{"101", {true, false, true}},
-        BytesCase{"010", {false, true, false}}, BytesCase{"000", {false, false, false}},
-        BytesCase{"", {false, false, false}}, BytesCase{"1", {true, false, false}},
-        BytesCase{"11", {true, true, false}}, BytesCase{"11\r\n", {true, true, false}},
-        BytesCase{"111\r\n", {true, true, true}}, BytesCase{"1101", {true, true, false}},
-        BytesCase{"x11", {false, true, true}}, BytesCase{" 1 ", {false, true, false}},
-        BytesCase{std::string("\0"
-                              "11",
-                              3),
-                  {false, true, true}},
-        // Ctrl-Z ends the data: what follows it reads as off.
-        BytesCase{"1\x1a"
-                  "1",
-                  {true, false, false}},
-        BytesCase{"\x1a"
-                  "11",
-                  {false, false, false}},
-        BytesCase{"11\x1a", {true, true, false}}, BytesCase{"111\x1a", {true, true, true}}),
-    [](const auto& info) {
-        // Hex of the bytes, so each row keeps a readable name.
-        std::string name = "bytes";
-        for (const unsigned char c : info.param.bytes) {
-            const char* digits = "0123456789abcdef";
-            name += digits[c >> 4];
-            name += digits[c & 0xF];
-        }
-        return name;
-    });
+    ::testing::Values(BytesCase{"Digits111", "111", {true, true, true}},
+                      BytesCase{"Digits101", "101", {true, false, true}},
+                      BytesCase{"Digits010", "010", {false, true, false}},
+                      BytesCase{"Digits000", "000", {false, false, false}},
+                      BytesCase{"Empty", "", {false, false, false}},
+                      BytesCase{"Digits1", "1", {true, false, false}},
+                      BytesCase{"Digits11", "11", {true, true, false}},
+                      BytesCase{"Digits11CrLf", "11\r\n", {true, true, false}},
+                      BytesCase{"Digits111CrLf", "111\r\n", {true, true, true}},
+                      BytesCase{"Digits1101", "1101", {true, true, false}},
+                      BytesCase{"LetterX11", "x11", {false, true, true}},
+                      BytesCase{"Space1Space", " 1 ", {false, true, false}},
+                      BytesCase{"Nul11",
+                                std::string("\0"
+                                            "11",
+                                            3),
+                                {false, true, true}},
+                      // Ctrl-Z ends the data: what follows it reads as off.
+                      BytesCase{"Digits1CtrlZ1",
+                                "1\x1a"
+                                "1",
+                                {true, false, false}},
+                      BytesCase{"CtrlZ11",
+                                "\x1a"
+                                "11",
+                                {false, false, false}},
+                      BytesCase{"Digits11CtrlZ", "11\x1a", {true, true, false}},
+                      BytesCase{"Digits111CtrlZ", "111\x1a", {true, true, true}}),
+    caseName);
 
 TEST(PreferencesBytes, PositionAfterCtrlZIsOffEvenWhenItHoldsOne) {
     const std::string bytes = "\x1a"
@@ -87,11 +90,6 @@ TEST(PreferencesBytes, DefaultContentIsTheDesignedState) {
     EXPECT_EQ(formatPreferences(DisplayPreferences{}), kDefaultPreferencesContent);
 }
 
-namespace {
-
-// Serves `data` at most `chunk` bytes a read; fails with EIO once `failAt`
-// bytes were handed out. Counts reads to show that nothing past the flags is asked for.
-
 struct ReadCase {
     const char* name;
     std::string data;
@@ -100,12 +98,6 @@ struct ReadCase {
     std::string applied; // one '1'/'0' per flag handed over, in order
     int error;
 };
-
-void PrintTo(const ReadCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-} // namespace
 
 class PreferencesRead : public ::testing::TestWithParam<ReadCase> {};
 
@@ -135,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(Table, PreferencesRead,
                                            ReadCase{"FailsAtOnce", "111", 3, 0, "", 5},
                                            ReadCase{"FailsAfterFirst", "011", 1, 1, "0", 5},
                                            ReadCase{"FailsAfterSecond", "111", 2, 2, "11", 5}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         caseName);
 
 TEST(PreferencesRead, AsksForNothingPastTheThirdByteOrACtrlZ) {
     FailingSource longFile("111\r\n", SIZE_MAX, 64);
@@ -148,3 +140,5 @@ TEST(PreferencesRead, AsksForNothingPastTheThirdByteOrACtrlZ) {
     readPreferences(stopped, [](std::size_t, bool) {});
     EXPECT_EQ(stopped.calls(), 1);
 }
+
+} // namespace

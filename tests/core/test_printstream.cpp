@@ -1,148 +1,23 @@
+#include "casenames.h"
 #include "core/printout.h"
 #include "core/printstream.h"
+#include "recordingsurface.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <iterator>
-#include <map>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 using namespace larnowe;
+using larnowe::test::caseName;
+using larnowe::test::RecordingSurface;
 
 namespace {
 
-// Deterministic metrics: every character 10 dots wide unless listed in
-// `widths`, bold one dot wider per character and one dot taller, cell height
-// equal to the font's character height, every string as high as the cell.
-class FakeSurface final : public PrintSurface {
-public:
-    struct Draw {
-        int x = 0;
-        int y = 0;
-        int page = 1;
-        std::string text;
-        std::string face;
-        ColorValue color;
-        int heightDots = 0;
-        FontStyle style;
-    };
-
-    int width = 1000;
-    int height = 100000;
-    int dpi = 144; // 12 pt = 24 dots
-    bool refuseJob = false;
-    int boldExtraHeight = 1;
-    int boldExtraWidth = 1;
-    std::optional<int> fixedCell;
-    std::optional<int> fixedAverage;
-    std::map<char32_t, int> widths;
-    int kernAV = 0; // "AV" narrower than "A" + "V", as real faces kern
-
-    std::vector<std::string> log; // job, draw, page and end calls in order
-    std::vector<Draw> draws;
-    int measures = 0;
-    bool splitCharacterSeen = false;
-
-    bool startJob(const std::string& docName) override {
-        if (refuseJob)
-            return false;
-        log.push_back("job '" + docName + "'");
-        m_page = 1;
-        return true;
-    }
-    void endJob() override { log.push_back("end"); }
-    void newPage() override {
-        log.push_back("page");
-        ++m_page;
-    }
-    int pageWidth() override { return width; }
-    int pageHeight() override { return height; }
-    int verticalDpi() override { return dpi; }
-
-    void selectFont(const std::string& face, ColorValue color, int heightDots,
-                    FontStyle style) override {
-        m_face = face;
-        m_color = color;
-        m_heightDots = heightDots;
-        m_style = style;
-    }
-    Extent measure(std::string_view utf8) override {
-        ++measures;
-        checkWhole(utf8);
-        int w = 0;
-        char32_t previous = 0;
-        for (std::size_t i = 0; i < utf8.size();) {
-            const char32_t c = decode(utf8, i);
-            const auto it = widths.find(c);
-            w += (it == widths.end() ? 10 : it->second) + (m_style.bold ? boldExtraWidth : 0);
-            if (previous == U'A' && c == U'V')
-                w -= kernAV;
-            previous = c;
-        }
-        return {w, cellHeight()};
-    }
-    int cellHeight() override {
-        return fixedCell ? *fixedCell : m_heightDots + (m_style.bold ? boldExtraHeight : 0);
-    }
-    int averageCharWidth() override {
-        return fixedAverage ? *fixedAverage : 10 + (m_style.bold ? boldExtraWidth : 0);
-    }
-    void drawText(int x, int y, std::string_view utf8) override {
-        checkWhole(utf8);
-        log.push_back("draw " + std::to_string(x) + "," + std::to_string(y) + " " +
-                      std::string(utf8));
-        draws.push_back({x, y, m_page, std::string(utf8), m_face, m_color, m_heightDots, m_style});
-    }
-
-    std::string drawnText() const {
-        std::string all;
-        for (const Draw& d : draws)
-            all += d.text;
-        return all;
-    }
-
-private:
-    static bool isContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
-    static std::size_t leadLength(unsigned char b) {
-        return (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 1;
-    }
-
-    static char32_t decode(std::string_view s, std::size_t& i) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        const std::size_t len = leadLength(b);
-        char32_t c = len == 1 ? b : b & (0x3F >> (len - 1));
-        std::size_t k = 1;
-        for (; k < len && i + k < s.size() && isContinuation(s[i + k]); ++k)
-            c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-        i += k;
-        return c;
-    }
-
-    // A string starting inside a character or ending before its last byte.
-    void checkWhole(std::string_view s) {
-        if (s.empty())
-            return;
-        if (isContinuation(s.front()))
-            splitCharacterSeen = true;
-        for (std::size_t back = 1; back <= 3 && back <= s.size(); ++back) {
-            const auto b = static_cast<unsigned char>(s[s.size() - back]);
-            if (isContinuation(b))
-                continue;
-            if (leadLength(b) > back)
-                splitCharacterSeen = true;
-            break;
-        }
-    }
-
-    int m_page = 1;
-    std::string m_face;
-    ColorValue m_color;
-    int m_heightDots = 0;
-    FontStyle m_style;
-};
+using larnowe::test::PrintTo;
 
 std::string withoutControls(const std::string& text) {
     std::string out;
@@ -153,7 +28,7 @@ std::string withoutControls(const std::string& text) {
     return out;
 }
 
-std::vector<std::string> drawsAndPages(const FakeSurface& s) {
+std::vector<std::string> drawsAndPages(const RecordingSurface& s) {
     std::vector<std::string> out;
     for (const std::string& e : s.log) {
         if (e.rfind("draw", 0) == 0 || e == "page")
@@ -170,7 +45,7 @@ const std::string a128(128, 'a');
 // Regular 12 pt at 144 dpi: characters 10 dots, cell 24, a line with text 26.
 class PrintStreamTest : public ::testing::Test {
 protected:
-    FakeSurface surface;
+    RecordingSurface surface;
     PrinterTextStream stream{surface};
 
     void open(int width = 1000, int height = 100000) {
@@ -207,7 +82,7 @@ TEST_F(PrintStreamTest, OpenStartsAnUnnamedJobAndCloseEndsIt) {
 }
 
 TEST_F(PrintStreamTest, RefusedJobLeavesStreamClosedAndSilent) {
-    surface.refuseJob = true;
+    surface.onStartJob = [] { return false; };
     EXPECT_FALSE(stream.open());
     EXPECT_FALSE(stream.isOpen());
     stream.write("text");
@@ -217,7 +92,7 @@ TEST_F(PrintStreamTest, RefusedJobLeavesStreamClosedAndSilent) {
 }
 
 TEST(PrintStreamLifetime, DestroyingAnOpenStreamEndsTheJob) {
-    FakeSurface surface;
+    RecordingSurface surface;
     {
         PrinterTextStream stream(surface);
         ASSERT_TRUE(stream.open());
@@ -233,14 +108,14 @@ TEST_F(PrintStreamTest, FontChangeAppliesToLaterWritesAtDeviceHeight) {
     stream.setFontStyle({.italic = true});
     stream.setFontColor(ColorValue::rgb(0x0000FF));
     stream.write("b");
-    ASSERT_EQ(surface.draws.size(), 2u);
-    EXPECT_EQ(surface.draws[0].face, "Arial");
-    EXPECT_TRUE(surface.draws[0].color.isSystem());
-    EXPECT_EQ(surface.draws[0].heightDots, 20);
-    EXPECT_EQ(surface.draws[1].face, "Arial");
-    EXPECT_EQ(surface.draws[1].color, ColorValue::rgb(0x0000FF));
-    EXPECT_EQ(surface.draws[1].heightDots, 28);
-    EXPECT_TRUE(surface.draws[1].style.italic);
+    ASSERT_EQ(surface.draws().size(), 2u);
+    EXPECT_EQ(surface.draws()[0].face, "Arial");
+    EXPECT_TRUE(surface.draws()[0].color.isSystem());
+    EXPECT_EQ(surface.draws()[0].heightDots, 20);
+    EXPECT_EQ(surface.draws()[1].face, "Arial");
+    EXPECT_EQ(surface.draws()[1].color, ColorValue::rgb(0x0000FF));
+    EXPECT_EQ(surface.draws()[1].heightDots, 28);
+    EXPECT_TRUE(surface.draws()[1].style.italic);
 }
 
 TEST_F(PrintStreamTest, LineWiderThanPageBreaksAfterLastFittingCharacter) {
@@ -280,6 +155,7 @@ TEST_F(PrintStreamTest, CharacterWiderThanThePageGetsALineOfItsOwn) {
 }
 
 struct TabCase {
+    const char* name;
     const char* text; // 'a' is 10 dots, 'i' 1 dot; ends with the 'b' looked at
     int pageWidth;
     int x, y; // where 'b' goes
@@ -291,23 +167,25 @@ TEST_P(PrintStreamTab, MovesToNextStopBeyondXPlusOne) {
     surface.widths[U'i'] = 1;
     open(GetParam().pageWidth);
     stream.write(GetParam().text);
-    ASSERT_FALSE(surface.draws.empty());
-    EXPECT_EQ(surface.draws.back().text, "b");
-    EXPECT_EQ(surface.draws.back().x, GetParam().x);
-    EXPECT_EQ(surface.draws.back().y, GetParam().y);
+    ASSERT_FALSE(surface.draws().empty());
+    EXPECT_EQ(surface.draws().back().text, "b");
+    EXPECT_EQ(surface.draws().back().x, GetParam().x);
+    EXPECT_EQ(surface.draws().back().y, GetParam().y);
 }
 
 // T = 8 x 10 dots.
-INSTANTIATE_TEST_SUITE_P(Stops, PrintStreamTab,
-                         ::testing::Values(TabCase{"\tb", 1000, 80, 0},
-                                           TabCase{"aaaaaaaiiiiiiii\tb", 1000, 80, 0},   // X 78
-                                           TabCase{"aaaaaaaiiiiiiiii\tb", 1000, 160, 0}, // X 79
-                                           TabCase{"aaaaaaaa\tb", 1000, 160, 0},         // X 80
-                                           TabCase{"a\t\tb", 1000, 160, 0},
-                                           TabCase{"aaaaaaaaa\tb", 100, 0, 26}, // 160 > W
-                                           TabCase{"aaaaaaaaa\tb", 170, 160, 0},
-                                           // landing on W itself keeps the line
-                                           TabCase{"aaaaaaaaa\t\nb", 160, 0, 26}));
+INSTANTIATE_TEST_SUITE_P(
+    Stops, PrintStreamTab,
+    ::testing::Values(TabCase{"AtTheLeftEdge", "\tb", 1000, 80, 0},
+                      TabCase{"FromX78", "aaaaaaaiiiiiiii\tb", 1000, 80, 0},
+                      TabCase{"FromX79", "aaaaaaaiiiiiiiii\tb", 1000, 160, 0},
+                      TabCase{"FromX80", "aaaaaaaa\tb", 1000, 160, 0},
+                      TabCase{"TwoTabs", "a\t\tb", 1000, 160, 0},
+                      TabCase{"StopPastThePageEdge", "aaaaaaaaa\tb", 100, 0, 26}, // 160 > W
+                      TabCase{"StopBeforeThePageEdge", "aaaaaaaaa\tb", 170, 160, 0},
+                      // landing on W itself keeps the line
+                      TabCase{"StopOnThePageEdge", "aaaaaaaaa\t\nb", 160, 0, 26}),
+    caseName);
 
 TEST_F(PrintStreamTest, TabAndLineFeedOnAnEmptyLineAdvanceByCellHeight) {
     open(50);
@@ -329,10 +207,11 @@ TEST_F(PrintStreamTest, FormFeedContinuesTopLeftOfNextPageKeepingLineHeight) {
     stream.setFontSize(12);
     stream.write("cd\nx");
     EXPECT_EQ(drawsAndPages(surface), (Lines{"draw 0,0 AB", "page", "draw 0,0 cd", "draw 0,30 x"}));
-    EXPECT_EQ(surface.draws.back().page, 2);
+    EXPECT_EQ(surface.draws().back().page, 2);
 }
 
 struct PageCase {
+    const char* name;
     const char* text;
     int pageHeight;
     Lines expected;
@@ -350,15 +229,19 @@ TEST_P(PrintStreamPageBreak, BreaksWhenYExceedsHeightLessTwoLineHeights) {
 // After "a": Y 26, LH 26, so the test is 26 > H - 52. After an empty line: 24 > H.
 INSTANTIATE_TEST_SUITE_P(
     Boundaries, PrintStreamPageBreak,
-    ::testing::Values(PageCase{"a\nb", 78, {"draw 0,0 a", "draw 0,26 b"}},
-                      PageCase{"a\nb", 77, {"draw 0,0 a", "page", "draw 0,0 b"}},
-                      PageCase{"\nb", 24, {"draw 0,24 b"}},
-                      PageCase{"\nb", 23, {"page", "draw 0,0 b"}},
-                      PageCase{"a\n", 77, {"draw 0,0 a", "page"}}, // taken with nothing after
-                      PageCase{"\n\n\nb", 72, {"draw 0,72 b"}},
-                      PageCase{"\n\n\nb", 71, {"page", "draw 0,0 b"}}));
+    ::testing::Values(
+        PageCase{"AfterTextHeight78Stays", "a\nb", 78, {"draw 0,0 a", "draw 0,26 b"}},
+        PageCase{"AfterTextHeight77Breaks", "a\nb", 77, {"draw 0,0 a", "page", "draw 0,0 b"}},
+        PageCase{"AfterEmptyLineHeight24Stays", "\nb", 24, {"draw 0,24 b"}},
+        PageCase{"AfterEmptyLineHeight23Breaks", "\nb", 23, {"page", "draw 0,0 b"}},
+        // taken with nothing after
+        PageCase{"LastLineEndHeight77Breaks", "a\n", 77, {"draw 0,0 a", "page"}},
+        PageCase{"ThreeEmptyLinesHeight72Stay", "\n\n\nb", 72, {"draw 0,72 b"}},
+        PageCase{"ThreeEmptyLinesHeight71Break", "\n\n\nb", 71, {"page", "draw 0,0 b"}}),
+    caseName);
 
 struct LoadCase {
+    const char* name;
     std::string text;
     int pageWidth;
     Lines expected;
@@ -377,19 +260,27 @@ TEST_P(PrintStreamBufferLoad, RunsEndAtEvery128thCharacter) {
 INSTANTIATE_TEST_SUITE_P(
     Loads, PrintStreamBufferLoad,
     ::testing::Values(
-        LoadCase{a128, 100000, {"draw 0,0 " + a128}},
-        LoadCase{a128 + "aa", 100000, {"draw 0,0 " + a128, "draw 1280,0 aa"}},
+        LoadCase{"OneWholeLoad", a128, 100000, {"draw 0,0 " + a128}},
+        LoadCase{"SecondLoad", a128 + "aa", 100000, {"draw 0,0 " + a128, "draw 1280,0 aa"}},
         // the 128th character is two bytes long and stays whole
-        LoadCase{
-            a127 + "\xC3\xA9" + "b", 100000, {"draw 0,0 " + a127 + "\xC3\xA9", "draw 1280,0 b"}},
-        LoadCase{a127 + "\xFF" + "b", 100000, {"draw 0,0 " + a127 + "\xFF", "draw 1280,0 b"}},
+        LoadCase{"TwoByteCharacterLast",
+                 a127 + "\xC3\xA9" + "b",
+                 100000,
+                 {"draw 0,0 " + a127 + "\xC3\xA9", "draw 1280,0 b"}},
+        LoadCase{"InvalidByteLast",
+                 a127 + "\xFF" + "b",
+                 100000,
+                 {"draw 0,0 " + a127 + "\xFF", "draw 1280,0 b"}},
         // a run broken at the page edge and again by the buffer load
-        LoadCase{a128 + "aa",
+        LoadCase{"PageEdgeAndLoad",
+                 a128 + "aa",
                  1000,
                  {"draw 0,0 " + std::string(100, 'a'), "draw 0,26 " + std::string(28, 'a'),
-                  "draw 280,26 aa"}}));
+                  "draw 280,26 aa"}}),
+    caseName);
 
 struct MeasureCase {
+    const char* name;
     int pageWidth;
     int startX; // where the run begins
 };
@@ -408,11 +299,16 @@ TEST_P(PrintStreamMeasureCount, AtMostOneMeasurementPerCharacterPlusOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, PrintStreamMeasureCount,
-                         ::testing::Values(MeasureCase{100000, 0}, MeasureCase{1000, 0},
-                                           MeasureCase{1000, 990}, MeasureCase{300, 0},
-                                           MeasureCase{300, 150}, MeasureCase{150, 0}));
+                         ::testing::Values(MeasureCase{"Width100000From0", 100000, 0},
+                                           MeasureCase{"Width1000From0", 1000, 0},
+                                           MeasureCase{"Width1000From990", 1000, 990},
+                                           MeasureCase{"Width300From0", 300, 0},
+                                           MeasureCase{"Width300From150", 300, 150},
+                                           MeasureCase{"Width150From0", 150, 0}),
+                         caseName);
 
 struct Degenerate {
+    const char* name;
     int width, height;
     std::optional<int> cell, average;
 };
@@ -434,13 +330,16 @@ TEST_P(PrintStreamDegenerate, EveryCharacterIsDrawnOnceAndTheJobEnds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Surfaces, PrintStreamDegenerate,
-                         ::testing::Values(Degenerate{0, 1000, {}, {}},
-                                           Degenerate{-50, 1000, {}, {}},
-                                           Degenerate{5, 1000, {}, {}}, Degenerate{1000, 0, {}, {}},
-                                           Degenerate{1000, -100, {}, {}},
-                                           Degenerate{1000, 1000, 0, {}},
-                                           Degenerate{1000, 1000, {}, 0},
-                                           Degenerate{1000, 1000, {}, -3}, Degenerate{0, 0, 0, 0}));
+                         ::testing::Values(Degenerate{"ZeroWidth", 0, 1000, {}, {}},
+                                           Degenerate{"NegativeWidth", -50, 1000, {}, {}},
+                                           Degenerate{"NarrowerThanACharacter", 5, 1000, {}, {}},
+                                           Degenerate{"ZeroHeight", 1000, 0, {}, {}},
+                                           Degenerate{"NegativeHeight", 1000, -100, {}, {}},
+                                           Degenerate{"ZeroCell", 1000, 1000, 0, {}},
+                                           Degenerate{"ZeroAverageWidth", 1000, 1000, {}, 0},
+                                           Degenerate{"NegativeAverageWidth", 1000, 1000, {}, -3},
+                                           Degenerate{"AllZero", 0, 0, 0, 0}),
+                         caseName);
 
 // The bisecting search must give the lines the described one-at-a-time search
 // gives, for any text and width, while widths grow with the prefix.
@@ -459,9 +358,9 @@ TEST(PrintStreamFitSearch, BisectMatchesDroppingOneCharacterAtATime) {
         const int height = std::uniform_int_distribution<int>(0, 400)(rng);
         const bool bold = round % 3 == 0;
 
-        FakeSurface surfaces[2];
+        RecordingSurface surfaces[2];
         for (int mode = 0; mode < 2; ++mode) {
-            FakeSurface& s = surfaces[mode];
+            RecordingSurface& s = surfaces[mode];
             s.width = width;
             s.height = height;
             s.widths = {{U'i', 3}, {U'W', 250}, {0xFF, 7}};
@@ -484,7 +383,7 @@ TEST(PrintStreamFitSearch, BisectMatchesDroppingOneCharacterAtATime) {
 
 class PrintoutTest : public ::testing::Test {
 protected:
-    FakeSurface surface;
+    RecordingSurface surface;
     PrintSettings settings;
 
     void print(const PrintedRecipe& recipe) {
@@ -499,13 +398,13 @@ TEST_F(PrintoutTest, EmptyRecipePrintsThreeLines) {
     print({});
     EXPECT_EQ(surface.log, (Lines{"job ''", "draw 0,0  () from: ", "draw 0,30 Ingredients: ",
                                   "draw 0,56 Directions: ", "draw 120,56    ", "end"}));
-    for (const auto& d : surface.draws) {
+    for (const auto& d : surface.draws()) {
         EXPECT_EQ(d.face, "Courier New");
         EXPECT_EQ(d.color, ColorValue::rgb(0));
         EXPECT_EQ(d.style, FontStyle{});
     }
-    EXPECT_EQ(surface.draws[0].heightDots, 28); // 14 pt
-    EXPECT_EQ(surface.draws[1].heightDots, 24); // 12 pt
+    EXPECT_EQ(surface.draws()[0].heightDots, 28); // 14 pt
+    EXPECT_EQ(surface.draws()[1].heightDots, 24); // 12 pt
 }
 
 TEST_F(PrintoutTest, RowsTakeTheirTextsFontsAndStyles) {
@@ -527,9 +426,9 @@ TEST_F(PrintoutTest, RowsTakeTheirTextsFontsAndStyles) {
                         {"salt", 20, false},
                         {"Directions: ", 20, true},
                         {"boil   ", 20, false}};
-    ASSERT_EQ(surface.draws.size(), std::size(rows));
+    ASSERT_EQ(surface.draws().size(), std::size(rows));
     for (std::size_t i = 0; i < std::size(rows); ++i) {
-        const auto& d = surface.draws[i];
+        const auto& d = surface.draws()[i];
         EXPECT_EQ(d.text, rows[i].text);
         EXPECT_EQ(d.face, "Arial") << i;
         EXPECT_EQ(d.color, ColorValue::rgb(0x00FF00)) << i;
@@ -537,14 +436,15 @@ TEST_F(PrintoutTest, RowsTakeTheirTextsFontsAndStyles) {
         EXPECT_EQ(d.style, rows[i].styled ? settings.PrintTitleStyle : FontStyle{}) << i;
     }
     // Ingredients follow the heading on its line; directions start a fresh one.
-    EXPECT_EQ(surface.draws[2].x, 130);
-    EXPECT_EQ(surface.draws[2].y, surface.draws[1].y);
-    EXPECT_EQ(surface.draws[3].x, 0);
-    EXPECT_EQ(surface.draws[4].x, 0);
-    EXPECT_GT(surface.draws[4].y, surface.draws[3].y);
+    EXPECT_EQ(surface.draws()[2].x, 130);
+    EXPECT_EQ(surface.draws()[2].y, surface.draws()[1].y);
+    EXPECT_EQ(surface.draws()[3].x, 0);
+    EXPECT_EQ(surface.draws()[4].x, 0);
+    EXPECT_GT(surface.draws()[4].y, surface.draws()[3].y);
 }
 
 struct LineHeightCase {
+    const char* name;
     int boldExtraHeight;
     int ingredientsY, directionsY;
 };
@@ -556,26 +456,27 @@ TEST_P(PrintoutLineHeight, MixedFontsOnOneLineTakeTheTallerPlusTwo) {
     settings.PrintTitleStyle = {.bold = true};
     surface.boldExtraHeight = GetParam().boldExtraHeight;
     print({"", "Stew", "beef", "", ""});
-    ASSERT_EQ(surface.draws.size(), 5u);
-    EXPECT_EQ(surface.draws[1].y, GetParam().ingredientsY);
-    EXPECT_EQ(surface.draws[3].y, GetParam().directionsY);
+    ASSERT_EQ(surface.draws().size(), 5u);
+    EXPECT_EQ(surface.draws()[1].y, GetParam().ingredientsY);
+    EXPECT_EQ(surface.draws()[3].y, GetParam().directionsY);
 }
 
 // Title: 14 pt bold cell (28 + extra) + 2. Second line: 12 pt bold cell + 2,
 // unless the regular cell (24) is taller than that.
 INSTANTIATE_TEST_SUITE_P(Cells, PrintoutLineHeight,
-                         ::testing::Values(LineHeightCase{1, 31, 31 + 27},
-                                           LineHeightCase{-1, 29, 29 + 25},
-                                           LineHeightCase{-2, 28, 28 + 24},
-                                           LineHeightCase{-3, 27, 27 + 26}));
+                         ::testing::Values(LineHeightCase{"BoldOneDotTaller", 1, 31, 31 + 27},
+                                           LineHeightCase{"BoldOneDotShorter", -1, 29, 29 + 25},
+                                           LineHeightCase{"BoldTwoDotsShorter", -2, 28, 28 + 24},
+                                           LineHeightCase{"BoldThreeDotsShorter", -3, 27, 27 + 26}),
+                         caseName);
 
 TEST_F(PrintoutTest, IngredientsEndingWithLineEndLeaveOneCellHighEmptyLine) {
     settings.PrintTitleStyle = {.bold = true};
     print({"", "", "salt\r\n", "", ""});
     // Title 31, ingredients line 27 (bold heading), empty line: the regular cell, 24.
-    ASSERT_EQ(surface.draws.size(), 5u);
-    EXPECT_EQ(surface.draws[3].text, "Directions: ");
-    EXPECT_EQ(surface.draws[3].y, 31 + 27 + 24);
+    ASSERT_EQ(surface.draws().size(), 5u);
+    EXPECT_EQ(surface.draws()[3].text, "Directions: ");
+    EXPECT_EQ(surface.draws()[3].y, 31 + 27 + 24);
 }
 
 TEST_F(PrintoutTest, DirectionsEndingAtPageBreakLeaveThreeBlanksOnTheLastPage) {

@@ -1,8 +1,14 @@
+#include "casenames.h"
 #include "core/statefolder.h"
 
 #include <gtest/gtest.h>
 
 using namespace larnowe;
+
+namespace {
+
+using larnowe::test::caseName;
+using larnowe::test::PrintTo;
 
 struct FolderCase {
     const char* name;
@@ -10,10 +16,6 @@ struct FolderCase {
     const char* home;
     const char* folder;
 };
-
-void PrintTo(const FolderCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class StateFolder : public ::testing::TestWithParam<FolderCase> {};
 
@@ -34,4 +36,6 @@ INSTANTIATE_TEST_SUITE_P(
         FolderCase{"HomeIsRoot", "", "/", "/.local/state/larnowe"},
         FolderCase{"NeitherSet", "", "", ""}, FolderCase{"HomeRelative", "", "home/u", ""},
         FolderCase{"BothRelative", "state", "home", ""}),
-    [](const ::testing::TestParamInfo<FolderCase>& info) { return info.param.name; });
+    caseName);
+
+} // namespace

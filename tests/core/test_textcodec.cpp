@@ -1,3 +1,4 @@
+#include "casenames.h"
 #include "core/ovkrecord.h"
 #include "core/textcodec.h"
 
@@ -8,6 +9,9 @@ using namespace larnowe;
 using namespace std::string_literals;
 
 namespace {
+
+using larnowe::test::caseName;
+using larnowe::test::PrintTo;
 
 std::string times(std::string_view s, int n) {
     std::string out;
@@ -32,10 +36,6 @@ struct Utf8Case {
     std::string bytes;
     bool valid;
 };
-
-void PrintTo(const Utf8Case& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class StrictUtf8 : public ::testing::TestWithParam<Utf8Case> {};
 
@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(Table, StrictUtf8,
                                                     "A",
                                                     false},
                                            Utf8Case{"Cp1252Word", "caf\xE9", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         caseName);
 
 TEST(Cp1252, EveryByteRoundTripsAndTheHolesAreC1CodePoints) {
     std::string all;
@@ -118,10 +118,6 @@ struct FileCase {
     TextEncoding encoding;
 };
 
-void PrintTo(const FileCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class OpenSaveUnchanged : public ::testing::TestWithParam<FileCase> {};
 
 // Load, show, save without edits: the file comes back byte for byte.
@@ -161,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"TruncatedSequenceIsCp1252",
                  {"", "", "", "ab\xE2\x82", ""},
                  TextEncoding::Windows1252}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 TEST(SaveEncoding, Cp1252RecipeWithTextItCannotHoldIsWrittenAsUtf8) {
     const RecipeFields display{"1/2/97", "Cr" + kEAcute + "pe", "Pierogi z " + kLStroke, "", ""};
@@ -202,10 +198,6 @@ struct DateCase {
     bool fits;
 };
 
-void PrintTo(const DateCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class DateBound : public ::testing::TestWithParam<DateCase> {};
 
 // What the Date field lets the user type, and that every Date it lets through
@@ -237,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Text Windows-1252 cannot hold is measured as the UTF-8 it will be written in.
         DateCase{"Cp1252Unholdable24", times(kLStroke, 24), TextEncoding::Windows1252, true},
         DateCase{"Cp1252Unholdable25", times(kLStroke, 25), TextEncoding::Windows1252, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 TEST(DateEdit, OverLongLoadedDateMayShrinkButNotGrow) {
     const std::string loaded(40, '1'); // loaded text is not cut to 25

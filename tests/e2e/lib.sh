@@ -1,7 +1,10 @@
 # Shared helpers for the end-to-end scripts: start the program under a private
-# Xvfb display, find its windows with xdotool, take screenshots.
+# Xvfb display, drive it with xdotool, take screenshots, and run a private CUPS
+# server. Sourced with the program's path and a scratch folder, which becomes
+# the current directory.
 set -euo pipefail
 
+E2E=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 APP=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 WORK=$2
 rm -rf "$WORK"
@@ -13,10 +16,25 @@ mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
 export XDG_STATE_HOME=$WORK/state
 export QT_QPA_PLATFORM=xcb
 
+MAIN_TITLE='^Larnowe  Ver 0\.1b$'
+
 fail() {
     echo "FAIL: $*" >&2
     shot failure || true
     exit 1
+}
+
+skip() {
+    echo "SKIP: $*"
+    exit 0
+}
+
+# Skips the test unless every named tool is installed.
+require() {
+    local tool
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null || skip "$tool is not installed (bash scripts/deps.sh test)"
+    done
 }
 
 # Starts Xvfb on a free display number and exports DISPLAY.
@@ -33,22 +51,39 @@ start_display() {
             done
         fi
     done
-    echo "no display" >&2
-    return 1
+    fail "no display"
 }
 
+# Starts the program, waits for its main window (MAIN_WIN) and activates it.
 start_app() {
     "$APP" >"$WORK/app.log" 2>&1 &
     APP_PID=$!
     MAIN_WIN=""
     for _ in $(seq 200); do
         kill -0 "$APP_PID" 2>/dev/null || fail "program ended at start: $(tail -3 "$WORK/app.log")"
-        MAIN_WIN=$(xdotool search --onlyvisible --name '^Larnowe  Ver 0\.1b$' 2>/dev/null | head -1 || true)
+        MAIN_WIN=$(xdotool search --onlyvisible --name "$MAIN_TITLE" 2>/dev/null | head -1 || true)
         [ -n "$MAIN_WIN" ] && break
         sleep 0.05
     done
     [ -n "$MAIN_WIN" ] || fail "main window not found"
     xdotool windowactivate --sync "$MAIN_WIN" 2>/dev/null || xdotool windowfocus --sync "$MAIN_WIN"
+}
+
+# Gives the keyboard back to the main window, as after a dialog closed.
+focus_main() {
+    xdotool windowfocus --sync "$MAIN_WIN" 2>/dev/null || true
+}
+
+# Key presses (xdotool names) and typed text, to whatever has the keyboard.
+# KEY_DELAY and TEXT_DELAY are milliseconds between keys.
+keys() { xdotool key --delay "${KEY_DELAY:-80}" "$@"; }
+text() { xdotool type --delay "${TEXT_DELAY:-40}" "$1"; }
+
+# Opens a main-menu item by its mnemonics: menu f x is File > Exit.
+menu() {
+    keys "alt+$1"
+    sleep 0.3
+    keys "$2"
 }
 
 shot() {
@@ -67,6 +102,23 @@ wait_window() {
     return 1
 }
 
+# Waits for a dialog by title and for it to have the keyboard; prints its id.
+wait_dialog() {
+    local id
+    id=$(wait_window "$1") || fail "no window titled $1"
+    sleep 0.5
+    echo "$id"
+}
+
+# Waits up to 10 s for every visible window whose title matches $1 to close.
+wait_gone() {
+    for _ in $(seq 100); do
+        xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
+        sleep 0.1
+    done
+    fail "window $1 stayed open"
+}
+
 # Waits for the program to end by itself; returns its exit status.
 wait_app_exit() {
     for _ in $(seq 100); do
@@ -76,8 +128,42 @@ wait_app_exit() {
     return 124
 }
 
+# Starts a private CUPS server (CUPS_ROOT, exported CUPS_SERVER) with one PDF
+# printer, PRINTER, made the default. Skips the test where no such server can
+# run. The server is stopped when the script ends; its logs and output are
+# kept in $WORK/cups.
+start_cups() {
+    require cupsd lpadmin lpstat
+    getent group lp >/dev/null || skip "no lp group for the CUPS filters to run as"
+    # A short path: the socket's name must fit in sun_path.
+    CUPS_DIR=$(mktemp -d /tmp/larnowe-cups.XXXXXX)
+    chmod 0755 "$CUPS_DIR"
+    CUPS_ROOT=$CUPS_DIR/srv
+    if ! CUPS_SERVER=$(bash "$E2E/cups/cupsd.sh" start "$CUPS_ROOT" 2>"$WORK/cupsd-start.log"); then
+        cat "$WORK/cupsd-start.log"
+        skip "a private cupsd could not be started here (see above)"
+    fi
+    export CUPS_SERVER
+    PRINTER=larnowe-pdf
+    bash "$E2E/cups/cupsd.sh" printer "$CUPS_ROOT" "$PRINTER" 2>/dev/null ||
+        fail "lpadmin could not add the printer"
+    lpadmin -d "$PRINTER" || fail "lpadmin could not make the printer the default"
+    [ "$(lpstat -d)" = "system default destination: $PRINTER" ] || fail "default not set: $(lpstat -d)"
+}
+
+# Stops the private CUPS server; its files stay until the script ends.
+stop_cups() {
+    bash "$E2E/cups/cupsd.sh" stop "$CUPS_ROOT" || true
+}
+
 cleanup() {
     [ -n "${APP_PID:-}" ] && kill "$APP_PID" 2>/dev/null || true
+    if [ -n "${CUPS_DIR:-}" ]; then
+        stop_cups
+        mkdir -p "$WORK/cups"
+        cp -r "$CUPS_ROOT/log" "$CUPS_ROOT/out" "$WORK/cups/" 2>/dev/null || true
+        rm -rf "$CUPS_DIR"
+    fi
     [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null || true
 }
 trap cleanup EXIT

@@ -9,39 +9,11 @@
 # three Tabs lead from the printer list past Properties and the tab bar to the
 # copies spin box. Should the dialog's focus chain change, the job count below
 # says so.
-here=$(cd "$(dirname "$0")" && pwd)
-source "$here/lib.sh"
+source "$(dirname "$0")/lib.sh"
+TEXT_DELAY=5 # long lines
 
-skip() {
-    echo "SKIP: $*"
-    exit 0
-}
-for tool in cupsd lpadmin lpstat ipptool pdftotext pdftoppm pdfinfo xdotool Xvfb import; do
-    command -v "$tool" >/dev/null || skip "$tool is not installed (bash scripts/deps.sh test)"
-done
-getent group lp >/dev/null || skip "no lp group for the CUPS filters to run as"
-
-# A short path: the socket's name must fit in sun_path.
-CUPS_DIR=$(mktemp -d /tmp/larnowe-cups.XXXXXX)
-chmod 0755 "$CUPS_DIR"
-CUPS_ROOT=$CUPS_DIR/srv
-stop_cups() {
-    bash "$here/cups/cupsd.sh" stop "$CUPS_ROOT" || true
-    mkdir -p "$WORK/cups"
-    cp -r "$CUPS_ROOT/log" "$CUPS_ROOT/out" "$WORK/cups/" 2>/dev/null || true
-    rm -rf "$CUPS_DIR"
-}
-trap 'cleanup; stop_cups' EXIT
-
-if ! CUPS_SERVER=$(bash "$here/cups/cupsd.sh" start "$CUPS_ROOT" 2>"$WORK/cupsd-start.log"); then
-    cat "$WORK/cupsd-start.log"
-    skip "a private cupsd could not be started here (see above)"
-fi
-export CUPS_SERVER
-PRINTER=larnowe-pdf
-bash "$here/cups/cupsd.sh" printer "$CUPS_ROOT" "$PRINTER" 2>/dev/null || fail "lpadmin could not add the printer"
-lpadmin -d "$PRINTER" || fail "lpadmin could not make the printer the default"
-[ "$(lpstat -d)" = "system default destination: $PRINTER" ] || fail "default not set: $(lpstat -d)"
+require ipptool pdftotext pdftoppm pdfinfo xdotool Xvfb import
+start_cups
 
 # ipptool reaches the socket through a host name that is the encoded path.
 SOCKET_HOST=$(printf '%s' "$CUPS_SERVER" | sed 's|/|%2F|g')
@@ -72,15 +44,12 @@ wait_jobs() {
     done
     return 1
 }
-focus_main() {
-    xdotool windowfocus --sync "$MAIN_WIN" 2>/dev/null || true
-}
 # The text of a job's document as Qt handed it to the server.
 job_text() {
     pdftotext -layout "$CUPS_ROOT/spool/d$(printf '%05d' "$1")-001" -
 }
 title_count() {
-    xdotool search --onlyvisible --name '^Larnowe  Ver 0\.1b$' 2>/dev/null | wc -l
+    xdotool search --onlyvisible --name "$MAIN_TITLE" 2>/dev/null | wc -l
 }
 
 TITLE='Pancakes (12/01/99) from: Grandma'
@@ -88,35 +57,35 @@ TITLE='Pancakes (12/01/99) from: Grandma'
 # 12 points, fewer than across landscape.
 DIRECTIONS='Whisk the flour, the egg and the milk until smooth, rest it, then fry thin pancakes.'
 
-start_display || fail "no display"
+start_display
 start_app
 
 # A new recipe, typed field by field in tab order: Date, Ingredients,
 # Directions, Recipe Name, Recipe From. Never saved.
-xdotool key ctrl+n
+keys ctrl+n
 sleep 0.5
-xdotool type --delay 5 '12/01/99'
-xdotool key Tab
-xdotool type --delay 5 '2 cups flour'
-xdotool key Return
-xdotool type --delay 5 '1 egg'
-xdotool key Tab
-xdotool type --delay 5 "$DIRECTIONS"
-xdotool key Tab
-xdotool type --delay 5 'Pancakes'
-xdotool key Tab
-xdotool type --delay 5 'Grandma'
+text '12/01/99'
+keys Tab
+text '2 cups flour'
+keys Return
+text '1 egg'
+keys Tab
+text "$DIRECTIONS"
+keys Tab
+text 'Pancakes'
+keys Tab
+text 'Grandma'
 
 # Print, two copies.
-xdotool key ctrl+p
+keys ctrl+p
 wait_window '^Print$' >/dev/null || fail "the print dialog did not open"
-xdotool key alt+o
+keys alt+o
 sleep 0.7
-xdotool key Tab Tab Tab ctrl+a
-xdotool type 2
+keys Tab Tab Tab ctrl+a
+text 2
 sleep 0.3
 shot print-dialog
-xdotool key Return
+keys Return
 wait_jobs 2 || fail "two jobs did not complete: $(completed_jobs | tr '\n' ' ')"
 sleep 1
 [ "$(completed_jobs | wc -l)" -eq 2 ] || fail "expected 2 jobs, got: $(completed_jobs | tr '\n' ' ')"
@@ -143,21 +112,19 @@ portrait_lines=$(job_text 1 | grep -c .)
 # Printer Setup: landscape. The next printout is wider, so its long line
 # breaks later; the dialog now starts from two copies.
 focus_main
-xdotool key alt+f
-sleep 0.3
-xdotool key r
+menu f r
 wait_window '^Printer Setup$' >/dev/null || fail "the printer setup dialog did not open"
-xdotool key alt+a
+keys alt+a
 sleep 0.2
 shot printer-setup
-xdotool key Return
+keys Return
 sleep 0.5
 [ "$(completed_jobs | wc -l)" -eq 2 ] || fail "Printer Setup printed something"
 focus_main
-xdotool key ctrl+p
+keys ctrl+p
 wait_window '^Print$' >/dev/null || fail "the print dialog did not open again"
 sleep 0.3
-xdotool key Return
+keys Return
 wait_jobs 4 || fail "the landscape jobs did not complete"
 last=$(completed_jobs | tail -1 | cut -d, -f1)
 pdfinfo "$CUPS_ROOT/spool/d$(printf '%05d' "$last")-001" | grep -q 'Page size: *842 x 595' ||
@@ -171,16 +138,14 @@ landscape_lines=$(job_text "$last" | grep -c .)
 # back), the jobs ask for Letter and are laid out on it, and the next Print
 # keeps it. Typing U in the paper list picks US Letter.
 focus_main
-xdotool key alt+f
-sleep 0.3
-xdotool key r
+menu f r
 wait_window '^Printer Setup$' >/dev/null || fail "the printer setup dialog did not open again"
-xdotool key alt+o alt+z
+keys alt+o alt+z
 sleep 0.2
-xdotool type u
+text u
 sleep 0.2
 shot printer-setup-letter
-xdotool key Return
+keys Return
 sleep 0.5
 expect_letter_jobs() {
     local id
@@ -194,10 +159,10 @@ expect_letter_jobs() {
 }
 for pass in 1 2; do
     focus_main
-    xdotool key ctrl+p
+    keys ctrl+p
     wait_window '^Print$' >/dev/null || fail "the print dialog did not open on Letter ($pass)"
     sleep 0.3
-    xdotool key Return
+    keys Return
     expect_letter_jobs $((4 + 2 * pass)) "Letter print $pass"
 done
 
@@ -212,7 +177,7 @@ expect_no_default() {
     [ "$(title_count)" -eq 2 ] || fail "$1: no error box"
     xdotool search --onlyvisible --name '^Print(er Setup)?$' >/dev/null 2>&1 && fail "$1: a dialog opened"
     shot "$2"
-    xdotool key Return
+    keys Return
     for _ in $(seq 50); do
         [ "$(title_count)" -eq 1 ] && return 0
         sleep 0.1
@@ -220,16 +185,14 @@ expect_no_default() {
     fail "$1: the error box did not close"
 }
 focus_main
-xdotool key ctrl+p
+keys ctrl+p
 expect_no_default "Print without a default printer" no-default-print
 focus_main
-xdotool key alt+f
-sleep 0.3
-xdotool key r
+menu f r
 expect_no_default "Printer Setup without a default printer" no-default-setup
-bash "$here/cups/cupsd.sh" stop "$CUPS_ROOT"
+stop_cups
 focus_main
-xdotool key ctrl+p
+keys ctrl+p
 expect_no_default "Print with the server gone" no-server-print
 
 [ "$(completed_jobs 2>/dev/null | wc -l)" -le 8 ] || fail "a job was printed without a printer"

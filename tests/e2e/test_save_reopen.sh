@@ -4,9 +4,6 @@
 # question on exit writes the edit to the file it came from.
 source "$(dirname "$0")/lib.sh" "$@"
 
-keys() { xdotool key --delay 80 "$@"; }
-text() { xdotool type --delay 40 "$1"; }
-
 # Waits up to 10 s for a file to hold exactly the expected bytes.
 wait_bytes() {
     for _ in $(seq 100); do
@@ -18,22 +15,6 @@ wait_bytes() {
     echo "--- expected:" >&2
     od -An -c "$2" >&2
     return 1
-}
-
-# Waits for a top-level window by title and for it to have the keyboard.
-dialog() {
-    local id
-    id=$(wait_window "$1") || fail "no window titled $1"
-    sleep 0.5
-    echo "$id"
-}
-
-gone() {
-    for _ in $(seq 100); do
-        xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
-        sleep 0.1
-    done
-    fail "window $1 stayed open"
 }
 
 printf '1/2/97\0\0Soup\0\0Water\r\nSalt\0\0\0\0Me\0\0' >expected.bin
@@ -59,44 +40,40 @@ shot typed
 
 # Save runs Save As: the real dialog proposes the recipe name.
 keys ctrl+s
-dialog '^Save File As\.\.\.$' >/dev/null
+wait_dialog '^Save File As\.\.\.$' >/dev/null
 shot save-dialog
 keys ctrl+a
 text "soup"
 keys Return
-gone '^Save File As\.\.\.$'
+wait_gone '^Save File As\.\.\.$'
 wait_bytes soup.txt expected.bin || fail "soup.txt does not hold the record"
 
 # File > Close: nothing changed since the save, so nothing is asked.
-keys alt+f
-sleep 0.3
-keys c
+menu f c
 sleep 0.5
 
 keys ctrl+o
-dialog '^Open File$' >/dev/null
+wait_dialog '^Open File$' >/dev/null
 text "soup.txt"
 keys Return
-gone '^Open File$'
+wait_gone '^Open File$'
 sleep 0.5
 shot reopened
 
 # Save As from the reopened window writes the same record again.
 keys ctrl+a
-dialog '^Save File As\.\.\.$' >/dev/null
+wait_dialog '^Save File As\.\.\.$' >/dev/null
 keys ctrl+a
 text "again"
 keys Return
-gone '^Save File As\.\.\.$'
+wait_gone '^Save File As\.\.\.$'
 wait_bytes again.txt expected.bin || fail "the reopened recipe differs"
 
 # An edit, then File > Exit: the question comes up, Enter answers Yes, and
 # the window's own file (again.txt) is written.
 text "X"
-keys alt+f
-sleep 0.3
-keys x
-dialog '^Confirm$' >/dev/null
+menu f x
+wait_dialog '^Confirm$' >/dev/null
 shot question
 keys Return
 wait_app_exit || fail "the program did not end after Exit"

@@ -8,20 +8,20 @@ start_app
 
 xdotool key --window "$MAIN_WIN" ctrl+n
 sleep 0.5
-xdotool key ctrl+n
+keys ctrl+n
 sleep 0.5
-xdotool type --delay 20 "1/2/97"
+TEXT_DELAY=20 text "1/2/97"
 sleep 0.3
 shot two-recipes
 [ -s "$WORK/two-recipes.png" ] || fail "no screenshot"
 
 xdotool key --window "$MAIN_WIN" alt+f
 sleep 0.3
-xdotool key x
+keys x
 # One save question per changed recipe; Esc answers No.
 for _ in 1 2 3; do
     if wait_window '^Confirm$' 30 >/dev/null; then
-        xdotool key Escape
+        keys Escape
         sleep 0.5
     else
         break

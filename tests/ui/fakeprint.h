@@ -1,16 +1,13 @@
 #pragma once
 
-// A scripted printer service whose jobs are recorded instead of printed, and a
-// main window wired to it.
+// A scripted printer service whose jobs are recorded instead of printed.
 
-#include "core/printstream.h"
-#include "mainfixture.h"
 #include "platform/printservice.h"
+#include "recordingsurface.h"
 
 #include <QList>
 #include <functional>
 #include <optional>
-#include <string>
 #include <vector>
 
 namespace larnowe::test {
@@ -23,31 +20,12 @@ struct FakePrinter {
     friend bool operator==(const FakePrinter&, const FakePrinter&) = default;
 };
 
-struct RecordedDraw {
-    int x = 0;
-    int y = 0;
-    int page = 1;
-    std::string text;
-    std::string face;
-    ColorValue color;
-    int heightDots = 0;
-    FontStyle style;
-};
-
-struct RecordedJob {
-    std::string docName;
-    FakePrinter printer;
-    int pages = 1;
-    bool ended = false;
-    std::vector<RecordedDraw> draws;
-};
-
 class FakePrintService final : public PrintService {
 public:
     // Metrics of every face: each character is half the height wide; the
     // cell is two dots taller than the character height.
     static int charWidth(int heightDots) { return heightDots / 2; }
-    static int cellHeight(int heightDots) { return heightDots + 2; }
+    static constexpr int kCellExtra = 2;
 
     bool defaultPrinter = true;
     FakePrinter current;
@@ -65,19 +43,6 @@ public:
     std::optional<int> runPrintDialog() override;
     bool runSetupDialog() override;
     std::unique_ptr<PrintSurface> makeSurface() override;
-};
-
-// TMainForm on the fakes, with the fake printer service wired in.
-struct PrintFixture {
-    QTemporaryDir dir;
-    QString previousDir = QDir::currentPath();
-    FakePlatform fakes;
-    FakePrintService printer;
-    ToolTips toolTips;
-    std::unique_ptr<TMainForm> main;
-
-    PrintFixture();
-    ~PrintFixture();
 };
 
 } // namespace larnowe::test

@@ -3,6 +3,7 @@
 // Scripted stand-ins for the platform services, so no UI test ever waits in
 // a real modal loop.
 
+#include "fakeprint.h"
 #include "platform/filedialogs.h"
 #include "platform/files.h"
 #include "platform/messages.h"
@@ -73,17 +74,19 @@ public:
     void openLink(const QString& target) override { links << target; }
 };
 
-// One of each, wired into a Platform; printing is filled in by tests that need it.
+// One of each, wired into a Platform.
 struct FakePlatform {
     FakeMessageBoxes messages;
     FakeFileDialogs fileDialogs;
     FaultyFileSystem files;
+    FakePrintService printer;
     FakeShell shell;
     Platform services() {
         Platform p;
         p.messages = &messages;
         p.fileDialogs = &fileDialogs;
         p.files = &files;
+        p.printing = &printer;
         p.shell = &shell;
         return p;
     }

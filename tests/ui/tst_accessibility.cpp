@@ -1,9 +1,5 @@
 #include "mainfixture.h"
 
-#include "about/aboutbox.h"
-#include "documents/childwin.h"
-#include "preferences/optionsdialog.h"
-
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QAccessible>
@@ -44,26 +40,22 @@ private slots:
 };
 
 void TestAccessibility::everyControlHasAName() {
-    MainFixture f;
-    f.main->show();
+    MainFixture f({.optionsDialog = true, .aboutBox = true, .window = MainSetup::Shown});
     f.main->FileNewItemClick();
     QCOMPARE(unnamedControls(f.main.get()), QStringList());
 
-    TOptionsDialog options(*f.main, f.main->printSettings(), f.fakes.files, f.fakes.messages,
-                           f.main.get());
-    options.show();
-    QCOMPARE(unnamedControls(&options), QStringList());
+    f.options->show();
+    QCOMPARE(unnamedControls(f.options.get()), QStringList());
     // On Linux a combo box's name is its text; its label comes as a relation.
     bool labelled = false;
     for (const auto& [other, relation] :
-         QAccessible::queryAccessibleInterface(options.ComboBox2)->relations(QAccessible::Label))
+         QAccessible::queryAccessibleInterface(f.options->ComboBox2)->relations(QAccessible::Label))
         labelled = labelled || other->text(QAccessible::Name) == "Color:";
     QVERIFY(labelled);
-    options.hide();
+    f.options->hide();
 
-    TAboutBox about(f.fakes.shell, f.main.get());
-    about.show();
-    QCOMPARE(unnamedControls(&about), QStringList());
+    f.about->show();
+    QCOMPARE(unnamedControls(f.about.get()), QStringList());
 }
 
 QTEST_MAIN(TestAccessibility)

@@ -2,6 +2,7 @@
 // active modal widget.
 
 #include "fakes.h"
+#include "modalscript.h"
 #include "platform/qtfiledialogs.h"
 
 #include <QApplication>
@@ -14,39 +15,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <functional>
 
 using namespace larnowe;
 using namespace larnowe::test;
 
 namespace {
-
-// Runs each step on the modal widget of its type once it is up.
-class ModalScript final {
-public:
-    using Step = std::function<void(QWidget*)>;
-    void add(const char* className, Step step) { m_steps.append({className, std::move(step)}); }
-    void start() {
-        m_timer.setInterval(20);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (m_steps.isEmpty() || !modal || !modal->inherits(m_steps.first().first))
-                return;
-            const Step step = m_steps.takeFirst().second;
-            step(modal);
-            // A failed check must not leave the dialog waiting for the watchdog.
-            if (QTest::currentTestFailed())
-                if (auto* dialog = qobject_cast<QDialog*>(modal))
-                    dialog->reject();
-        });
-        m_timer.start();
-    }
-    bool done() const { return m_steps.isEmpty(); }
-
-private:
-    QList<QPair<const char*, Step>> m_steps;
-    QTimer m_timer;
-};
 
 QLineEdit* nameEdit(QWidget* dialog) {
     return dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
@@ -95,8 +68,7 @@ private:
 void TestRealDialogs::openDialog() {
     writeBytes(m_dir.filePath("r.txt"), "x");
     ModalScript script;
-    script.add("QFileDialog", [this](QWidget* w) {
-        auto* d = static_cast<QFileDialog*>(w);
+    script.add<QFileDialog>([this](QFileDialog* d) {
         QCOMPARE(d->windowTitle(), QString("Open File"));
         QCOMPARE(d->nameFilters(), QStringList({"Text Files (*.txt)", "All files (*.*)"}));
         QCOMPARE(d->selectedNameFilter(), QString("Text Files (*.txt)"));
@@ -107,7 +79,6 @@ void TestRealDialogs::openDialog() {
         QCOMPARE(nameEdit(d)->text(), QString("r.txt"));
         enterName(d, "r");
     });
-    script.start();
     QtFileDialogs dialogs;
     QCOMPARE(dialogs.openFile(openRequest(m_dir.path(), m_dir.filePath("r.txt"))),
              m_dir.filePath("r.txt"));
@@ -116,13 +87,11 @@ void TestRealDialogs::openDialog() {
 
 void TestRealDialogs::openProposesALastPathElsewhereWithoutMoving() {
     ModalScript script;
-    script.add("QFileDialog", [this](QWidget* w) {
-        auto* d = static_cast<QFileDialog*>(w);
+    script.add<QFileDialog>([this](QFileDialog* d) {
         QCOMPARE(d->directory().absolutePath(), m_dir.path());
         QCOMPARE(nameEdit(d)->text(), QString("/elsewhere/last.txt"));
         d->reject();
     });
-    script.start();
     QtFileDialogs dialogs;
     QCOMPARE(dialogs.openFile(openRequest(m_dir.path(), "/elsewhere/last.txt")), QString());
     QVERIFY(script.done());
@@ -131,8 +100,7 @@ void TestRealDialogs::openProposesALastPathElsewhereWithoutMoving() {
 void TestRealDialogs::everyFileFilterShowsNamesWithoutDot() {
     writeBytes(m_dir.filePath("noext"), "x");
     ModalScript script;
-    script.add("QFileDialog", [](QWidget* w) {
-        auto* d = static_cast<QFileDialog*>(w);
+    script.add<QFileDialog>([](QFileDialog* d) {
         auto* combo = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
         auto* model = d->findChild<QFileSystemModel*>();
         QVERIFY(combo && model);
@@ -143,7 +111,6 @@ void TestRealDialogs::everyFileFilterShowsNamesWithoutDot() {
         QCOMPARE(model->nameFilters(), QStringList{"*"});
         d->reject();
     });
-    script.start();
     QtFileDialogs dialogs;
     dialogs.openFile(openRequest(m_dir.path(), QString()));
     QVERIFY(script.done());
@@ -151,8 +118,7 @@ void TestRealDialogs::everyFileFilterShowsNamesWithoutDot() {
 
 void TestRealDialogs::saveDialogProposesNameAndAddsSuffix() {
     ModalScript script;
-    script.add("QFileDialog", [](QWidget* w) {
-        auto* d = static_cast<QFileDialog*>(w);
+    script.add<QFileDialog>([](QFileDialog* d) {
         QCOMPARE(d->windowTitle(), QString("Save File As..."));
         QCOMPARE(d->nameFilters(), QStringList({"Text Files (*.txt)", "All Files (*.*)"}));
         QCOMPARE(d->acceptMode(), QFileDialog::AcceptSave);
@@ -161,7 +127,6 @@ void TestRealDialogs::saveDialogProposesNameAndAddsSuffix() {
         QCOMPARE(nameEdit(d)->text(), QString("1_2 Pie"));
         enterName(d, nameEdit(d)->text());
     });
-    script.start();
     QtFileDialogs dialogs;
     QCOMPARE(dialogs.saveFile(saveRequest(m_dir.path(), "1/2 Pie")), m_dir.filePath("1_2 Pie.txt"));
     QVERIFY(script.done());
@@ -170,13 +135,12 @@ void TestRealDialogs::saveDialogProposesNameAndAddsSuffix() {
 void TestRealDialogs::saveDialogAsksBeforeReplacing() {
     writeBytes(m_dir.filePath("pie.txt"), "old");
     ModalScript script;
-    script.add("QFileDialog", [](QWidget* w) { enterName(w, "pie"); });
+    script.add<QFileDialog>([](QFileDialog* d) { enterName(d, "pie"); });
     bool asked = false;
-    script.add("QMessageBox", [&asked](QWidget* w) {
+    script.add<QMessageBox>([&asked](QMessageBox* box) {
         asked = true;
-        static_cast<QMessageBox*>(w)->button(QMessageBox::Yes)->click();
+        box->button(QMessageBox::Yes)->click();
     });
-    script.start();
     QtFileDialogs dialogs;
     QCOMPARE(dialogs.saveFile(saveRequest(m_dir.path(), "Pie")), m_dir.filePath("pie.txt"));
     QVERIFY(asked);
@@ -184,15 +148,14 @@ void TestRealDialogs::saveDialogAsksBeforeReplacing() {
 
 void TestRealDialogs::saveDialogRefusesAMissingFolder() {
     ModalScript script;
-    script.add("QFileDialog", [](QWidget* w) { enterName(w, "nodir/pie"); });
+    script.add<QFileDialog>([](QFileDialog* d) { enterName(d, "nodir/pie"); });
     bool warned = false;
-    script.add("QMessageBox", [&warned](QWidget* w) {
+    script.add<QMessageBox>([&warned](QMessageBox* box) {
         warned = true;
-        static_cast<QMessageBox*>(w)->button(QMessageBox::Ok)->click();
+        box->button(QMessageBox::Ok)->click();
     });
     // Still open after the warning: a name in an existing folder is taken.
-    script.add("QFileDialog", [](QWidget* w) { enterName(w, "tart"); });
-    script.start();
+    script.add<QFileDialog>([](QFileDialog* d) { enterName(d, "tart"); });
     QtFileDialogs dialogs;
     QCOMPARE(dialogs.saveFile(saveRequest(m_dir.path(), "Tart")), m_dir.filePath("tart.txt"));
     QVERIFY(warned);

@@ -37,7 +37,6 @@ private slots:
     void startupState();
     void newStopsAtTenWindows();
     void untitledCountsOpenWindows();
-    void fieldLimits();
     void tabOrder();
     void statusLineShowsHints();
     void aboutLinksReachTheShell();
@@ -157,8 +156,7 @@ void TestMainForm::toolButtons() {
 }
 
 void TestMainForm::startupState() {
-    MainFixture f;
-    f.main->show();
+    MainFixture f({.window = MainSetup::Shown});
     TMainForm& m = *f.main;
     QCOMPARE(m.windowTitle(), QString("Larnowe  Ver 0.1b"));
     QCOMPARE(applicationTitle(), QString("Larnowe  Ver 0.1b"));
@@ -184,8 +182,7 @@ void TestMainForm::startupState() {
 }
 
 void TestMainForm::newStopsAtTenWindows() {
-    MainFixture f;
-    f.main->show();
+    MainFixture f({.window = MainSetup::Shown});
     for (int i = 0; i < 10; ++i)
         f.main->FileNewItemClick();
     QCOMPARE(f.main->recipes().count(), 10);
@@ -209,8 +206,7 @@ void TestMainForm::newStopsAtTenWindows() {
 }
 
 void TestMainForm::untitledCountsOpenWindows() {
-    MainFixture f;
-    f.main->show();
+    MainFixture f({.window = MainSetup::Shown});
     f.main->FileNewItemClick();
     TMDIChild* first = f.main->recipes().active();
     f.main->FileNewItemClick();
@@ -225,37 +221,8 @@ void TestMainForm::untitledCountsOpenWindows() {
     QCOMPARE(QApplication::focusWidget(), f.main->recipes().active()->Edit1);
 }
 
-void TestMainForm::fieldLimits() {
-    MainFixture f;
-    f.main->show();
-    f.main->FileNewItemClick();
-    TMDIChild* c = f.main->recipes().active();
-    struct Case {
-        QLineEdit* edit;
-        int limit;
-    };
-    for (const Case& k : {Case{c->Edit1, 25}, Case{c->Edit2, 250}, Case{c->Edit3, 400}}) {
-        k.edit->setFocus();
-        QTest::keyClicks(k.edit, QString(k.limit + 5, u'x'));
-        QCOMPARE(k.edit->text().size(), k.edit == c->Edit3 ? k.limit + 5 : k.limit);
-        QVERIFY(k.edit->isModified());
-    }
-    // Loaded text is not cut to the limit, and can still be shortened.
-    c->setFieldText(TMDIChild::Date, QString(40, u'd'));
-    QCOMPARE(c->Edit1->text().size(), 40);
-    QVERIFY(!c->isFieldModified(TMDIChild::Date));
-    c->Edit1->setFocus();
-    c->Edit1->end(false);
-    QTest::keyClick(c->Edit1, Qt::Key_A);
-    QCOMPARE(c->Edit1->text().size(), 40);
-    QTest::keyClick(c->Edit1, Qt::Key_Backspace);
-    QCOMPARE(c->Edit1->text().size(), 39);
-}
-
 void TestMainForm::tabOrder() {
-    MainFixture f;
-    f.main->show();
-    f.main->activateWindow();
+    MainFixture f({.window = MainSetup::Active});
     f.main->FileNewItemClick();
     TMDIChild* c = f.main->recipes().active();
     QTRY_COMPARE(QApplication::focusWidget(), c->Edit1);
@@ -269,8 +236,7 @@ void TestMainForm::tabOrder() {
 }
 
 void TestMainForm::statusLineShowsHints() {
-    MainFixture f;
-    f.main->show();
+    MainFixture f({.window = MainSetup::Shown});
     QStatusBar* bar = f.main->StatusBar;
     // A disabled tool button still gives its status text.
     QToolButton* save = f.main->button("SaveBtn");
@@ -335,8 +301,7 @@ void TestMainForm::aboutLinksReachTheShell() {
 }
 
 void TestMainForm::exitClosesLeastRecentlyActiveFirst() {
-    MainFixture f;
-    f.main->show();
+    MainFixture f({.window = MainSetup::Shown});
     QStringList closed;
     for (int i = 0; i < 3; ++i) {
         f.main->FileNewItemClick();

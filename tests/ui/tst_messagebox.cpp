@@ -1,3 +1,4 @@
+#include "modalscript.h"
 #include "platform/apptitle.h"
 #include "platform/messagedialog.h"
 
@@ -6,36 +7,21 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
-#include <QTimer>
 #include <functional>
 
 using namespace larnowe;
+using larnowe::test::ModalScript;
 using Button = MessageBoxes::Button;
 
 Q_DECLARE_METATYPE(MessageBoxes::Button)
 
 namespace {
 
-// The box once it is up and holds the keyboard focus.
-MessageDialog* focusedBox() {
-    auto* box = qobject_cast<MessageDialog*>(QApplication::activeModalWidget());
-    QWidget* focus = QApplication::focusWidget();
-    return box && focus && box->isAncestorOf(focus) ? box : nullptr;
-}
-
 // Runs `answer` on the message box once it is up, then returns what ask() gave.
 Button askAndAnswer(MessageBoxes::Kind kind, MessageBoxes::Buttons buttons,
                     const std::function<void(MessageDialog*)>& answer) {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-        if (MessageDialog* box = focusedBox()) {
-            timer->stop();
-            answer(box);
-            timer->deleteLater();
-        }
-    });
-    timer->start();
+    ModalScript script;
+    script.add<MessageDialog>(answer, ModalScript::holdsFocus);
     QtMessageBoxes boxes;
     return boxes.ask(kind, QStringLiteral("Do you wish to save your changes?"), buttons);
 }
@@ -137,19 +123,15 @@ void TestMessageBox::generalErrorBox() {
     setApplicationTitle("Larnowe  Ver 0.1b");
     QString title, text;
     QStringList shown;
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    connect(timer, &QTimer::timeout, [&, timer] {
-        if (MessageDialog* box = focusedBox()) {
-            timer->stop();
+    ModalScript script;
+    script.add<MessageDialog>(
+        [&](MessageDialog* box) {
             title = box->windowTitle();
             text = box->findChild<QLabel*>("text")->text();
             shown = buttonTexts(box);
             QTest::keyClick(box, Qt::Key_Return);
-            timer->deleteLater();
-        }
-    });
-    timer->start();
+        },
+        ModalScript::holdsFocus);
     QtMessageBoxes().generalError("There is no default printer currently selected");
     QCOMPARE(title, QString("Larnowe  Ver 0.1b"));
     QCOMPARE(text, QString("There is no default printer currently selected."));

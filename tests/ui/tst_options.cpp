@@ -1,4 +1,4 @@
-#include "prefsfixture.h"
+#include "mainfixture.h"
 
 #include "core/fontlist.h"
 #include "core/optionsmodel.h"
@@ -21,7 +21,6 @@
 #include <QStatusBar>
 #include <QStyleOptionButton>
 #include <QTest>
-#include <QTimer>
 #include <QToolTip>
 #include <cerrno>
 
@@ -32,64 +31,54 @@ namespace {
 
 const ColorValue kWindowText = ColorValue::system(ColorValue::SystemColor::WindowText);
 
-struct OptionsFixture : PrefsFixture {
-    std::unique_ptr<TOptionsDialog> dialog;
+// The main window with its options dialog, over a larn.ini of all ones
+// unless told otherwise.
+MainSetup withOptions(const QByteArray& ini = "111") {
+    return {.ini = ini, .toolTips = true, .optionsDialog = true, .window = MainSetup::Active};
+}
 
-    explicit OptionsFixture(const QByteArray& ini = "111") : PrefsFixture(ini) {
-        toolTips.install();
-        dialog = std::make_unique<TOptionsDialog>(*main, main->printSettings(), fakes.files,
-                                                  fakes.messages, main.get());
-        main->setOptionsDialog(dialog.get());
-        main->show();
-        main->activateWindow();
-    }
-    ~OptionsFixture() { dialog.reset(); }
+// The modal showing without its loop, so the test can act meanwhile.
+bool showDialog(TOptionsDialog& dialog) {
+    dialog.show();
+    return QTest::qWaitForWindowActive(&dialog);
+}
 
-    // The modal showing without its loop, so the test can act meanwhile.
-    bool open() {
-        dialog->show();
-        return QTest::qWaitForWindowActive(dialog.get());
-    }
-    template <typename T> T* get(const char* name) const {
-        T* w = dialog->findChild<T*>(QString::fromLatin1(name));
-        if (!w)
-            qFatal("no %s", name);
-        return w;
-    }
-    // OK and Apply always move together; "mixed" would be a fault.
-    QString buttons() const {
-        const bool ok = dialog->Button3->isEnabled();
-        const bool apply = dialog->Button1->isEnabled();
-        return ok != apply ? "mixed" : ok ? "enabled" : "disabled";
-    }
-    // A user's pick from a combo box's list.
-    // "#n" picks the nth entry.
-    void pick(QComboBox* box, const QString& entry) {
-        const int index = entry.startsWith('#') ? entry.mid(1).toInt() : box->findText(entry);
-        QVERIFY2(index >= 0, qPrintable(entry));
-        box->setCurrentIndex(index);
-        emit box->activated(index);
-    }
-    void type(QComboBox* box, const QString& text) {
-        box->lineEdit()->clear();
-        QTest::keyClicks(box->lineEdit(), text);
-    }
-    // Another of the program's windows takes the focus and gives it back.
-    void visitOtherWindow() {
-        QWidget other(main.get(), Qt::Dialog);
-        other.show();
-        QVERIFY(QTest::qWaitForWindowActive(&other));
-        other.hide();
-        QTest::qWait(0);
-    }
-    // The status line's hint follows the mouse whenever the program goes idle.
-    static void idle() {
-        QEventLoop loop;
-        QTimer::singleShot(20, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    PrintSettings settings() const { return main->printSettings(); }
-};
+template <typename T> T* control(const TOptionsDialog& dialog, const char* name) {
+    T* w = dialog.findChild<T*>(QString::fromLatin1(name));
+    if (!w)
+        qFatal("no %s", name);
+    return w;
+}
+
+// OK and Apply always move together; "mixed" would be a fault.
+QString buttons(const TOptionsDialog& dialog) {
+    const bool ok = dialog.Button3->isEnabled();
+    const bool apply = dialog.Button1->isEnabled();
+    return ok != apply ? "mixed" : ok ? "enabled" : "disabled";
+}
+
+// A user's pick from a combo box's list.
+// "#n" picks the nth entry.
+void pick(QComboBox* box, const QString& entry) {
+    const int index = entry.startsWith('#') ? entry.mid(1).toInt() : box->findText(entry);
+    QVERIFY2(index >= 0, qPrintable(entry));
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+}
+
+void typeInto(QComboBox* box, const QString& text) {
+    box->lineEdit()->clear();
+    QTest::keyClicks(box->lineEdit(), text);
+}
+
+// Another of the program's windows takes the focus and gives it back.
+void visitOtherWindow(QWidget* main) {
+    QWidget other(main, Qt::Dialog);
+    other.show();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    other.hide();
+    QTest::qWait(0);
+}
 
 // The named controls in the order Tab visits them, starting from the dialog.
 QStringList tabOrder(QWidget& dialog) {
@@ -181,11 +170,11 @@ void TestOptions::controls() {
     QFETCH(QString, text);
     QFETCH(QString, hint);
     QFETCH(int, tab);
-    OptionsFixture f;
-    QVERIFY(f.open());
-    QWidget* w = f.dialog->findChild<QWidget*>(name);
+    MainFixture f(withOptions());
+    QVERIFY(showDialog(*f.options));
+    QWidget* w = f.options->findChild<QWidget*>(name);
     QVERIFY(w);
-    QCOMPARE(w->parentWidget(), f.dialog.get());
+    QCOMPARE(w->parentWidget(), f.options.get());
     QCOMPARE(w->statusTip(), hint);
     QCOMPARE(w->toolTip(), QString());
 
@@ -196,7 +185,7 @@ void TestOptions::controls() {
         QCOMPARE(label->y(), geometry.y());
         QVERIFY(label->width() >= label->sizeHint().width());
         // (A separator's box is mostly empty: it draws one line along an edge.)
-        for (QWidget* other : f.dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        for (QWidget* other : f.options->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             if (other != w && other->isVisible() && !qobject_cast<QLabel*>(other) &&
                 !other->objectName().startsWith("Bevel"))
                 QVERIFY2(!label->geometry().intersects(other->geometry()),
@@ -231,13 +220,13 @@ void TestOptions::controls() {
         QCOMPARE(w->focusPolicy() & Qt::TabFocus, 0);
         return;
     }
-    QCOMPARE(tabOrder(*f.dialog).indexOf(name), tab);
+    QCOMPARE(tabOrder(*f.options).indexOf(name), tab);
 }
 
 void TestOptions::window() {
-    OptionsFixture f;
-    TOptionsDialog& d = *f.dialog;
-    QVERIFY(f.open());
+    MainFixture f(withOptions());
+    TOptionsDialog& d = *f.options;
+    QVERIFY(showDialog(*f.options));
     QCOMPARE(d.windowTitle(), QString("Options for Larnowe"));
     QCOMPARE(d.size(), QSize(427, 177));
     QCOMPARE(d.minimumSize(), d.maximumSize());
@@ -262,9 +251,9 @@ void TestOptions::window() {
 }
 
 void TestOptions::firstShowing() {
-    OptionsFixture f("101");
-    TOptionsDialog& d = *f.dialog;
-    QVERIFY(f.open());
+    MainFixture f(withOptions("101"));
+    TOptionsDialog& d = *f.options;
+    QVERIFY(showDialog(*f.options));
     QVERIFY(d.CheckBox1->isChecked());
     QVERIFY(!d.CheckBox2->isChecked());
     QVERIFY(d.CheckBox3->isChecked());
@@ -272,7 +261,7 @@ void TestOptions::firstShowing() {
     QCOMPARE(d.ComboBox2->currentText(), QString("Black"));
     QCOMPARE(d.ComboBox3->currentText(), QString("Normal"));
     QCOMPARE(d.SpinEdit1->value(), 12);
-    QCOMPARE(f.buttons(), QString("disabled"));
+    QCOMPARE(buttons(*f.options), QString("disabled"));
 
     const QFont sample = d.Label7->font();
     QCOMPARE(sample.family(), QString("MS Sans Serif"));
@@ -294,9 +283,9 @@ void TestOptions::firstShowing() {
 }
 
 void TestOptions::fontListNamesEachFamilyOnce() {
-    OptionsFixture f;
-    TOptionsDialog& d = *f.dialog;
-    QVERIFY(f.open());
+    MainFixture f(withOptions());
+    TOptionsDialog& d = *f.options;
+    QVERIFY(showDialog(*f.options));
     QStringList listed;
     for (int i = 0; i < d.ComboBox1->count(); ++i)
         listed << d.ComboBox1->itemText(i);
@@ -320,7 +309,7 @@ void TestOptions::fontListNamesEachFamilyOnce() {
             qualified << plain;
     }
     for (const QString& plain : qualified) {
-        f.pick(d.ComboBox1, plain);
+        pick(d.ComboBox1, plain);
         QCOMPARE(d.Label7->font().family(), plain);
         // What draws it names its foundry again; a fallback face would not be this family.
         QCOMPARE(QFontInfo(d.Label7->font()).family().section(" [", 0, 0), plain);
@@ -356,13 +345,13 @@ void TestOptions::enterPressesOnlyTheFocusedButton() {
     QFETCH(int, key);
     QFETCH(bool, applied);
     QFETCH(bool, open);
-    OptionsFixture f;
-    QVERIFY(f.open());
-    QTest::mouseClick(f.dialog->CheckBox1, Qt::LeftButton); // enables OK and Apply
-    QCOMPARE(f.buttons(), QString("enabled"));
-    f.get<QWidget>(qPrintable(focus))->setFocus(Qt::TabFocusReason);
+    MainFixture f(withOptions());
+    QVERIFY(showDialog(*f.options));
+    QTest::mouseClick(f.options->CheckBox1, Qt::LeftButton); // enables OK and Apply
+    QCOMPARE(buttons(*f.options), QString("enabled"));
+    control<QWidget>(*f.options, qPrintable(focus))->setFocus(Qt::TabFocusReason);
     QWidget* target = QApplication::focusWidget();
-    QVERIFY(target && target->window() == f.dialog.get());
+    QVERIFY(target && target->window() == f.options.get());
     if (key == -1) {
         QTest::keyClick(target, Qt::Key_Enter, Qt::KeypadModifier);
     } else if (key == -2) {
@@ -371,11 +360,11 @@ void TestOptions::enterPressesOnlyTheFocusedButton() {
     } else {
         QTest::keyClick(target, Qt::Key(key));
     }
-    QCOMPARE(f.dialog->isVisible(), open);
+    QCOMPARE(f.options->isVisible(), open);
     QCOMPARE(!f.main->showToolbar(), applied);
     QCOMPARE(readBytes(kIni), QByteArray(applied ? "011" : "111"));
     if (open) // a check box is no button: it keeps its state
-        QVERIFY(!f.dialog->CheckBox1->isChecked());
+        QVERIFY(!f.options->CheckBox1->isChecked());
 }
 
 void TestOptions::changesEnableOkAndApply_data() {
@@ -400,55 +389,55 @@ void TestOptions::changesEnableOkAndApply_data() {
 void TestOptions::changesEnableOkAndApply() {
     QFETCH(QStringList, steps);
     QFETCH(bool, enabled);
-    OptionsFixture f;
-    QVERIFY(f.open());
+    MainFixture f(withOptions());
+    QVERIFY(showDialog(*f.options));
     for (const QString& step : steps) {
         const QStringList part = step.split(':');
         if (part[0] == "click")
-            QTest::mouseClick(f.get<QCheckBox>(qPrintable(part[1])), Qt::LeftButton);
+            QTest::mouseClick(control<QCheckBox>(*f.options, qPrintable(part[1])), Qt::LeftButton);
         else if (part[0] == "pick")
-            f.pick(f.get<QComboBox>(qPrintable(part[1])), part[2]);
+            pick(control<QComboBox>(*f.options, qPrintable(part[1])), part[2]);
         else if (part[0] == "type")
-            f.type(f.get<QComboBox>(qPrintable(part[1])), part[2]);
+            typeInto(control<QComboBox>(*f.options, qPrintable(part[1])), part[2]);
         else
-            QTest::keyClick(f.dialog->SpinEdit1, part[0] == "up" ? Qt::Key_Up : Qt::Key_Down);
+            QTest::keyClick(f.options->SpinEdit1, part[0] == "up" ? Qt::Key_Up : Qt::Key_Down);
     }
-    QCOMPARE(f.buttons(), QString(enabled ? "enabled" : "disabled"));
+    QCOMPARE(buttons(*f.options), QString(enabled ? "enabled" : "disabled"));
     if (steps.size() == 1 && steps[0].startsWith("type"))
-        QCOMPARE(f.get<QComboBox>(qPrintable(steps[0].split(':')[1]))->currentText(),
+        QCOMPARE(control<QComboBox>(*f.options, qPrintable(steps[0].split(':')[1]))->currentText(),
                  steps[0].split(':')[2]); // typed text stays shown
 }
 
 void TestOptions::okCopiesTheSampleNotTheComboTexts() {
-    OptionsFixture f;
-    QVERIFY(f.open());
-    QTest::mouseClick(f.dialog->CheckBox1, Qt::LeftButton);
-    QTest::mouseClick(f.dialog->Button3, Qt::LeftButton);
-    QVERIFY(!f.dialog->isVisible());
-    QCOMPARE(f.settings().PrintFontName, std::string("MS Sans Serif"));
-    QCOMPARE(f.settings().PrintFontColor, kWindowText);
-    QCOMPARE(f.settings().PrintFontSize, 12);
-    QCOMPARE(f.settings().PrintTitleStyle, FontStyle{});
+    MainFixture f(withOptions());
+    QVERIFY(showDialog(*f.options));
+    QTest::mouseClick(f.options->CheckBox1, Qt::LeftButton);
+    QTest::mouseClick(f.options->Button3, Qt::LeftButton);
+    QVERIFY(!f.options->isVisible());
+    QCOMPARE(f.main->printSettings().PrintFontName, std::string("MS Sans Serif"));
+    QCOMPARE(f.main->printSettings().PrintFontColor, kWindowText);
+    QCOMPARE(f.main->printSettings().PrintFontSize, 12);
+    QCOMPARE(f.main->printSettings().PrintTitleStyle, FontStyle{});
     QVERIFY(!f.main->showToolbar());
     QVERIFY(!f.main->action("toolbar")->isChecked());
     QCOMPARE(readBytes(kIni), QByteArray("011"));
 }
 
 void TestOptions::stylesNeverCombine() {
-    OptionsFixture f;
-    QVERIFY(f.open());
-    f.pick(f.dialog->ComboBox3, "Bold");
-    f.pick(f.dialog->ComboBox3, "Italic");
-    QVERIFY(f.dialog->Label7->font().italic());
-    QVERIFY(!f.dialog->Label7->font().bold());
-    QTest::mouseClick(f.dialog->Button1, Qt::LeftButton);
-    QCOMPARE(f.settings().PrintTitleStyle, FontStyle{.italic = true});
+    MainFixture f(withOptions());
+    QVERIFY(showDialog(*f.options));
+    pick(f.options->ComboBox3, "Bold");
+    pick(f.options->ComboBox3, "Italic");
+    QVERIFY(f.options->Label7->font().italic());
+    QVERIFY(!f.options->Label7->font().bold());
+    QTest::mouseClick(f.options->Button1, Qt::LeftButton);
+    QCOMPARE(f.main->printSettings().PrintTitleStyle, FontStyle{.italic = true});
 }
 
 void TestOptions::sizeMovesOnlyByItsArrows() {
-    OptionsFixture f;
-    QVERIFY(f.open());
-    QSpinBox* spin = f.dialog->SpinEdit1;
+    MainFixture f(withOptions());
+    QVERIFY(showDialog(*f.options));
+    QSpinBox* spin = f.options->SpinEdit1;
     auto* edit = spin->findChild<QLineEdit*>();
     QVERIFY(edit);
     spin->setFocus(Qt::TabFocusReason);
@@ -462,105 +451,105 @@ void TestOptions::sizeMovesOnlyByItsArrows() {
     QTest::keyClick(spin, Qt::Key_V, Qt::ControlModifier);
     QTest::keyClick(spin, Qt::Key_PageUp);
     QCOMPARE(spin->text(), QString("12"));
-    QCOMPARE(f.buttons(), QString("disabled"));
+    QCOMPARE(buttons(*f.options), QString("disabled"));
     QCOMPARE(spin->cursor().shape(), Qt::ArrowCursor);
     QCOMPARE(edit->cursor().shape(), Qt::ArrowCursor);
 
     // One step per key, Ctrl or not; the sample follows.
     QTest::keyClick(spin, Qt::Key_Up, Qt::ControlModifier);
     QCOMPARE(spin->value(), 13);
-    QCOMPARE(f.dialog->Label7->font().pointSize(), 13);
+    QCOMPARE(f.options->Label7->font().pointSize(), 13);
     while (spin->value() < 36)
         QTest::keyClick(spin, Qt::Key_Up);
     QTest::keyClick(spin, Qt::Key_Up);
     spin->stepBy(1);
     QCOMPARE(spin->value(), 36);
-    QCOMPARE(f.dialog->model().spinEdit1Value(), 36);
-    QTest::mouseClick(f.dialog->Button1, Qt::LeftButton);
-    QCOMPARE(f.settings().PrintFontSize, 36);
+    QCOMPARE(f.options->model().spinEdit1Value(), 36);
+    QTest::mouseClick(f.options->Button1, Qt::LeftButton);
+    QCOMPARE(f.main->printSettings().PrintFontSize, 36);
 
     // The large sample is cut off by its panel.
-    QVERIFY(f.dialog->Label7->height() > f.dialog->Panel1->height());
+    QVERIFY(f.options->Label7->height() > f.options->Panel1->height());
 
     while (spin->value() > 8)
         QTest::keyClick(spin, Qt::Key_Down);
     spin->stepBy(-1);
     QTest::keyClick(spin, Qt::Key_Down);
     QCOMPARE(spin->value(), 8);
-    QCOMPARE(f.dialog->model().spinEdit1Value(), 8);
+    QCOMPARE(f.options->model().spinEdit1Value(), 8);
 }
 
 void TestOptions::cancelKeepsTheControls() {
-    OptionsFixture f;
-    QVERIFY(f.open());
-    f.pick(f.dialog->ComboBox2, "Red");
-    f.pick(f.dialog->ComboBox3, "Underline");
-    QTest::keyClick(f.dialog->SpinEdit1, Qt::Key_Up);
-    QTest::mouseClick(f.dialog->CheckBox3, Qt::LeftButton);
-    QTest::mouseClick(f.dialog->Button2, Qt::LeftButton);
-    QVERIFY(!f.dialog->isVisible());
-    QCOMPARE(f.settings(), PrintSettings{});
+    MainFixture f(withOptions());
+    QVERIFY(showDialog(*f.options));
+    pick(f.options->ComboBox2, "Red");
+    pick(f.options->ComboBox3, "Underline");
+    QTest::keyClick(f.options->SpinEdit1, Qt::Key_Up);
+    QTest::mouseClick(f.options->CheckBox3, Qt::LeftButton);
+    QTest::mouseClick(f.options->Button2, Qt::LeftButton);
+    QVERIFY(!f.options->isVisible());
+    QCOMPARE(f.main->printSettings(), PrintSettings{});
     QVERIFY(f.main->showStatusLine());
     QCOMPARE(readBytes(kIni), QByteArray("111"));
 
     // Changed while the dialog is closed: shows at the next activation.
     f.main->action("toolbar")->trigger();
-    QVERIFY(f.open());
-    QVERIFY(!f.dialog->CheckBox1->isChecked());
-    QVERIFY(f.dialog->CheckBox3->isChecked());
-    QCOMPARE(f.dialog->ComboBox2->currentText(), QString("Red"));
-    QCOMPARE(f.dialog->SpinEdit1->value(), 13);
-    QCOMPARE(f.dialog->Label7->palette().color(QPalette::WindowText), QColor(Qt::red));
-    QVERIFY(f.dialog->Label7->font().underline());
-    QCOMPARE(f.buttons(), QString("disabled"));
+    QVERIFY(showDialog(*f.options));
+    QVERIFY(!f.options->CheckBox1->isChecked());
+    QVERIFY(f.options->CheckBox3->isChecked());
+    QCOMPARE(f.options->ComboBox2->currentText(), QString("Red"));
+    QCOMPARE(f.options->SpinEdit1->value(), 13);
+    QCOMPARE(f.options->Label7->palette().color(QPalette::WindowText), QColor(Qt::red));
+    QVERIFY(f.options->Label7->font().underline());
+    QCOMPARE(buttons(*f.options), QString("disabled"));
 
     // Taken as the baseline, and applied by the next change's OK.
-    QTest::mouseClick(f.dialog->CheckBox2, Qt::LeftButton);
-    QTest::mouseClick(f.dialog->Button3, Qt::LeftButton);
-    QCOMPARE(f.settings().PrintFontColor, ColorValue::rgb(0x0000FF));
-    QCOMPARE(f.settings().PrintFontSize, 13);
-    QCOMPARE(f.settings().PrintTitleStyle, FontStyle{.underline = true});
+    QTest::mouseClick(f.options->CheckBox2, Qt::LeftButton);
+    QTest::mouseClick(f.options->Button3, Qt::LeftButton);
+    QCOMPARE(f.main->printSettings().PrintFontColor, ColorValue::rgb(0x0000FF));
+    QCOMPARE(f.main->printSettings().PrintFontSize, 13);
+    QCOMPARE(f.main->printSettings().PrintTitleStyle, FontStyle{.underline = true});
     QCOMPARE(readBytes(kIni), QByteArray("001"));
 }
 
 void TestOptions::applyKeepsTheDialogOpen() {
-    OptionsFixture f;
-    QVERIFY(f.open());
-    const QString face = f.dialog->ComboBox1->itemText(0);
-    f.type(f.dialog->ComboBox1, face);
-    QCOMPARE(f.dialog->Label7->font().family(), face);
-    QTest::mouseClick(f.dialog->CheckBox2, Qt::LeftButton);
-    QTest::mouseClick(f.dialog->Button1, Qt::LeftButton);
-    QVERIFY(f.dialog->isVisible());
-    QCOMPARE(f.buttons(), QString("enabled"));
-    QCOMPARE(f.settings().PrintFontName, face.toStdString());
+    MainFixture f(withOptions());
+    QVERIFY(showDialog(*f.options));
+    const QString face = f.options->ComboBox1->itemText(0);
+    typeInto(f.options->ComboBox1, face);
+    QCOMPARE(f.options->Label7->font().family(), face);
+    QTest::mouseClick(f.options->CheckBox2, Qt::LeftButton);
+    QTest::mouseClick(f.options->Button1, Qt::LeftButton);
+    QVERIFY(f.options->isVisible());
+    QCOMPARE(buttons(*f.options), QString("enabled"));
+    QCOMPARE(f.main->printSettings().PrintFontName, face.toStdString());
     QVERIFY(!f.main->showHints());
     QCOMPARE(f.toolTips.displayTime(), 5000); // the timing is the file's, untouched
     QCOMPARE(readBytes(kIni), QByteArray("101"));
     const int writes = f.fakes.files.openWriteCalls;
-    QTest::mouseClick(f.dialog->Button1, Qt::LeftButton);
+    QTest::mouseClick(f.options->Button1, Qt::LeftButton);
     QCOMPARE(f.fakes.files.openWriteCalls, writes + 1);
-    QVERIFY(!f.dialog->model().baseline().ShowHints); // retaken after the write
+    QVERIFY(!f.options->model().baseline().ShowHints); // retaken after the write
 }
 
 void TestOptions::activationRunsOnlyForOwnWindows() {
-    OptionsFixture f;
-    QVERIFY(f.open());
-    QTest::mouseClick(f.dialog->CheckBox1, Qt::LeftButton);
-    QCOMPARE(f.buttons(), QString("enabled"));
+    MainFixture f(withOptions());
+    QVERIFY(showDialog(*f.options));
+    QTest::mouseClick(f.options->CheckBox1, Qt::LeftButton);
+    QCOMPARE(buttons(*f.options), QString("enabled"));
     // Another program taking the focus is no activation when it comes back
     // (as the window system reports it to the widgets).
     QApplication::setActiveWindow(nullptr);
-    QVERIFY(!f.dialog->isActiveWindow());
-    QApplication::setActiveWindow(f.dialog.get());
-    QVERIFY(f.dialog->isActiveWindow());
-    QCOMPARE(f.buttons(), QString("enabled"));
+    QVERIFY(!f.options->isActiveWindow());
+    QApplication::setActiveWindow(f.options.get());
+    QVERIFY(f.options->isActiveWindow());
+    QCOMPARE(buttons(*f.options), QString("enabled"));
     // One of the program's own windows is.
-    f.visitOtherWindow();
-    f.dialog->activateWindow();
-    QTRY_VERIFY(f.dialog->isActiveWindow());
-    QTRY_COMPARE(f.buttons(), QString("disabled"));
-    QVERIFY(f.dialog->CheckBox1->isChecked()); // the main window's state again
+    visitOtherWindow(f.main.get());
+    f.options->activateWindow();
+    QTRY_VERIFY(f.options->isActiveWindow());
+    QTRY_COMPARE(buttons(*f.options), QString("disabled"));
+    QVERIFY(f.options->CheckBox1->isChecked()); // the main window's state again
 }
 
 void TestOptions::abortAfterCreateFailureReactivates_data() {
@@ -571,25 +560,25 @@ void TestOptions::abortAfterCreateFailureReactivates_data() {
 
 void TestOptions::abortAfterCreateFailureReactivates() {
     QFETCH(bool, ok);
-    OptionsFixture f;
-    QVERIFY(f.open());
+    MainFixture f(withOptions());
+    QVERIFY(showDialog(*f.options));
     f.fakes.files.writeOpenFailures = 1;
     f.fakes.files.failOpenWrite = ENOSPC;
     f.fakes.messages.answers = {MessageBoxes::Abort};
-    f.fakes.messages.onShow = [&f] { f.visitOtherWindow(); };
-    QTest::mouseClick(f.dialog->CheckBox1, Qt::LeftButton);
-    QTest::mouseClick(ok ? f.dialog->Button3 : f.dialog->Button1, Qt::LeftButton);
+    f.fakes.messages.onShow = [&f] { visitOtherWindow(f.main.get()); };
+    QTest::mouseClick(f.options->CheckBox1, Qt::LeftButton);
+    QTest::mouseClick(ok ? f.options->Button3 : f.options->Button1, Qt::LeftButton);
     QCOMPARE(f.fakes.messages.calls.size(), 1);
     QVERIFY(!f.main->showToolbar()); // applied, though not written
     QCOMPARE(readBytes(kIni), QByteArray("111"));
     if (ok) {
-        QVERIFY(!f.dialog->isVisible());
+        QVERIFY(!f.options->isVisible());
         return;
     }
-    QVERIFY(f.dialog->isVisible());
-    QTRY_VERIFY(f.dialog->isActiveWindow());
-    QCOMPARE(f.buttons(), QString("disabled"));
-    QVERIFY(!f.dialog->CheckBox1->isChecked());
+    QVERIFY(f.options->isVisible());
+    QTRY_VERIFY(f.options->isActiveWindow());
+    QCOMPARE(buttons(*f.options), QString("disabled"));
+    QVERIFY(!f.options->CheckBox1->isChecked());
 }
 
 void TestOptions::writeFailureLeavesButtonsEnabled_data() {
@@ -600,46 +589,46 @@ void TestOptions::writeFailureLeavesButtonsEnabled_data() {
 
 void TestOptions::writeFailureLeavesButtonsEnabled() {
     QFETCH(bool, ok);
-    OptionsFixture f;
-    QVERIFY(f.open());
+    MainFixture f(withOptions());
+    QVERIFY(showDialog(*f.options));
     f.fakes.files.failWriteCall = 1;
-    f.fakes.messages.onShow = [&f] { f.visitOtherWindow(); };
-    QTest::mouseClick(f.dialog->CheckBox1, Qt::LeftButton);
-    QTest::mouseClick(ok ? f.dialog->Button3 : f.dialog->Button1, Qt::LeftButton);
+    f.fakes.messages.onShow = [&f] { visitOtherWindow(f.main.get()); };
+    QTest::mouseClick(f.options->CheckBox1, Qt::LeftButton);
+    QTest::mouseClick(ok ? f.options->Button3 : f.options->Button1, Qt::LeftButton);
     QCOMPARE(f.fakes.messages.calls.size(), 1);
     QCOMPARE(f.fakes.messages.calls[0].type, FakeMessageBoxes::Call::General);
     QVERIFY(!f.main->showToolbar());
     QCOMPARE(readBytes(kIni), QByteArray("111"));
     // The general error box's closing is no activation: nothing is retaken.
-    QVERIFY(f.dialog->isVisible());
-    QTRY_VERIFY(f.dialog->isActiveWindow());
+    QVERIFY(f.options->isVisible());
+    QTRY_VERIFY(f.options->isActiveWindow());
     QTest::qWait(20);
-    QCOMPARE(f.buttons(), QString("enabled"));
-    QVERIFY(f.dialog->model().baseline().ShowToolbar);
+    QCOMPARE(buttons(*f.options), QString("enabled"));
+    QVERIFY(f.options->model().baseline().ShowToolbar);
 }
 
 void TestOptions::hintsReachTheStatusLineWithoutToolTips() {
-    OptionsFixture f;
-    QVERIFY(f.open());
+    MainFixture f(withOptions());
+    QVERIFY(showDialog(*f.options));
     QVERIFY(f.toolTips.enabled());
     const std::pair<QWidget*, QString> hinted[] = {
-        {f.dialog->Button3, "Click here to apply your changes and close this dialog"},
-        {f.dialog->Button1, "Click here to apply your changes"},
-        {f.dialog->CheckBox1, "Clicking here will toggle the toolbar on or off"},
-        {f.dialog->CheckBox2, "Clicking here will toggle the hints on or off"},
-        {f.dialog->CheckBox3, "Clicking here will toggle the status bar on or off"},
-        {f.dialog->ComboBox1, ""},
+        {f.options->Button3, "Click here to apply your changes and close this dialog"},
+        {f.options->Button1, "Click here to apply your changes"},
+        {f.options->CheckBox1, "Clicking here will toggle the toolbar on or off"},
+        {f.options->CheckBox2, "Clicking here will toggle the hints on or off"},
+        {f.options->CheckBox3, "Clicking here will toggle the status bar on or off"},
+        {f.options->ComboBox1, ""},
     };
     for (const auto& [widget, hint] : hinted) {
         const QPoint centre = widget->rect().center();
         QCursor::setPos(widget->mapToGlobal(centre));
-        f.idle();
+        MainFixture::idle();
         QCOMPARE(f.main->StatusBar->currentMessage(), hint);
         QHelpEvent tip(QEvent::ToolTip, centre, widget->mapToGlobal(centre));
         QCoreApplication::sendEvent(widget, &tip);
         QVERIFY2(!QToolTip::isVisible(), qPrintable(widget->objectName()));
     }
-    for (QWidget* w : f.dialog->findChildren<QWidget*>())
+    for (QWidget* w : f.options->findChildren<QWidget*>())
         QVERIFY2(w->toolTip().isEmpty(), qPrintable(w->objectName()));
 }
 

@@ -1,4 +1,4 @@
-#include "prefsfixture.h"
+#include "mainfixture.h"
 
 #include "core/errortext.h"
 #include "core/preferences.h"
@@ -57,7 +57,7 @@ private slots:
 };
 
 void TestPreferences::firstStartCreatesTheFile() {
-    PrefsFixture f;
+    MainFixture f;
     QCOMPARE(readBytes(kIni), QByteArray("\x31\x31\x31"));
     QCOMPARE(shown(*f.main), (Prefs{true, true, true}));
     QCOMPARE(marks(*f.main), (Prefs{true, true, true}));
@@ -88,13 +88,13 @@ void TestPreferences::startWhenTheFileDoesNotOpen() {
     QFETCH(int, failWriteCall);
     QFETCH(QByteArray, after);
     QFETCH(QStringList, messages);
-    PrefsFixture f(before, [&](FaultyFileSystem& fs) {
-        fs.readFailures = readFailures;
-        fs.failOpenRead = EACCES;
-        fs.writeOpenFailures = createFailures;
-        fs.failOpenWrite = EACCES;
-        fs.failWriteCall = failWriteCall;
-    });
+    MainFixture f({.ini = before, .files = [&](FaultyFileSystem& fs) {
+                       fs.readFailures = readFailures;
+                       fs.failOpenRead = EACCES;
+                       fs.writeOpenFailures = createFailures;
+                       fs.failOpenWrite = EACCES;
+                       fs.failWriteCall = failWriteCall;
+                   }});
     QCOMPARE(QFile::exists(kIni), !after.isNull());
     QCOMPARE(readBytes(kIni), after);
     QCOMPARE(f.fakes.messages.texts(), messages);
@@ -123,7 +123,7 @@ void TestPreferences::readsTheFile() {
     QFETCH(QByteArray, bytes);
     QFETCH(Prefs, expected);
     QFETCH(int, displayTime);
-    PrefsFixture f(bytes);
+    MainFixture f({.ini = bytes});
     QCOMPARE(shown(*f.main), expected);
     QCOMPARE(marks(*f.main), expected);
     QCOMPARE(f.toolTips.wakeUpDelay(), 500);
@@ -134,7 +134,7 @@ void TestPreferences::readsTheFile() {
 }
 
 void TestPreferences::readFailureKeepsWhatWasApplied() {
-    PrefsFixture f("000", [](FaultyFileSystem& fs) { fs.failReadAfter = 1; });
+    MainFixture f({.ini = "000", .files = [](FaultyFileSystem& fs) { fs.failReadAfter = 1; }});
     QCOMPARE(f.fakes.messages.calls.size(), 1);
     QCOMPARE(f.fakes.messages.calls[0].type, FakeMessageBoxes::Call::General);
     QCOMPARE(f.fakes.messages.calls[0].text, ioError(EIO));
@@ -156,8 +156,8 @@ void TestPreferences::popupToggles_data() {
 void TestPreferences::popupToggles() {
     QFETCH(QString, item);
     QFETCH(QByteArray, written);
-    PrefsFixture f("111"); // tool tips on from the file: 500 / 5000
-    f.main->show();
+    // Tool tips on from the file: 500 / 5000.
+    MainFixture f({.ini = "111", .window = MainSetup::Shown});
     QAction* a = f.main->action(item);
     QVERIFY(f.main->PopupMenu1->actions().indexOf(a) >= 5);
 
@@ -179,9 +179,7 @@ void TestPreferences::popupToggles() {
 }
 
 void TestPreferences::tipsOffKeepsStatusLineHints() {
-    PrefsFixture f("111");
-    f.toolTips.install();
-    f.main->show();
+    MainFixture f({.ini = "111", .toolTips = true, .window = MainSetup::Shown});
     QVERIFY(QTest::qWaitForWindowExposed(f.main.get()));
     f.main->action("Hints1")->trigger();
     QVERIFY(!f.toolTips.enabled());
@@ -219,7 +217,7 @@ void TestPreferences::createFailureAsksAbortOrRetry() {
     QFETCH(QList<MessageBoxes::Button>, answers);
     QFETCH(int, createFailures);
     QFETCH(QByteArray, after);
-    PrefsFixture f("111");
+    MainFixture f({.ini = "111"});
     f.fakes.files.writeOpenFailures = createFailures;
     f.fakes.files.failOpenWrite = ENOSPC;
     f.fakes.messages.answers = answers;
@@ -246,7 +244,7 @@ void TestPreferences::writeFailureKeepsTheOldFile_data() {
 
 void TestPreferences::writeFailureKeepsTheOldFile() {
     QFETCH(bool, atCommit);
-    PrefsFixture f("111");
+    MainFixture f({.ini = "111"});
     f.fakes.files.failWriteCall = atCommit ? 0 : 1;
     f.fakes.files.failCommit = atCommit;
     QVERIFY(!SavePreferences(f.fakes.files, f.fakes.messages, false, false, false));
@@ -258,7 +256,7 @@ void TestPreferences::writeFailureKeepsTheOldFile() {
 }
 
 void TestPreferences::writesFollowTheCurrentDirectory() {
-    PrefsFixture f("111");
+    MainFixture f({.ini = "111"});
     QTemporaryDir other;
     QDir::setCurrent(other.path());
     f.main->action("StatusBar1")->trigger();

@@ -1,4 +1,5 @@
-#include "fakeprint.h"
+#include "mainfixture.h"
+#include "recipefields.h"
 
 #include "documents/childwin.h"
 #include "printing/printcommands.h"
@@ -41,10 +42,9 @@ QStringList describe(const RecordedJob& job) {
 }
 
 // A recipe window holding a saved-looking recipe (no modified marks).
-TMDIChild* openRecipe(PrintFixture& f) {
+TMDIChild* openRecipe(MainFixture& f) {
     f.main->show();
-    f.main->FileNewItemClick();
-    TMDIChild* child = f.main->recipes().active();
+    TMDIChild* child = f.newWindow();
     child->setFieldText(TMDIChild::Date, "12/01/99");
     child->setFieldText(TMDIChild::RecipeName, "Soup");
     child->setFieldText(TMDIChild::Ingredients, "salt\npepper");
@@ -67,11 +67,7 @@ const QStringList kDefaultSoup = {
 
 // The soup recipe as a file, with the ingredients given as bytes.
 QByteArray soupFile(const QByteArray& ingredients) {
-    QByteArray out;
-    for (const QByteArray& field : {QByteArray("12/01/99"), QByteArray("Soup"), ingredients,
-                                    QByteArray("Boil.\r\nServe."), QByteArray("Gran")})
-        out += field + QByteArray(2, '\0');
-    return out;
+    return record({"12/01/99", "Soup", ingredients, "Boil.\r\nServe.", "Gran"});
 }
 
 } // namespace
@@ -94,22 +90,22 @@ private slots:
 };
 
 void TestPrint::printNeedsARecipeWindow() {
-    PrintFixture f;
+    MainFixture f;
     f.main->show();
-    f.printer.printAnswers = {1};
+    f.fakes.printer.printAnswers = {1};
     f.main->Print1Click();
-    QCOMPARE(f.printer.printDialogs, 0);
-    QVERIFY(f.printer.jobs.empty());
+    QCOMPARE(f.fakes.printer.printDialogs, 0);
+    QVERIFY(f.fakes.printer.jobs.empty());
     QVERIFY(f.fakes.messages.calls.isEmpty());
 }
 
 void TestPrint::cancelPrintsNothing() {
-    PrintFixture f;
+    MainFixture f;
     openRecipe(f);
-    f.printer.printAnswers = {std::nullopt};
+    f.fakes.printer.printAnswers = {std::nullopt};
     f.main->Print1Click();
-    QCOMPARE(f.printer.printDialogs, 1);
-    QCOMPARE(f.printer.startJobCalls, 0);
+    QCOMPARE(f.fakes.printer.printDialogs, 1);
+    QCOMPARE(f.fakes.printer.startJobCalls, 0);
     QVERIFY(f.fakes.messages.calls.isEmpty());
 }
 
@@ -155,15 +151,15 @@ void TestPrint::eachCopyIsAJobWithTheWholeRecipe() {
     QFETCH(int, copies);
     QFETCH(QStringList, draws);
 
-    PrintFixture f;
+    MainFixture f;
     openRecipe(f);
     f.main->printSettings() = settings;
-    f.printer.printAnswers = {copies};
+    f.fakes.printer.printAnswers = {copies};
     f.main->Print1Click();
 
-    QCOMPARE(f.printer.printDialogs, 1);
-    QCOMPARE(int(f.printer.jobs.size()), copies);
-    for (const RecordedJob& job : f.printer.jobs) {
+    QCOMPARE(f.fakes.printer.printDialogs, 1);
+    QCOMPARE(int(f.fakes.printer.jobs.size()), copies);
+    for (const RecordedJob& job : f.fakes.printer.jobs) {
         QCOMPARE(job.docName, std::string());
         QVERIFY(job.ended);
         QCOMPARE(job.pages, 1);
@@ -184,13 +180,13 @@ void TestPrint::noDefaultPrinter() {
     QFETCH(bool, setup);
     QFETCH(bool, recipeOpen);
 
-    PrintFixture f;
+    MainFixture f;
     f.main->show();
     if (recipeOpen)
         openRecipe(f);
-    f.printer.defaultPrinter = false;
-    f.printer.printAnswers = {1};
-    f.printer.setupAnswers = {FakePrinter{}};
+    f.fakes.printer.defaultPrinter = false;
+    f.fakes.printer.printAnswers = {1};
+    f.fakes.printer.setupAnswers = {FakePrinter{}};
     setup ? f.main->PrinterSetup1Click() : f.main->Print1Click();
 
     QCOMPARE(f.fakes.messages.calls.size(), 1);
@@ -198,35 +194,35 @@ void TestPrint::noDefaultPrinter() {
     // The general error box adds the full stop.
     QCOMPARE(f.fakes.messages.calls[0].text,
              QString("There is no default printer currently selected"));
-    QCOMPARE(f.printer.printDialogs, 0);
-    QCOMPARE(f.printer.setupDialogs, 0);
-    QCOMPARE(f.printer.startJobCalls, 0);
+    QCOMPARE(f.fakes.printer.printDialogs, 0);
+    QCOMPARE(f.fakes.printer.setupDialogs, 0);
+    QCOMPARE(f.fakes.printer.startJobCalls, 0);
 }
 
 void TestPrint::openFailureStopsTheRemainingCopies() {
-    PrintFixture f;
+    MainFixture f;
     openRecipe(f);
-    f.printer.printAnswers = {3};
-    f.printer.failStartJob = 2;
+    f.fakes.printer.printAnswers = {3};
+    f.fakes.printer.failStartJob = 2;
     f.main->Print1Click();
 
-    QCOMPARE(f.printer.startJobCalls, 2);
-    QCOMPARE(int(f.printer.jobs.size()), 1);
-    QCOMPARE(describe(f.printer.jobs[0]), kDefaultSoup);
+    QCOMPARE(f.fakes.printer.startJobCalls, 2);
+    QCOMPARE(int(f.fakes.printer.jobs.size()), 1);
+    QCOMPARE(describe(f.fakes.printer.jobs[0]), kDefaultSoup);
     QCOMPARE(f.fakes.messages.texts(), QStringList{kPrinterError});
     QCOMPARE(f.fakes.messages.calls[0].kind, MessageBoxes::Kind::Error);
     QCOMPARE(f.fakes.messages.calls[0].buttons, MessageBoxes::Buttons(MessageBoxes::Ok));
 
     // The next Print starts afresh.
     f.fakes.messages.clear();
-    f.printer.printAnswers = {1};
+    f.fakes.printer.printAnswers = {1};
     f.main->Print1Click();
-    QCOMPARE(int(f.printer.jobs.size()), 2);
+    QCOMPARE(int(f.fakes.printer.jobs.size()), 2);
     QVERIFY(f.fakes.messages.calls.isEmpty());
 }
 
 void TestPrint::printsUnsavedEditsAndChangesNothing() {
-    PrintFixture f;
+    MainFixture f;
     TMDIChild* child = openRecipe(f);
     // Typed, not saved: a second line of directions and a longer name.
     QTest::keyClicks(child->Edit2, " du jour");
@@ -244,10 +240,10 @@ void TestPrint::printsUnsavedEditsAndChangesNothing() {
     QCOMPARE(recipe.date, std::string("12/01/99"));
     QCOMPARE(recipe.from, std::string("Gran"));
 
-    f.printer.printAnswers = {1};
+    f.fakes.printer.printAnswers = {1};
     f.main->Print1Click();
-    QCOMPARE(int(f.printer.jobs.size()), 1);
-    const std::vector<RecordedDraw>& draws = f.printer.jobs[0].draws;
+    QCOMPARE(int(f.fakes.printer.jobs.size()), 1);
+    const std::vector<RecordedDraw>& draws = f.fakes.printer.jobs[0].draws;
     QCOMPARE(draws.front().text, std::string("Soup du jour (12/01/99) from: Gran"));
     QCOMPARE(draws.back().text, std::string("Eat   "));
 
@@ -263,11 +259,11 @@ void TestPrint::printsUnsavedEditsAndChangesNothing() {
 // The job lets the event loop run; what the user does meanwhile must neither
 // reach freed memory nor start a second job on the busy printer.
 void TestPrint::closingTheWindowWhileSpoolingIsHarmless() {
-    PrintFixture f;
+    MainFixture f;
     TMDIChild* child = openRecipe(f);
-    f.printer.printAnswers = {3, 1};
-    f.printer.setupAnswers = {FakePrinter{100, 100, 72}};
-    f.printer.onEndJob = [&](int job) {
+    f.fakes.printer.printAnswers = {3, 1};
+    f.fakes.printer.setupAnswers = {FakePrinter{100, 100, 72}};
+    f.fakes.printer.onEndJob = [&](int job) {
         if (job != 0)
             return;
         f.main->Print1Click();
@@ -279,41 +275,41 @@ void TestPrint::closingTheWindowWhileSpoolingIsHarmless() {
     f.main->Print1Click();
 
     QCOMPARE(f.main->recipes().count(), 0);
-    QCOMPARE(f.printer.printDialogs, 1);
-    QCOMPARE(f.printer.setupDialogs, 0);
+    QCOMPARE(f.fakes.printer.printDialogs, 1);
+    QCOMPARE(f.fakes.printer.setupDialogs, 0);
     QCOMPARE(f.fakes.messages.texts(), QStringList({kPrinterError, kPrinterError}));
-    QCOMPARE(int(f.printer.jobs.size()), 3);
-    for (const RecordedJob& job : f.printer.jobs) {
+    QCOMPARE(int(f.fakes.printer.jobs.size()), 3);
+    for (const RecordedJob& job : f.fakes.printer.jobs) {
         QVERIFY(job.ended);
         QCOMPARE(describe(job), kDefaultSoup);
     }
     // Once the command is over the printer takes commands again.
     f.main->PrinterSetup1Click();
-    QCOMPARE(f.printer.setupDialogs, 1);
+    QCOMPARE(f.fakes.printer.setupDialogs, 1);
 }
 
 void TestPrint::printerSetupChangesTheNextPrintout() {
-    PrintFixture f;
+    MainFixture f;
     f.main->show();
     const FakePrinter narrow{100, 800, 72};
-    f.printer.setupAnswers = {std::nullopt, narrow};
+    f.fakes.printer.setupAnswers = {std::nullopt, narrow};
 
     // Available without a recipe window; cancelling changes nothing.
     f.main->PrinterSetup1Click();
-    QCOMPARE(f.printer.setupDialogs, 1);
-    QCOMPARE(f.printer.current, FakePrinter{});
+    QCOMPARE(f.fakes.printer.setupDialogs, 1);
+    QCOMPARE(f.fakes.printer.current, FakePrinter{});
 
     f.main->PrinterSetup1Click();
-    QCOMPARE(f.printer.setupDialogs, 2);
-    QCOMPARE(f.printer.current, narrow);
-    QCOMPARE(f.printer.startJobCalls, 0);
+    QCOMPARE(f.fakes.printer.setupDialogs, 2);
+    QCOMPARE(f.fakes.printer.current, narrow);
+    QCOMPARE(f.fakes.printer.startJobCalls, 0);
     QVERIFY(f.fakes.messages.calls.isEmpty());
 
     openRecipe(f);
-    f.printer.printAnswers = {1};
+    f.fakes.printer.printAnswers = {1};
     f.main->Print1Click();
-    QCOMPARE(int(f.printer.jobs.size()), 1);
-    const QStringList draws = describe(f.printer.jobs[0]);
+    QCOMPARE(int(f.fakes.printer.jobs.size()), 1);
+    const QStringList draws = describe(f.fakes.printer.jobs[0]);
     // 14 characters of 7 dots fit in 100: the title breaks mid-word.
     QCOMPARE(draws.mid(0, 2), QStringList({"0,0 14 --- Courier New 000000|Soup (12/01/99",
                                            "0,18 14 --- Courier New 000000|) from: Gran"}));
@@ -361,7 +357,7 @@ void TestPrint::unchangedFieldsPrintAsLoaded() {
     QFETCH(QString, typed);
     QFETCH(QStringList, draws);
 
-    PrintFixture f;
+    MainFixture f;
     f.main->show();
     const QString path = f.dir.filePath("soup.ovk");
     writeBytes(path, soupFile(ingredients));
@@ -374,10 +370,10 @@ void TestPrint::unchangedFieldsPrintAsLoaded() {
         QTest::keyClicks(child->Memo1, typed);
     }
 
-    f.printer.printAnswers = {1};
+    f.fakes.printer.printAnswers = {1};
     f.main->Print1Click();
-    QCOMPARE(int(f.printer.jobs.size()), 1);
-    QCOMPARE(describe(f.printer.jobs[0]), draws);
+    QCOMPARE(int(f.fakes.printer.jobs.size()), 1);
+    QCOMPARE(describe(f.fakes.printer.jobs[0]), draws);
     QVERIFY(f.fakes.messages.calls.isEmpty());
 }
 

@@ -3,6 +3,7 @@
 // server can be started.
 
 #include "core/printstream.h"
+#include "modalscript.h"
 #include "printing/printersetupdialog.h"
 #include "printing/qtprintservice.h"
 
@@ -17,30 +18,14 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
-#include <functional>
 #include <optional>
 
 using namespace larnowe;
+using larnowe::test::ModalScript;
 
 namespace {
 
 const QString kCupsd = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + "/../e2e/cups/cupsd.sh";
-
-// Runs `answer` on the first modal dialog other than `outer` that shows up.
-void answerModal(QWidget* outer, std::function<void(QDialog*)> answer) {
-    auto* timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, outer, answer] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (dialog && dialog != outer) {
-            timer->stop();
-            timer->deleteLater();
-            answer(dialog);
-        }
-    });
-    timer->start();
-}
 
 // What the user does in the print dialog before pressing Print.
 enum class InPrintDialog {
@@ -138,7 +123,10 @@ void TestPrintCups::paperChosenInSetupReachesThePrintDialog() {
 
     QtPrintService service;
     QVERIFY(service.hasDefaultPrinter());
-    answerModal(nullptr, [](QDialog* dialog) {
+    ModalScript script;
+    // The properties dialog runs inside a step of the script: its own script answers it.
+    ModalScript inner;
+    script.add<QDialog>([](QDialog* dialog) {
         auto* setup = qobject_cast<PrinterSetupDialog*>(dialog);
         QVERIFY(setup);
         setup->paperBox()->setCurrentIndex(setup->paperBox()->findText("US Letter"));
@@ -148,21 +136,23 @@ void TestPrintCups::paperChosenInSetupReachesThePrintDialog() {
     QCOMPARE(service.printer().pageLayout().pageSize().id(), QPageSize::Letter);
 
     QString shown;
-    answerModal(nullptr, [&](QDialog* print) {
+    script.add<QDialog>([&](QDialog* print) {
         if (action != InPrintDialog::Nothing) {
-            answerModal(print, [&](QDialog* properties) {
-                auto* box = properties->findChild<QComboBox*>("pageSizeCombo");
-                QVERIFY(box);
-                shown = box->currentText();
-                if (action == InPrintDialog::ChooseA4AndCancel ||
-                    action == InPrintDialog::ChooseA4AndConfirm)
-                    box->setCurrentIndex(box->findText("A4"));
-                if (action == InPrintDialog::LookAtPropertiesAndCancel ||
-                    action == InPrintDialog::ChooseA4AndCancel)
-                    properties->reject();
-                else
-                    properties->accept();
-            });
+            inner.add<QDialog>(
+                [&](QDialog* properties) {
+                    auto* box = properties->findChild<QComboBox*>("pageSizeCombo");
+                    QVERIFY(box);
+                    shown = box->currentText();
+                    if (action == InPrintDialog::ChooseA4AndCancel ||
+                        action == InPrintDialog::ChooseA4AndConfirm)
+                        box->setCurrentIndex(box->findText("A4"));
+                    if (action == InPrintDialog::LookAtPropertiesAndCancel ||
+                        action == InPrintDialog::ChooseA4AndCancel)
+                        properties->reject();
+                    else
+                        properties->accept();
+                },
+                [print](QDialog* dialog) { return dialog != print; });
             auto* button = print->findChild<QPushButton*>("properties");
             QVERIFY(button);
             button->click();
@@ -179,7 +169,7 @@ void TestPrintCups::paperChosenInSetupReachesThePrintDialog() {
     QCOMPARE(PrinterSetupDialog(service.printer()).paperBox()->currentText(), paper);
 
     // The choice stays for the next Print.
-    answerModal(nullptr, [](QDialog* print) { print->accept(); });
+    script.add<QDialog>([](QDialog* print) { print->accept(); });
     QCOMPARE(service.runPrintDialog(), std::optional<int>(1));
     QCOMPARE(PrinterSetupDialog(service.printer()).paperBox()->currentText(), paper);
 }

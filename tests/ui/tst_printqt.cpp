@@ -2,6 +2,7 @@
 // real print dialog answered from a timer. No print server is reached.
 
 #include "core/printout.h"
+#include "modalscript.h"
 #include "printing/qtprintservice.h"
 #include "printing/qtprintsurface.h"
 
@@ -15,10 +16,9 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
-#include <functional>
 
 using namespace larnowe;
+using larnowe::test::ModalScript;
 
 namespace {
 
@@ -36,20 +36,6 @@ int pdfPages(const QString& path) {
         return -1;
     const QByteArray pdf = f.readAll();
     return int(pdf.count("/Type /Page\n") + pdf.count("/Type /Page ") + pdf.count("/Type /Page/"));
-}
-
-// Runs `answer` on the first modal dialog that shows up.
-void answerModal(std::function<void(QDialog*)> answer) {
-    auto* timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            answer(dialog);
-        }
-    });
-    timer->start();
 }
 
 } // namespace
@@ -154,10 +140,11 @@ void TestPrintQt::printerThatCannotStartRefusesTheJob() {
 void TestPrintQt::printDialogTakesCopiesButJobsCarryOne() {
     QtPrintService service;
     QVERIFY(!service.hasDefaultPrinter());
+    ModalScript script;
     int shownCopies = -1;
     bool rangeOffered = true;
     bool toFileOffered = true;
-    answerModal([&](QDialog* dialog) {
+    script.add<QDialog>([&](QDialog* dialog) {
         auto* print = qobject_cast<QPrintDialog*>(dialog);
         QVERIFY(print);
         QCOMPARE(print->objectName(), QString("PrintDialog1"));
@@ -178,7 +165,7 @@ void TestPrintQt::printDialogTakesCopiesButJobsCarryOne() {
     QCOMPARE(service.printer().copyCount(), 1);
 
     // The next showing starts from the confirmed count; cancelling keeps it.
-    answerModal([&](QDialog* dialog) {
+    script.add<QDialog>([&](QDialog* dialog) {
         shownCopies = dialog->findChild<QSpinBox*>("copies")->value();
         dialog->findChild<QSpinBox*>("copies")->setValue(5);
         dialog->reject();
@@ -186,7 +173,7 @@ void TestPrintQt::printDialogTakesCopiesButJobsCarryOne() {
     QCOMPARE(service.runPrintDialog(), std::nullopt);
     QCOMPARE(shownCopies, 3);
     QCOMPARE(service.printer().copyCount(), 1);
-    answerModal([&](QDialog* dialog) {
+    script.add<QDialog>([&](QDialog* dialog) {
         shownCopies = dialog->findChild<QSpinBox*>("copies")->value();
         dialog->accept();
     });

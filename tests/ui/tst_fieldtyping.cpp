@@ -1,0 +1,259 @@
+// What the recipe window's fields take from the keyboard and the clipboard,
+// and the encoding their text is saved in.
+
+#include "mainfixture.h"
+#include "recipefields.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+
+using namespace larnowe;
+using namespace larnowe::test;
+
+namespace {
+
+const QString kSaveFailed = QStringLiteral("An error occurred while saving");
+
+} // namespace
+
+class TestFieldTyping : public QObject {
+    Q_OBJECT
+private slots:
+    void typingLimitsAndLoadedText();
+    void unchangedRecipeComesBackByteForByte_data();
+    void unchangedRecipeComesBackByteForByte();
+    void editsKeepTheRecipesEncoding_data();
+    void editsKeepTheRecipesEncoding();
+    void fieldLimits_data();
+    void fieldLimits();
+    void longestNonAsciiDateLoadsBack_data();
+    void longestNonAsciiDateLoadsBack();
+    void noSwitchToUtf8ThatWouldOutgrowTheDate();
+};
+
+// Key clicks stop at the limits of the Date and the Recipe Name; the Recipe
+// From has none.
+void TestFieldTyping::typingLimitsAndLoadedText() {
+    MainFixture f({.window = MainSetup::Shown});
+    TMDIChild* c = f.newWindow();
+    struct Case {
+        QLineEdit* edit;
+        int limit;
+    };
+    for (const Case& k : {Case{c->Edit1, 25}, Case{c->Edit2, 250}, Case{c->Edit3, 400}}) {
+        k.edit->setFocus();
+        QTest::keyClicks(k.edit, QString(k.limit + 5, u'x'));
+        QCOMPARE(k.edit->text().size(), k.edit == c->Edit3 ? k.limit + 5 : k.limit);
+        QVERIFY(k.edit->isModified());
+    }
+    // Loaded text is not cut to the limit, and can still be shortened.
+    c->setFieldText(TMDIChild::Date, QString(40, u'd'));
+    QCOMPARE(c->Edit1->text().size(), 40);
+    QVERIFY(!c->isFieldModified(TMDIChild::Date));
+    c->Edit1->setFocus();
+    c->Edit1->end(false);
+    QTest::keyClick(c->Edit1, Qt::Key_A);
+    QCOMPARE(c->Edit1->text().size(), 40);
+    QTest::keyClick(c->Edit1, Qt::Key_Backspace);
+    QCOMPARE(c->Edit1->text().size(), 39);
+}
+
+void TestFieldTyping::unchangedRecipeComesBackByteForByte_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addRow("UTF-8") << record(
+        {"12. März", "Crème brûlée", "Sahne 🍮\r\nZucker 中", "Rühren", "Oma"});
+    QTest::addRow("Windows-1252") << record(
+        {"\xe9t\xe9", "Cr\xe8me", "\x80 5\r\n\x81\x8d\x8f\x90\x9d", "\xa0\xff", "Gro\xdf"});
+    QTest::addRow("lone CR and LF in memos") << record({"d", "n", "a\rb\nc\r\n", "\r\r\n\n", "f"});
+    QTest::addRow("control characters in single-line fields")
+        << record({"\x01\t", "a\r\nb\x1b", "", "", "x\ry\nz"});
+    QTest::addRow("no-break and line separator in memos") << record({"", "",
+                                                                     "a\xc2\xa0"
+                                                                     "b",
+                                                                     "c\xe2\x80\xa8"
+                                                                     "d\xe2\x80\xa9"
+                                                                     "e",
+                                                                     ""});
+    QTest::addRow("byte order mark") << record({"", "\xef\xbb\xbfName", "\xef\xbb\xbf", "", ""});
+}
+
+void TestFieldTyping::unchangedRecipeComesBackByteForByte() {
+    QFETCH(QByteArray, bytes);
+    MainFixture f({.window = MainSetup::Shown});
+    writeBytes("r.txt", bytes);
+    f.open("r.txt");
+    f.main->FileSaveItemClick();
+    QVERIFY(f.fakes.messages.calls.isEmpty());
+    QCOMPARE(readBytes("r.txt").toHex(' '), bytes.toHex(' '));
+    // And once more through Save As, after the first save took new bytes.
+    f.fakes.fileDialogs.saveAnswers << "copy.txt";
+    f.main->FileSaveAsItemClick();
+    QCOMPARE(readBytes("copy.txt").toHex(' '), bytes.toHex(' '));
+}
+
+void TestFieldTyping::editsKeepTheRecipesEncoding_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<Field>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("expected");
+    const QByteArray cp1252 = record({"\xe9t\xe9", "Cr\xe8me", "a\rb", "", ""});
+    QTest::addRow("Windows-1252 stays Windows-1252")
+        << cp1252 << TMDIChild::RecipeFrom << "Café"
+        << record({"\xe9t\xe9", "Cr\xe8me", "a\rb", "", "Caf\xe9"});
+    QTest::addRow("text beyond Windows-1252 makes it all UTF-8")
+        << cp1252 << TMDIChild::Directions << "中"
+        << record({"\xc3\xa9t\xc3\xa9", "Cr\xc3\xa8me", "a\r\nb", "\xe4\xb8\xad", ""});
+    QTest::addRow("an edited memo gets CR LF")
+        << record({"", "", "x", "", ""}) << TMDIChild::Ingredients << "one\ntwo\n"
+        << record({"", "", "one\r\ntwo\r\n", "", ""});
+    QTest::addRow("UTF-8 stays UTF-8")
+        << record({"", "Crème", "", "", ""}) << TMDIChild::Date << "été"
+        << record({"\xc3\xa9t\xc3\xa9", "Crème", "", "", ""});
+}
+
+void TestFieldTyping::editsKeepTheRecipesEncoding() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(Field, field);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, expected);
+    MainFixture f({.window = MainSetup::Shown});
+    writeBytes("r.txt", bytes);
+    TMDIChild* c = f.open("r.txt");
+    edit(c, field, text);
+    f.main->FileSaveItemClick();
+    QVERIFY(f.fakes.messages.calls.isEmpty());
+    QCOMPARE(readBytes("r.txt").toHex(' '), expected.toHex(' '));
+    // The window now holds what it wrote: saving again changes nothing.
+    f.main->FileSaveItemClick();
+    QCOMPARE(readBytes("r.txt").toHex(' '), expected.toHex(' '));
+}
+
+void TestFieldTyping::fieldLimits_data() {
+    QTest::addColumn<QByteArray>("file"); // empty: a new window
+    QTest::addColumn<Field>("field");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("paste");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("after");
+    const QString e = "é";
+    const QString pudding = "🍮";
+    const auto d = TMDIChild::Date;
+    const auto n = TMDIChild::RecipeName;
+    const QByteArray cp1252 = record({"\xe9", "", "", "", ""});
+    QTest::addRow("Date typing stops at 25")
+        << QByteArray() << d << "" << false << QString(30, 'x') << QString(25, 'x');
+    QTest::addRow("Date é in UTF-8 stops at 48 bytes")
+        << QByteArray() << d << "" << false << e.repeated(30) << e.repeated(24);
+    QTest::addRow("Date é in Windows-1252 goes to 25")
+        << cp1252 << d << e << false << e.repeated(30) << e.repeated(25);
+    QTest::addRow("Date paste is cut to fit")
+        << QByteArray() << d << "1/2" << true << QString(30, 'y') << "1/2" + QString(22, 'y');
+    QTest::addRow("Date paste into a full field is refused")
+        << QByteArray() << d << QString(25, 'x') << true << "z" << QString(25, 'x');
+    QTest::addRow("Date paste is cut at a whole character")
+        << QByteArray() << d << "" << true << pudding.repeated(20) << pudding.repeated(12);
+    QTest::addRow("Recipe Name typing stops at 250")
+        << QByteArray() << n << QString(248, 'n') << false << "abcd" << QString(248, 'n') + "ab";
+    QTest::addRow("Recipe Name paste is cut to fit")
+        << QByteArray() << n << "" << true << QString(300, 'p') << QString(250, 'p');
+    QTest::addRow("Recipe From has no limit") << QByteArray() << TMDIChild::RecipeFrom << "" << true
+                                              << QString(1000, 'f') << QString(1000, 'f');
+}
+
+void TestFieldTyping::fieldLimits() {
+    QFETCH(QByteArray, file);
+    QFETCH(Field, field);
+    QFETCH(QString, before);
+    QFETCH(bool, paste);
+    QFETCH(QString, input);
+    QFETCH(QString, after);
+    MainFixture f({.window = MainSetup::Shown});
+    TMDIChild* c = nullptr;
+    if (file.isEmpty()) {
+        c = f.newWindow();
+    } else {
+        writeBytes("r.txt", file);
+        c = f.open("r.txt");
+    }
+    auto* line = qobject_cast<QLineEdit*>(c->fieldWidget(field));
+    line->selectAll();
+    type(line, before);
+    QCOMPARE(line->text(), before);
+    if (paste) {
+        QApplication::clipboard()->setText(input);
+        line->paste();
+    } else {
+        type(line, input);
+    }
+    QCOMPARE(line->text(), after);
+}
+
+void TestFieldTyping::longestNonAsciiDateLoadsBack_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("kept");
+    QTest::addRow("é, two bytes each") << QString("é").repeated(40) << QString("é").repeated(24);
+    QTest::addRow("€, three bytes each") << QString("€").repeated(40) << QString("€").repeated(16);
+}
+
+void TestFieldTyping::longestNonAsciiDateLoadsBack() {
+    QFETCH(QString, typed);
+    QFETCH(QString, kept);
+    MainFixture f({.window = MainSetup::Shown});
+    TMDIChild* c = f.newWindow();
+    type(c->Edit1, typed);
+    QCOMPARE(c->Edit1->text(), kept);
+    type(c->Edit1, "1"); // not even one byte more
+    QCOMPARE(c->Edit1->text(), kept);
+    edit(c, TMDIChild::RecipeName, "Cake");
+    f.fakes.fileDialogs.saveAnswers << "cake.txt";
+    f.main->FileSaveItemClick();
+    QCOMPARE(readBytes("cake.txt").indexOf('\0'), 48);
+    f.main->FileCloseItemClick();
+    TMDIChild* back = f.open("cake.txt");
+    QVERIFY(f.fakes.messages.calls.isEmpty());
+    QCOMPARE(back->fieldText(TMDIChild::Date), kept);
+}
+
+// A Windows-1252 recipe whose Date of 25 é takes 25 bytes would need 50 in
+// UTF-8, past what the reader takes: nothing may force it into UTF-8.
+void TestFieldTyping::noSwitchToUtf8ThatWouldOutgrowTheDate() {
+    MainFixture f({.window = MainSetup::Shown});
+    const QByteArray file = record({QByteArray(25, '\xe9'), "n", "", "", ""});
+    writeBytes("r.txt", file);
+    TMDIChild* c = f.open("r.txt");
+    type(c->Memo1, "a中");
+    QApplication::clipboard()->setText("b中");
+    c->Memo1->paste();
+    type(c->Edit3, "c中");
+    QCOMPARE(c->fieldText(TMDIChild::Ingredients), QString("a"));
+    QCOMPARE(c->fieldText(TMDIChild::RecipeFrom), QString("c"));
+
+    // Should an undo bring such text back, the save refuses rather than
+    // write a file that cannot be opened.
+    edit(c, TMDIChild::Directions, "中");
+    f.main->FileSaveItemClick();
+    QCOMPARE(f.fakes.messages.texts(), QStringList{kSaveFailed});
+    QCOMPARE(readBytes("r.txt"), file);
+    edit(c, TMDIChild::Directions, "");
+
+    // One é less and UTF-8 fits: the edit goes through and the file loads.
+    c->Edit1->setFocus();
+    c->Edit1->end(false);
+    QTest::keyClick(c->Edit1, Qt::Key_Backspace);
+    type(c->Memo1, "中");
+    QCOMPARE(c->fieldText(TMDIChild::Ingredients), QString("a中"));
+    f.main->FileSaveItemClick();
+    QCOMPARE(c->encoding, TextEncoding::Utf8);
+    f.main->FileCloseItemClick();
+    f.fakes.messages.clear();
+    TMDIChild* back = f.open("r.txt");
+    QVERIFY(f.fakes.messages.calls.isEmpty());
+    QCOMPARE(back->fieldText(TMDIChild::Date), QString("é").repeated(24));
+    QCOMPARE(back->fieldText(TMDIChild::Ingredients), QString("a中"));
+}
+
+QTEST_MAIN(TestFieldTyping)
+#include "tst_fieldtyping.moc"
