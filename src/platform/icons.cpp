@@ -29,7 +29,9 @@ QIcon embedded(const QString& name) {
 
 } // namespace
 
-QIcon bundledIcon(const char* themeName) { return embedded(QString::fromLatin1(themeName)); }
+QIcon bundledIcon(const char* themeName) {
+    return embedded(QString::fromLatin1(themeName));
+}
 
 QIcon themedIcon(const char* themeName) {
     const QString name = QString::fromLatin1(themeName);
