@@ -13,25 +13,6 @@ namespace larnowe {
 ByteSource::~ByteSource() = default;
 ByteSink::~ByteSink() = default;
 
-std::string& fieldAt(RecipeFields& f, int index) {
-    switch (index) {
-    case 0:
-        return f.date;
-    case 1:
-        return f.name;
-    case 2:
-        return f.ingredients;
-    case 3:
-        return f.directions;
-    default:
-        return f.from;
-    }
-}
-
-const std::string& fieldAt(const RecipeFields& f, int index) {
-    return fieldAt(const_cast<RecipeFields&>(f), index);
-}
-
 void encodeRecipe(const RecipeFields& fields, std::string& out) {
     std::size_t total = 2 * kRecipeFieldCount;
     for (int i = 0; i < kRecipeFieldCount; ++i)

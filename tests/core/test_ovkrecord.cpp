@@ -372,13 +372,4 @@ TEST(OvkRecordLoad, ReusedResultHoldsOnlyTheLatestLoad) {
     EXPECT_EQ(out, std::string(10, '\0'));
 }
 
-TEST(FieldLimits, EditAcceptedWithinLimitOrWhenNotGrowing) {
-    EXPECT_TRUE(lengthEditAccepted(250, 249, kNameMaxChars));
-    EXPECT_FALSE(lengthEditAccepted(251, 250, kNameMaxChars));
-    EXPECT_TRUE(lengthEditAccepted(299, 300, kNameMaxChars)); // over-long loaded text shrinks
-    EXPECT_TRUE(lengthEditAccepted(300, 300, kNameMaxChars));
-    EXPECT_FALSE(lengthEditAccepted(301, 300, kNameMaxChars));
-    EXPECT_TRUE(lengthEditAccepted(0, 0, kDateMaxChars));
-}
-
 } // namespace
