@@ -50,10 +50,11 @@ public:
 // nearest dot (halves away from zero).
 int pointsToDots(int points, int dpi);
 
+// Until the print command sets it, the font of the default print settings.
 struct DrawingFont final {
-    std::string face = "Courier New";
-    ColorValue color = ColorValue::rgb(0);
-    int sizePoints = 12;
+    std::string face = PrintSettings{}.PrintFontName;
+    ColorValue color = PrintSettings{}.PrintFontColor;
+    int sizePoints = PrintSettings{}.PrintFontSize;
     FontStyle style;
     friend bool operator==(const DrawingFont&, const DrawingFont&) = default;
 };

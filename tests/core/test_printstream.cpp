@@ -524,7 +524,7 @@ protected:
     FakeSurface surface;
     PrintSettings settings;
 
-    void print(const PrintedRecipe& recipe) {
+    void print(const RecipeFields& recipe) {
         PrinterTextStream stream(surface);
         ASSERT_TRUE(stream.open());
         printRecipeCopy(stream, settings, recipe);
