@@ -1,3 +1,4 @@
+#include "core/endofdata.h"
 #include "core/ovkrecord.h"
 #include "failingsource.h"
 
@@ -226,7 +227,7 @@ TEST(OvkRecordLoad, RoundTripsFieldsWithoutNulOrCtrlZ) {
         big += "line " + std::to_string(i) + "\r\n";
     std::string high;
     for (int b = 1; b < 256; ++b)
-        if (b != 26)
+        if (b != kEndOfData)
             high.push_back(static_cast<char>(b));
     const RecipeFields recipes[] = {
         {"", "", "", "", "x"},
