@@ -1,6 +1,7 @@
 #include "core/journal.h"
 
 #include "core/ovkrecord.h"
+#include "core/utf8.h"
 
 #include <algorithm>
 #include <limits>
@@ -51,12 +52,9 @@ JournalRefusal captionRefusal(std::string_view caption) {
 std::string storableCaption(std::string_view caption) {
     std::string out(caption.substr(0, kJournalCaptionMaxBytes));
     if (caption.size() > kJournalCaptionMaxBytes) {
-        const auto continuation = [](char c) {
-            return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-        };
         // A character has at most three continuation bytes.
         std::size_t cut = out.size();
-        while (cut > out.size() - 3 && continuation(caption[cut]))
+        while (cut > out.size() - 3 && isUtf8Continuation(caption[cut]))
             --cut;
         out.resize(cut);
     }

@@ -26,4 +26,12 @@ std::string lfToCrlf(std::string_view text) {
     return out;
 }
 
+std::string recipeLineEnds(RecipeField field, std::string_view widgetText) {
+    return isMultiLine(field) ? lfToCrlf(widgetText) : std::string(widgetText);
+}
+
+std::string widgetLineEnds(RecipeField field, std::string_view recipeText) {
+    return isMultiLine(field) ? crlfToLf(recipeText) : std::string(recipeText);
+}
+
 } // namespace larnowe

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/recipefields.h"
+
 #include <string>
 #include <string_view>
 
@@ -9,5 +11,10 @@ namespace larnowe {
 // and "\n" in the text widgets. Both run in one pass over the text.
 std::string crlfToLf(std::string_view text);
 std::string lfToCrlf(std::string_view text);
+
+// A field's text from the widget's form to the one files and printouts hold,
+// and back; a single-line field's text is the same in both.
+std::string recipeLineEnds(RecipeField field, std::string_view widgetText);
+std::string widgetLineEnds(RecipeField field, std::string_view recipeText);
 
 } // namespace larnowe

@@ -1,39 +1,17 @@
 #include "core/ovkrecord.h"
 
+#include "core/bytescan.h"
+#include "core/endofdata.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#elif defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace larnowe {
 
 ByteSource::~ByteSource() = default;
 ByteSink::~ByteSink() = default;
-
-std::string& fieldAt(RecipeFields& f, int index) {
-    switch (index) {
-    case 0:
-        return f.date;
-    case 1:
-        return f.name;
-    case 2:
-        return f.ingredients;
-    case 3:
-        return f.directions;
-    default:
-        return f.from;
-    }
-}
-
-const std::string& fieldAt(const RecipeFields& f, int index) {
-    return fieldAt(const_cast<RecipeFields&>(f), index);
-}
 
 void encodeRecipe(const RecipeFields& fields, std::string& out) {
     std::size_t total = 2 * kRecipeFieldCount;
@@ -67,7 +45,6 @@ bool writeRecipe(const RecipeFields& fields, ByteSink& sink) {
 
 namespace {
 
-constexpr int kEndByte = 26;
 constexpr int kReadFailed = -1;
 constexpr std::size_t kChunk = 64 * 1024;
 // Steps of the bounded Date reader; reaching step 50 rejects the record.
@@ -75,80 +52,6 @@ constexpr int kDateMaxSteps = 49;
 // Largest up-front reservation from a source's size hint; past it a field grows
 // as usual, so a wrong hint cannot ask for absurd amounts.
 constexpr std::size_t kMaxReserve = std::size_t{1} << 30;
-
-// First byte in [p, end) that is NUL or 26, or end: one pass for both, as a
-// 64 MiB field would otherwise be scanned once per stop byte. A byte b is a
-// stop exactly when min(b, b ^ 26) == 0, which takes two operations per vector.
-const char* findStopBytewise(const char* p, const char* end) {
-    while (p < end && *p != '\0' && *p != static_cast<char>(kEndByte))
-        ++p;
-    return p;
-}
-
-#if defined(__SSE2__)
-inline __m128i stopLow128(const char* q) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-    return _mm_min_epu8(v, _mm_xor_si128(v, _mm_set1_epi8(static_cast<char>(kEndByte))));
-}
-
-const char* findStopSse2(const char* p, const char* end) {
-    const __m128i zero = _mm_setzero_si128();
-    while (end - p >= 64) {
-        const __m128i m = _mm_min_epu8(_mm_min_epu8(stopLow128(p), stopLow128(p + 16)),
-                                       _mm_min_epu8(stopLow128(p + 32), stopLow128(p + 48)));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(m, zero)) != 0)
-            break; // pinned down 16 bytes at a time below
-        p += 64;
-    }
-    while (end - p >= 16) {
-        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(stopLow128(p), zero));
-        if (mask != 0)
-            return p + __builtin_ctz(static_cast<unsigned>(mask));
-        p += 16;
-    }
-    return findStopBytewise(p, end);
-}
-#endif
-
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define LARNOWE_HAVE_AVX2_SCAN 1
-__attribute__((target("avx2"))) inline __m256i stopLow256(const char* q) {
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
-    return _mm256_min_epu8(v, _mm256_xor_si256(v, _mm256_set1_epi8(static_cast<char>(kEndByte))));
-}
-
-__attribute__((target("avx2"))) const char* findStopAvx2(const char* p, const char* end) {
-    const __m256i zero = _mm256_setzero_si256();
-    while (end - p >= 128) {
-        const __m256i m = _mm256_min_epu8(_mm256_min_epu8(stopLow256(p), stopLow256(p + 32)),
-                                          _mm256_min_epu8(stopLow256(p + 64), stopLow256(p + 96)));
-        if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(m, zero)) != 0)
-            break;
-        p += 128;
-    }
-    while (end - p >= 32) {
-        const int mask = _mm256_movemask_epi8(_mm256_cmpeq_epi8(stopLow256(p), zero));
-        if (mask != 0)
-            return p + __builtin_ctz(static_cast<unsigned>(mask));
-        p += 32;
-    }
-    return findStopSse2(p, end);
-}
-#endif
-
-const char* findStop(const char* p, const char* end) {
-#if defined(LARNOWE_HAVE_AVX2_SCAN)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2 ? findStopAvx2(p, end) : findStopSse2(p, end);
-#elif defined(__SSE2__)
-    return findStopSse2(p, end);
-#else
-    const void* nul = std::memchr(p, '\0', static_cast<std::size_t>(end - p));
-    const char* limit = nul ? static_cast<const char*>(nul) : end;
-    const void* sub = std::memchr(p, kEndByte, static_cast<std::size_t>(limit - p));
-    return sub ? static_cast<const char*>(sub) : limit;
-#endif
-}
 
 // One load. [m_p, m_end) is the unconsumed part of a window of at most 64 KiB:
 // pointing into the bytes when they are in memory, into the buffer the source
@@ -221,13 +124,13 @@ bool RecordReader::refill() {
 // kReadFailed once the source has failed.
 int RecordReader::next() {
     if (m_p == m_end && !refill())
-        return m_failed ? kReadFailed : kEndByte;
+        return m_failed ? kReadFailed : kEndOfData;
     const int c = static_cast<unsigned char>(*m_p);
-    if (c == kEndByte) {
+    if (c == kEndOfData) {
         // The data ends here: shrink the window so nothing after it is used.
         m_end = m_p;
         m_atEnd = true;
-        return kEndByte;
+        return kEndOfData;
     }
     ++m_p;
     return c;
@@ -241,7 +144,7 @@ RecordReader::DateEnd RecordReader::readDate(std::string& shown) {
             return DateEnd::Failed;
         // Every later read yields 26 too, so no terminator can follow and the
         // steps would run out: reject now rather than count to 50.
-        if (c == kEndByte)
+        if (c == kEndOfData)
             return DateEnd::Rejected;
         if (c != 0) {
             if (showing)
@@ -253,7 +156,7 @@ RecordReader::DateEnd RecordReader::readDate(std::string& shown) {
             return DateEnd::Failed;
         if (d == 0)
             return DateEnd::Accepted;
-        if (d == kEndByte)
+        if (d == kEndOfData)
             return DateEnd::Rejected;
         showing = false; // a NUL and its follower are read but not shown
     }
@@ -274,7 +177,7 @@ RecordReader::FieldEnd RecordReader::readOpenField(std::string& shown) {
             if (!refill())
                 return m_failed ? FieldEnd::Failed : FieldEnd::EndOfData;
         }
-        const char* stop = findStop(m_p, m_end);
+        const char* stop = findNulOrEndOfData(m_p, m_end);
         if (showing)
             shown.append(m_p, stop);
         m_p = stop;
@@ -290,7 +193,7 @@ RecordReader::FieldEnd RecordReader::readOpenField(std::string& shown) {
             return FieldEnd::Complete;
         if (d == kReadFailed)
             return FieldEnd::Failed;
-        if (d == kEndByte)
+        if (d == kEndOfData)
             return FieldEnd::EndOfData;
         showing = false;
     }

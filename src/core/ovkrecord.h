@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/recipefields.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -12,38 +14,10 @@
 
 namespace larnowe {
 
-// The five recipe fields in file order. Raw bytes: whatever encoding the file
-// uses (see textcodec.h for turning them into display text).
-struct RecipeFields final {
-    std::string date;        // Edit1
-    std::string name;        // Edit2
-    std::string ingredients; // Memo1
-    std::string directions;  // Memo2
-    std::string from;        // Edit3
-
-    friend bool operator==(const RecipeFields&, const RecipeFields&) = default;
-};
-
-inline constexpr int kRecipeFieldCount = 5;
-
-// Field by file-order index 0..4.
-std::string& fieldAt(RecipeFields& fields, int index);
-const std::string& fieldAt(const RecipeFields& fields, int index);
-
-// Typing limits of the recipe window. The Date also has a byte bound: the
-// reader accepts a NUL-free Date of at most kDateMaxBytes bytes, so the typing
-// check (dateFits in textcodec.h) keeps both.
-inline constexpr std::size_t kDateMaxChars = 25;
-inline constexpr std::size_t kNameMaxChars = 250;
+// The longest NUL-free Date the bounded reader accepts, in bytes. The typing
+// rules keep every Date the window writes within it (dateFits in
+// typingrules.h).
 inline constexpr std::size_t kDateMaxBytes = 48;
-
-// An edit of a length-limited field is accepted when the result is within the
-// limit or no longer than before. Loaded text is never cut to the limit, so an
-// over-long field can still be shortened but not grown.
-inline constexpr bool lengthEditAccepted(std::size_t newLength, std::size_t oldLength,
-                                         std::size_t limit) {
-    return newLength <= limit || newLength <= oldLength;
-}
 
 // The exact file bytes of a recipe: each field followed by 0x00 0x00.
 std::string encodeRecipe(const RecipeFields& fields);

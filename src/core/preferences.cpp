@@ -1,10 +1,8 @@
 #include "core/preferences.h"
 
-namespace larnowe {
+#include "core/endofdata.h"
 
-namespace {
-constexpr char kEndOfData = '\x1a';
-}
+namespace larnowe {
 
 bool preferenceOn(std::string_view bytes, std::size_t position) {
     if (position >= bytes.size())

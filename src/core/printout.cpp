@@ -3,7 +3,7 @@
 namespace larnowe {
 
 void printRecipeCopy(PrinterTextStream& stream, const PrintSettings& settings,
-                     const PrintedRecipe& recipe) {
+                     const RecipeFields& recipe) {
     const FontStyle plain;
     stream.setFontName(settings.PrintFontName);
     stream.setFontColor(settings.PrintFontColor);

@@ -1,5 +1,7 @@
 #include "core/printstream.h"
 
+#include "core/utf8.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -17,25 +19,6 @@ constexpr char kCarriageReturn = 13;
 int saturate(std::int64_t v) {
     return static_cast<int>(std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(),
                                                      std::numeric_limits<int>::max()));
-}
-
-// Bytes of the character starting at `i`: a lead byte with all its continuation
-// bytes, otherwise the single byte. The four control characters are ASCII and
-// never part of a longer sequence.
-std::size_t charLength(std::string_view s, std::size_t i) {
-    const auto lead = static_cast<unsigned char>(s[i]);
-    const std::size_t len = lead < 0xC2   ? 1
-                            : lead < 0xE0 ? 2
-                            : lead < 0xF0 ? 3
-                            : lead < 0xF5 ? 4
-                                          : 1;
-    if (len == 1 || len > s.size() - i)
-        return 1;
-    for (std::size_t k = 1; k < len; ++k) {
-        if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
-            return 1;
-    }
-    return len;
 }
 
 } // namespace
@@ -129,7 +112,7 @@ void PrinterTextStream::write(std::string_view utf8) {
     std::size_t start = 0;
     int pending = 0;
     for (std::size_t i = 0; i < utf8.size();) {
-        i += charLength(utf8, i);
+        i += utf8CharLength(utf8, i);
         if (++pending == kBufferChars) {
             layOut(utf8.substr(start, i - start));
             start = i;
@@ -218,7 +201,7 @@ PrinterTextStream::Fit PrinterTextStream::fitBisect(std::string_view run, std::s
 
 void PrinterTextStream::placeRun(std::string_view run) {
     m_bounds.clear();
-    for (std::size_t i = 0; i < run.size(); i += charLength(run, i))
+    for (std::size_t i = 0; i < run.size(); i += utf8CharLength(run, i))
         m_bounds.push_back(i);
     m_bounds.push_back(run.size());
     const int total = static_cast<int>(m_bounds.size()) - 1;

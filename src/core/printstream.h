@@ -50,10 +50,11 @@ public:
 // nearest dot (halves away from zero).
 int pointsToDots(int points, int dpi);
 
+// Until the print command sets it, the font of the default print settings.
 struct DrawingFont final {
-    std::string face = "Courier New";
-    ColorValue color = ColorValue::rgb(0);
-    int sizePoints = 12;
+    std::string face = PrintSettings{}.PrintFontName;
+    ColorValue color = PrintSettings{}.PrintFontColor;
+    int sizePoints = PrintSettings{}.PrintFontSize;
     FontStyle style;
     friend bool operator==(const DrawingFont&, const DrawingFont&) = default;
 };
@@ -65,8 +66,9 @@ struct DrawingFont final {
 // line feed, form feed and carriage return steer the position and are never
 // drawn. A character wider than the whole printable width is drawn at the left
 // edge on a line of its own (the device clips it), so every input terminates.
-// Text is handled per UTF-8 code point; a byte that does not start a valid
-// sequence counts as one character and is passed through as it is.
+// Text is handled per UTF-8 code point (utf8.h); each byte of a sequence that
+// is not well-formed (overlong, a surrogate, past U+10FFFF, cut short) counts
+// as one character and is passed through as it is.
 class PrinterTextStream final {
 public:
     // Characters laid out in one go; a run never spans two loads.

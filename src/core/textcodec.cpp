@@ -1,8 +1,6 @@
 #include "core/textcodec.h"
 
 #include <array>
-#include <cstdint>
-#include <cstring>
 
 namespace larnowe {
 
@@ -64,91 +62,23 @@ constexpr std::array<Utf8Bytes, 128> kCp1252HighUtf8 = [] {
     return t;
 }();
 
-bool isCont(Byte b) {
-    return (b & 0xC0) == 0x80;
-}
-
-// Length (1..4) of the well-formed sequence at p, with its code point; 0 when
-// ill-formed. Second-byte ranges exclude overlongs (E0, F0), surrogates (ED)
-// and code points past U+10FFFF (F4).
-int decodeUtf8(const Byte* p, const Byte* end, char32_t& cp) {
-    const Byte b0 = p[0];
-    if (b0 < 0x80) {
-        cp = b0;
-        return 1;
-    }
-    int len = 0;
-    Byte lo = 0x80;
-    Byte hi = 0xBF;
-    if (b0 < 0xC2) {
-        return 0;
-    } else if (b0 < 0xE0) {
-        len = 2;
-        cp = b0 & 0x1F;
-    } else if (b0 < 0xF0) {
-        len = 3;
-        cp = b0 & 0x0F;
-        if (b0 == 0xE0)
-            lo = 0xA0;
-        else if (b0 == 0xED)
-            hi = 0x9F;
-    } else if (b0 < 0xF5) {
-        len = 4;
-        cp = b0 & 0x07;
-        if (b0 == 0xF0)
-            lo = 0x90;
-        else if (b0 == 0xF4)
-            hi = 0x8F;
-    } else {
-        return 0;
-    }
-    if (end - p < len || p[1] < lo || p[1] > hi)
-        return 0;
-    for (int i = 1; i < len; ++i) {
-        if (!isCont(p[i]))
-            return 0;
-        cp = (cp << 6) | (p[i] & 0x3F);
-    }
-    return len;
-}
-
-// Bytes from p up to the first one with the high bit set.
-const Byte* skipAscii(const Byte* p, const Byte* end) {
-    while (end - p >= 8) {
-        std::uint64_t w;
-        std::memcpy(&w, p, 8);
-        if ((w & 0x8080808080808080ull) != 0)
-            break;
-        p += 8;
-    }
-    while (p < end && *p < 0x80)
-        ++p;
-    return p;
-}
-
-const Byte* bytesOf(std::string_view s) {
-    return reinterpret_cast<const Byte*>(s.data());
-}
-
-// Walks UTF-8 text and calls onChar(cp, sequence) for each non-ASCII code
-// point, onAscii(run) for runs of ASCII. False at the first ill-formed byte or
-// when a callback returns false.
+// Walks UTF-8 text and calls onChar(cp) for each non-ASCII code point,
+// onAscii(run, length) for runs of ASCII. False at the first ill-formed byte
+// or when onChar returns false.
 template <typename Ascii, typename Char>
 bool walkUtf8(std::string_view s, Ascii onAscii, Char onChar) {
-    const Byte* p = bytesOf(s);
-    const Byte* end = p + s.size();
-    while (p < end) {
-        const Byte* run = skipAscii(p, end);
-        if (run != p)
-            onAscii(reinterpret_cast<const char*>(p), static_cast<std::size_t>(run - p));
-        p = run;
-        if (p == end)
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const std::size_t run = asciiRunLength(s, i);
+        if (run != 0)
+            onAscii(s.data() + i, run);
+        i += run;
+        if (i == s.size())
             break;
-        char32_t cp = 0;
-        const int len = decodeUtf8(p, end, cp);
-        if (len == 0 || !onChar(cp))
+        const Utf8Char c = decodeUtf8(s, i);
+        if (c.length == 0 || !onChar(c.codePoint))
             return false;
-        p += len;
+        i += static_cast<std::size_t>(c.length);
     }
     return true;
 }
@@ -167,16 +97,12 @@ std::optional<std::size_t> cp1252Size(std::string_view utf8) {
 
 } // namespace
 
-bool isStrictUtf8(std::string_view bytes) {
-    return walkUtf8(
-        bytes, [](const char*, std::size_t) {}, [](char32_t) { return true; });
+bool inCp1252(char32_t codePoint) {
+    return codePointToCp1252(codePoint) >= 0;
 }
 
-std::size_t countCodePoints(std::string_view utf8) {
-    std::size_t n = 0;
-    for (const char c : utf8)
-        n += !isCont(static_cast<Byte>(c));
-    return n;
+bool holdsInCp1252(std::string_view utf8) {
+    return cp1252Size(utf8).has_value();
 }
 
 std::string decodeForDisplay(std::string_view bytes, TextEncoding enc) {
@@ -184,13 +110,12 @@ std::string decodeForDisplay(std::string_view bytes, TextEncoding enc) {
         return std::string(bytes);
     std::string out;
     out.reserve(bytes.size());
-    const Byte* p = bytesOf(bytes);
-    const Byte* end = p + bytes.size();
-    while (p < end) {
-        const Byte* run = skipAscii(p, end);
-        out.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(run - p));
-        for (p = run; p < end && *p >= 0x80; ++p) {
-            const Utf8Bytes& u = kCp1252HighUtf8[*p - 0x80];
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const std::size_t run = asciiRunLength(bytes, i);
+        out.append(bytes.substr(i, run));
+        for (i += run; i < bytes.size() && static_cast<Byte>(bytes[i]) >= 0x80; ++i) {
+            const Utf8Bytes& u = kCp1252HighUtf8[static_cast<Byte>(bytes[i]) - 0x80];
             out.append(u.bytes.data(), static_cast<std::size_t>(u.size));
         }
     }
@@ -256,22 +181,6 @@ std::size_t encodedSize(std::string_view utf8, TextEncoding enc) {
         if (const std::optional<std::size_t> n = cp1252Size(utf8))
             return *n;
     return utf8.size();
-}
-
-bool dateFits(std::string_view utf8Date, TextEncoding enc) {
-    return countCodePoints(utf8Date) <= kDateMaxChars &&
-           encodedSize(utf8Date, enc) <= kDateMaxBytes;
-}
-
-bool dateEditAccepted(std::string_view oldUtf8Date, std::string_view newUtf8Date,
-                      TextEncoding enc) {
-    // Measure both in the encoding the new text will be written in.
-    const TextEncoding written =
-        enc == TextEncoding::Windows1252 && !cp1252Size(newUtf8Date) ? TextEncoding::Utf8 : enc;
-    return lengthEditAccepted(countCodePoints(newUtf8Date), countCodePoints(oldUtf8Date),
-                              kDateMaxChars) &&
-           lengthEditAccepted(encodedSize(newUtf8Date, written), encodedSize(oldUtf8Date, written),
-                              kDateMaxBytes);
 }
 
 } // namespace larnowe

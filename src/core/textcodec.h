@@ -1,6 +1,7 @@
 #pragma once
 
-#include "core/ovkrecord.h"
+#include "core/recipefields.h"
+#include "core/utf8.h"
 
 #include <cstddef>
 #include <optional>
@@ -16,13 +17,13 @@ namespace larnowe {
 
 enum class TextEncoding { Utf8, Windows1252 };
 
-// Well-formed UTF-8: no overlong forms, no surrogates (U+D800..U+DFFF), nothing
-// above U+10FFFF, no stray or missing continuation bytes.
-bool isStrictUtf8(std::string_view bytes);
+// Whether Windows-1252 has a byte for the code point. Its five unassigned
+// bytes stand for the C1 code points of the same value (see decodeForDisplay).
+bool inCp1252(char32_t codePoint);
 
-// Code points in UTF-8 text (the count of bytes that are not continuation
-// bytes, which equals the code points for well-formed text).
-std::size_t countCodePoints(std::string_view utf8);
+// Whether Windows-1252 holds every character of UTF-8 text; false for text
+// that is not well-formed UTF-8.
+bool holdsInCp1252(std::string_view utf8);
 
 // Bytes in enc to UTF-8 display text. Windows-1252 maps all 256 bytes: its five
 // unassigned bytes 0x81 0x8D 0x8F 0x90 0x9D become the C1 code points of the
@@ -56,7 +57,7 @@ struct EncodedRecipe final {
     bool switchedToUtf8 = false;
     // The written Date is within kDateMaxBytes, so the file loads again. Can
     // only be false after a switch to UTF-8 grew a Date of non-ASCII
-    // characters; see utf8KeepsDateLoadable.
+    // characters; see utf8KeepsDateLoadable in typingrules.h.
     bool dateLoadable = true;
 };
 
@@ -68,20 +69,8 @@ EncodedRecipe encodeRecipeFromDisplay(const RecipeFields& display, TextEncoding 
 // that is how the recipe will be written.
 std::size_t encodedSize(std::string_view utf8, TextEncoding enc);
 
-// Whether a Date fits what the recipe window accepts when typing: at most
-// kDateMaxChars code points and at most kDateMaxBytes bytes in enc.
-bool dateFits(std::string_view utf8Date, TextEncoding enc);
-
-// Typing rule for the Date: each of the two bounds (code points, encoded bytes)
-// holds by lengthEditAccepted, so a loaded over-long Date can be shortened.
-bool dateEditAccepted(std::string_view oldUtf8Date, std::string_view newUtf8Date, TextEncoding enc);
-
-// A Windows-1252 recipe whose Date is made of many non-ASCII characters can
-// outgrow kDateMaxBytes when it has to be written as UTF-8. The shell checks
-// this before accepting an edit (in any field) that Windows-1252 cannot hold,
-// and refuses the edit when it is false.
-inline bool utf8KeepsDateLoadable(std::string_view utf8Date) {
-    return utf8Date.size() <= kDateMaxBytes;
-}
-
 } // namespace larnowe
+
+// The typing rules, the Date's bounds among them, are stated over this codec
+// and come with it.
+#include "core/typingrules.h" // IWYU pragma: export

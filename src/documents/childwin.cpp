@@ -1,6 +1,6 @@
 #include "documents/childwin.h"
 
-#include "core/ovkrecord.h"
+#include "core/lineends.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -10,21 +10,28 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QValidator>
 #include <algorithm>
+#include <optional>
 
 namespace larnowe {
 
 namespace {
+
+static_assert(int(RecipeField::Date) == TMDIChild::Date &&
+                  int(RecipeField::RecipeFrom) == TMDIChild::RecipeFrom &&
+                  kRecipeFieldCount == TMDIChild::FieldCount,
+              "the window's fields are the recipe's, in file order");
 
 std::string utf8(const QString& text) {
     const QByteArray b = text.toUtf8();
     return std::string(b.constData(), std::size_t(b.size()));
 }
 
-bool holdsInCp1252(const QString& text) {
-    return encodeFromDisplay(utf8(text), TextEncoding::Windows1252).has_value();
+QString fromUtf8(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
 }
 
 // The typing rule of a single-line field. QLineEdit shows the validator only
@@ -45,34 +52,13 @@ public:
     State validate(QString& input, int& pos) const override {
         if (accepted(input))
             return Acceptable;
-        const QString& old = m_before;
-        const qsizetype common = std::min(old.size(), input.size());
-        qsizetype prefix = 0;
-        while (prefix < common && old[prefix] == input[prefix])
-            ++prefix;
-        qsizetype suffix = 0;
-        while (suffix < common - prefix &&
-               old[old.size() - 1 - suffix] == input[input.size() - 1 - suffix])
-            ++suffix;
-        const qsizetype inserted = input.size() - prefix - suffix;
-        auto withHead = [&](qsizetype k) { return input.left(prefix + k) + input.right(suffix); };
-        // Longer heads only add characters and bytes, so the fitting ones
-        // form a prefix range: binary search for its end.
-        qsizetype lo = 0;
-        qsizetype hi = inserted - 1;
-        while (lo < hi) {
-            const qsizetype mid = (lo + hi + 1) / 2;
-            if (accepted(withHead(mid)))
-                lo = mid;
-            else
-                hi = mid - 1;
-        }
-        if (lo > 0 && input[prefix + lo - 1].isHighSurrogate())
-            --lo;
-        if (lo <= 0)
+        const std::optional<FittedEdit> fitted =
+            fitEdit(TMDIChild::recipeField(m_field), utf8(m_before), utf8(input),
+                    m_child->editContext(m_field));
+        if (!fitted)
             return Invalid;
-        input = withHead(lo);
-        pos = int(prefix + lo);
+        input = fromUtf8(fitted->text);
+        pos = int(fromUtf8(std::string_view(fitted->text).substr(0, fitted->cursor)).size());
         return Acceptable;
     }
 
@@ -92,32 +78,50 @@ private:
 // the user types, composes, pastes or drops.
 class RecipeMemo final : public QPlainTextEdit {
 public:
-    RecipeMemo(TMDIChild* child, QWidget* parent) : QPlainTextEdit(parent), m_child(child) {}
+    RecipeMemo(TMDIChild* child, TMDIChild::Field field, QWidget* parent)
+        : QPlainTextEdit(parent), m_child(child), m_field(field) {}
 
 protected:
     void keyPressEvent(QKeyEvent* event) override {
-        if (!event->text().isEmpty() && !m_child->insertAccepted(event->text())) {
+        if (!event->text().isEmpty() && !m_child->insertAccepted(m_field, event->text())) {
             event->accept();
             return;
         }
         QPlainTextEdit::keyPressEvent(event);
     }
     void inputMethodEvent(QInputMethodEvent* event) override {
-        if (!event->commitString().isEmpty() && !m_child->insertAccepted(event->commitString())) {
+        if (!event->commitString().isEmpty() &&
+            !m_child->insertAccepted(m_field, event->commitString())) {
             event->accept();
             return;
         }
         QPlainTextEdit::inputMethodEvent(event);
     }
     void insertFromMimeData(const QMimeData* source) override {
-        if (source->hasText() && !m_child->insertAccepted(source->text()))
+        if (source->hasText() && !m_child->insertAccepted(m_field, source->text()))
             return;
         QPlainTextEdit::insertFromMimeData(source);
     }
 
 private:
     TMDIChild* m_child;
+    TMDIChild::Field m_field;
 };
+
+// What an edit of a memo put in from `position` on, with line ends as "\n".
+QString addedText(QTextDocument* document, int position, int added) {
+    // Some changes (clearing, setting the whole text) count the separator
+    // after the last block, which is no text of the field.
+    const int last = document->characterCount() - 1;
+    QTextCursor cursor(document);
+    cursor.setPosition(std::min(position, last));
+    cursor.setPosition(std::min(position + added, last), QTextCursor::KeepAnchor);
+    QString text = cursor.selectedText();
+    for (QChar& c : text)
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
+            c = u'\n';
+    return text;
+}
 
 constexpr int kContentHeight = 350;
 
@@ -157,9 +161,9 @@ TMDIChild::TMDIChild(QWidget* parent) : QMdiSubWindow(parent) {
     Edit1->setGeometry(48, 8, 113, 24);
     Edit2 = makeLineEdit(content, "Edit2", RecipeName);
     Edit2->setGeometry(264, 8, 185, 24);
-    Memo1 = makeMemo(content, "Memo1");
+    Memo1 = makeMemo(content, "Memo1", Ingredients);
     Memo1->setGeometry(0, 64, 449, 89);
-    Memo2 = makeMemo(content, "Memo2");
+    Memo2 = makeMemo(content, "Memo2", Directions);
     Memo2->setGeometry(0, 184, 449, 129);
     Edit3 = makeLineEdit(content, "Edit3", RecipeFrom);
     Edit3->setGeometry(104, 320, 345, 24);
@@ -207,11 +211,22 @@ QLineEdit* TMDIChild::makeLineEdit(QWidget* parent, const char* name, Field fiel
     e->setObjectName(name);
     // QLineEdit's own maxLength would cut loaded text; the rule only stops growth.
     e->setValidator(new FieldRule(this, field, e));
+    // A line is short: looked at whole on every change.
+    connect(e, &QLineEdit::textChanged, this, [this, field] { trackText(field); });
     return e;
 }
 
-QPlainTextEdit* TMDIChild::makeMemo(QWidget* parent, const char* name) {
-    auto* m = new RecipeMemo(this, parent);
+QPlainTextEdit* TMDIChild::makeMemo(QWidget* parent, const char* name, Field field) {
+    auto* m = new RecipeMemo(this, field, parent);
+    // A memo may be megabytes long: only what an edit put in is looked at.
+    QTextDocument* document = m->document();
+    connect(document, &QTextDocument::contentsChange, this,
+            [this, field, document](int position, int removed, int added) {
+                if (m_settingText)
+                    return; // setFieldText looks at the whole text once
+                m_cp1252[field].replace(std::size_t(position), std::size_t(removed),
+                                        utf8(addedText(document, position, added)));
+            });
     m->setObjectName(name);
     m->setTabChangesFocus(true);
     m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -254,6 +269,7 @@ void TMDIChild::setFieldText(Field f, const QString& text) {
     if (auto* m = qobject_cast<QPlainTextEdit*>(fieldWidget(f))) {
         m->setPlainText(text);
         m->document()->setModified(false);
+        trackText(f);
     } else {
         auto* e = static_cast<QLineEdit*>(fieldWidget(f));
         e->setText(text);
@@ -276,34 +292,38 @@ const std::string* TMDIChild::unchangedBytes(Field f) const {
     return b.known && fieldText(f) == b.shown ? &b.bytes : nullptr;
 }
 
-TextEncoding TMDIChild::writeEncoding(Field without) const {
-    if (encoding == TextEncoding::Utf8)
-        return TextEncoding::Utf8;
-    for (int f = 0; f < FieldCount; ++f)
-        if (f != without && !holdsInCp1252(fieldText(Field(f))))
-            return TextEncoding::Utf8;
-    return TextEncoding::Windows1252;
+std::string TMDIChild::recipeText(Field f) const {
+    return recipeLineEnds(recipeField(f), utf8(fieldText(f)));
 }
 
-bool TMDIChild::editAccepted(Field f, const QString& oldText, const QString& newText) const {
-    const std::string before = utf8(oldText);
-    const std::string after = utf8(newText);
+void TMDIChild::trackText(Field f) {
+    std::string text = utf8(fieldText(f));
+    m_cp1252[f].assign(text);
     if (f == Date)
-        return dateEditAccepted(before, after, writeEncoding(Date));
-    if (f == RecipeName &&
-        !lengthEditAccepted(countCodePoints(after), countCodePoints(before), kNameMaxChars))
-        return false;
-    // The edit that first needs UTF-8 rewrites the whole recipe in it, the
-    // Date included.
-    if (encoding == TextEncoding::Windows1252 && !holdsInCp1252(newText) && holdsInCp1252(oldText))
-        return utf8KeepsDateLoadable(utf8(fieldText(Date)));
+        m_dateUtf8 = std::move(text);
+}
+
+bool TMDIChild::othersHoldInCp1252(Field without) const {
+    for (int f = 0; f < FieldCount; ++f)
+        if (f != without && !holdsInCp1252(Field(f)))
+            return false;
     return true;
 }
 
-bool TMDIChild::insertAccepted(const QString& inserted) const {
-    if (encoding != TextEncoding::Windows1252 || holdsInCp1252(inserted))
-        return true;
-    return utf8KeepsDateLoadable(utf8(fieldText(Date)));
+TextEncoding TMDIChild::writeEncoding(Field without) const {
+    return larnowe::writeEncoding(encoding, othersHoldInCp1252(without));
+}
+
+EditContext TMDIChild::editContext(Field f) const {
+    return {encoding, othersHoldInCp1252(f), m_dateUtf8};
+}
+
+bool TMDIChild::editAccepted(Field f, const QString& oldText, const QString& newText) const {
+    return larnowe::editAccepted(recipeField(f), utf8(oldText), utf8(newText), editContext(f));
+}
+
+bool TMDIChild::insertAccepted(Field f, const QString& inserted) const {
+    return larnowe::insertAccepted(utf8(inserted), editContext(f));
 }
 
 bool TMDIChild::isFieldModified(Field f) const {

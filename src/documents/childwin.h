@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/recipefields.h"
 #include "core/textcodec.h"
+#include "core/typingrules.h"
 
 #include <QMdiSubWindow>
 #include <QString>
@@ -40,10 +42,13 @@ public:
     // The encoding the recipe was read in and is written back in.
     TextEncoding encoding = TextEncoding::Utf8;
 
-    static bool isMultiLine(Field f) { return f == Ingredients || f == Directions; }
+    static RecipeField recipeField(Field f) { return RecipeField(f); }
+    static bool isMultiLine(Field f) { return larnowe::isMultiLine(recipeField(f)); }
 
     // Field text as the user sees it; multi-line fields use "\n" between lines.
     QString fieldText(Field f) const;
+    // The same as files and printouts hold it: UTF-8, CR LF between lines.
+    std::string recipeText(Field f) const;
     // Sets the text as the program does: the modified mark is cleared and the
     // typing limits do not apply.
     void setFieldText(Field f, const QString& text);
@@ -60,14 +65,17 @@ public:
     // The bytes behind the field while its text is still what they showed.
     const std::string* unchangedBytes(Field f) const;
 
+    // Whether Windows-1252 holds the field's text as it stands. Kept up to
+    // date edit by edit, so asking costs nothing however long the text is.
+    bool holdsInCp1252(Field f) const { return m_cp1252[f].holds(); }
     // The encoding the recipe is written in with its text as it stands,
     // leaving out one field (FieldCount leaves out none).
     TextEncoding writeEncoding(Field without = FieldCount) const;
-    // Typing rules: the Date's character and byte bounds, the Recipe Name's
-    // length, and no text that would force a Windows-1252 recipe into UTF-8
-    // when its Date would then outgrow what the reader accepts.
+    // What an edit of field f is judged against besides its own text: the
+    // encoding, whether the other fields hold in Windows-1252, the Date.
+    EditContext editContext(Field f) const;
     bool editAccepted(Field f, const QString& oldText, const QString& newText) const;
-    bool insertAccepted(const QString& inserted) const;
+    bool insertAccepted(Field f, const QString& inserted) const;
     bool isSettingText() const { return m_settingText; }
 
     // The one notice of a close: runs on every close, before the window goes.
@@ -92,7 +100,9 @@ private:
     };
 
     QLineEdit* makeLineEdit(QWidget* parent, const char* name, Field field);
-    QPlainTextEdit* makeMemo(QWidget* parent, const char* name);
+    QPlainTextEdit* makeMemo(QWidget* parent, const char* name, Field field);
+    void trackText(Field f);
+    bool othersHoldInCp1252(Field without) const;
 
     QScrollArea* m_scroll = nullptr;
     std::function<bool(TMDIChild*)> m_closeHandler;
@@ -101,6 +111,8 @@ private:
     bool m_asking = false; // the close handler is running
     bool m_settingText = false;
     std::array<bool, FieldCount> m_marked{};
+    std::array<Cp1252Spots, FieldCount> m_cp1252;
+    std::string m_dateUtf8; // the Date's text, for judging edits of the other fields
 };
 
 } // namespace larnowe

@@ -26,21 +26,10 @@ TMDIChild::Field field(int index) {
     return TMDIChild::Field(index);
 }
 
-// The file keeps CR LF between the lines of a memo; the widget keeps "\n".
-std::string displayFromFile(std::string text, TMDIChild::Field f) {
-    return TMDIChild::isMultiLine(f) ? crlfToLf(text) : text;
-}
-
 QString toQString(const std::string& utf8) {
     // A leading U+FEFF is text like any other here, not a marker to drop.
     QStringDecoder decode(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
     return decode(QByteArrayView(utf8.data(), qsizetype(utf8.size())));
-}
-
-std::string toUtf8(const QString& text, TMDIChild::Field f) {
-    const QByteArray b = text.toUtf8();
-    const std::string_view utf8(b.constData(), std::size_t(b.size()));
-    return TMDIChild::isMultiLine(f) ? lfToCrlf(utf8) : std::string(utf8);
 }
 
 // Filling the widgets is the slow part of opening a large recipe.
@@ -56,8 +45,14 @@ void setFields(TMDIChild& window, const RecipeFields& raw, int count) {
     window.encoding = shown.encoding;
     for (int i = 0; i < count; ++i)
         window.setLoadedField(field(i),
-                              toQString(displayFromFile(fieldAt(shown.text, i), field(i))),
+                              toQString(widgetLineEnds(RecipeField(i), fieldAt(shown.text, i))),
                               fieldAt(raw, i));
+}
+
+// The bytes the text stands for in a recipe: UTF-8 with CR LF in the memos.
+std::string toRecipeText(const QString& text, TMDIChild::Field f) {
+    const QByteArray b = text.toUtf8();
+    return recipeLineEnds(RecipeField(f), std::string_view(b.constData(), std::size_t(b.size())));
 }
 
 void showIoError(const Platform& platform, int error) {
@@ -100,7 +95,7 @@ RecipeSnapshot snapshotRecipe(const TMDIChild& window) {
 EncodedRecipe encodeRecipeSnapshot(const RecipeSnapshot& snapshot) {
     RecipeFields display;
     for (int i = 0; i < kRecipeFieldCount; ++i)
-        fieldAt(display, i) = toUtf8(snapshot.text[std::size_t(i)], field(i));
+        fieldAt(display, i) = toRecipeText(snapshot.text[std::size_t(i)], field(i));
     EncodedRecipe out = encodeRecipeFromDisplay(display, snapshot.encoding);
     // Unchanged fields keep the bytes they were read from, unless the recipe
     // as a whole moves to UTF-8.

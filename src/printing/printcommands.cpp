@@ -1,6 +1,5 @@
 #include "printing/printcommands.h"
 
-#include "core/lineends.h"
 #include "core/printstream.h"
 #include "core/textcodec.h"
 #include "documents/childwin.h"
@@ -37,18 +36,15 @@ private:
 std::string fieldForPrinting(const TMDIChild& child, TMDIChild::Field field) {
     if (const std::string* bytes = child.unchangedBytes(field))
         return decodeForDisplay(*bytes, child.encoding);
-    return lfToCrlf(child.fieldText(field).toStdString());
+    return child.recipeText(field);
 }
 
 } // namespace
 
-PrintedRecipe printedRecipe(const TMDIChild& child) {
-    PrintedRecipe recipe;
-    recipe.date = fieldForPrinting(child, TMDIChild::Date);
-    recipe.name = fieldForPrinting(child, TMDIChild::RecipeName);
-    recipe.ingredients = fieldForPrinting(child, TMDIChild::Ingredients);
-    recipe.directions = fieldForPrinting(child, TMDIChild::Directions);
-    recipe.from = fieldForPrinting(child, TMDIChild::RecipeFrom);
+RecipeFields printedRecipe(const TMDIChild& child) {
+    RecipeFields recipe;
+    for (int i = 0; i < kRecipeFieldCount; ++i)
+        fieldAt(recipe, i) = fieldForPrinting(child, TMDIChild::Field(i));
     return recipe;
 }
 
@@ -81,7 +77,7 @@ void PrintCommands::Print1Click() {
     const TMDIChild* child = m_windows.active();
     if (!child)
         return;
-    const PrintedRecipe recipe = printedRecipe(*child);
+    const RecipeFields recipe = printedRecipe(*child);
     const PrintSettings settings = m_settings;
     for (int copy = 0; copy < *copies; ++copy) {
         const std::unique_ptr<PrintSurface> surface = service->makeSurface();

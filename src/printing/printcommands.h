@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/printout.h"
+#include "core/recipefields.h"
 
 namespace larnowe {
 
@@ -13,7 +14,7 @@ struct PrintSettings;
 // The recipe's five fields as they stand in its window, unsaved edits
 // included, with CR LF between the lines of the multi-line fields; a field
 // still as loaded keeps the line ends of its bytes.
-PrintedRecipe printedRecipe(const TMDIChild& child);
+RecipeFields printedRecipe(const TMDIChild& child);
 
 // Print and Printer Setup.
 //

@@ -1,4 +1,5 @@
 #include "casenames.h"
+#include "core/endofdata.h"
 #include "core/ovkrecord.h"
 #include "failingsource.h"
 #include "memorysource.h"
@@ -225,7 +226,7 @@ TEST(OvkRecordLoad, RoundTripsFieldsWithoutNulOrCtrlZ) {
         big += "line " + std::to_string(i) + "\r\n";
     std::string high;
     for (int b = 1; b < 256; ++b)
-        if (b != 26)
+        if (b != kEndOfData)
             high.push_back(static_cast<char>(b));
     const RecipeFields recipes[] = {
         {"", "", "", "", "x"},
@@ -365,15 +366,6 @@ TEST(OvkRecordLoad, ReusedResultHoldsOnlyTheLatestLoad) {
     std::string out = "old content";
     encodeRecipe({}, out);
     EXPECT_EQ(out, std::string(10, '\0'));
-}
-
-TEST(FieldLimits, EditAcceptedWithinLimitOrWhenNotGrowing) {
-    EXPECT_TRUE(lengthEditAccepted(250, 249, kNameMaxChars));
-    EXPECT_FALSE(lengthEditAccepted(251, 250, kNameMaxChars));
-    EXPECT_TRUE(lengthEditAccepted(299, 300, kNameMaxChars)); // over-long loaded text shrinks
-    EXPECT_TRUE(lengthEditAccepted(300, 300, kNameMaxChars));
-    EXPECT_FALSE(lengthEditAccepted(301, 300, kNameMaxChars));
-    EXPECT_TRUE(lengthEditAccepted(0, 0, kDateMaxChars));
 }
 
 } // namespace

@@ -279,6 +279,43 @@ INSTANTIATE_TEST_SUITE_P(
                   "draw 280,26 aa"}}),
     caseName);
 
+struct FormCase {
+    const char* name;
+    std::string form; // written after 126 'a' and before a 'b'
+    bool oneCharacter;
+};
+
+void PrintTo(const FormCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PrintStreamUtf8 : public PrintStreamTest, public ::testing::WithParamInterface<FormCase> {};
+
+// The stream splits text as the codec does: each byte of an ill-formed
+// sequence is a character, so its second byte is the 128th of the first load.
+TEST_P(PrintStreamUtf8, CountsCharactersAsTheCodecDoes) {
+    const FormCase& c = GetParam();
+    open(100000);
+    const std::string a126(126, 'a');
+    stream.write(a126 + c.form + "b");
+    Lines texts;
+    for (const FakeSurface::Draw& d : surface.draws)
+        texts.push_back(d.text);
+    const Lines expected = c.oneCharacter
+                               ? Lines{a126 + c.form + "b"}
+                               : Lines{a126 + c.form.substr(0, 2), c.form.substr(2) + "b"};
+    EXPECT_EQ(texts, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, PrintStreamUtf8,
+                         ::testing::Values(FormCase{"Euro", "\xE2\x82\xAC", true},
+                                           FormCase{"FourByte", "\xF0\x9F\x8D\xB0", true},
+                                           FormCase{"OverlongThreeByte", "\xE0\x80\xAF", false},
+                                           FormCase{"Surrogate", "\xED\xA0\x80", false},
+                                           FormCase{"AboveMax", "\xF4\x90\x80\x80", false},
+                                           FormCase{"Truncated", "\xE2\x82", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct MeasureCase {
     const char* name;
     int pageWidth;
@@ -386,7 +423,7 @@ protected:
     RecordingSurface surface;
     PrintSettings settings;
 
-    void print(const PrintedRecipe& recipe) {
+    void print(const RecipeFields& recipe) {
         PrinterTextStream stream(surface);
         ASSERT_TRUE(stream.open());
         printRecipeCopy(stream, settings, recipe);

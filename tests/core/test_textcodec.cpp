@@ -1,6 +1,8 @@
 #include "casenames.h"
+#include "core/endofdata.h"
 #include "core/ovkrecord.h"
 #include "core/textcodec.h"
+#include "core/typingrules.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -26,53 +28,10 @@ const std::string kPot = "\xF0\x9F\x8D\xB2"; // U+1F372, four bytes
 const std::string kAllCp1252 = [] {
     std::string s;
     for (int b = 1; b < 256; ++b)
-        if (b != 26)
+        if (b != kEndOfData)
             s.push_back(static_cast<char>(b));
     return s;
 }();
-
-struct Utf8Case {
-    const char* name;
-    std::string bytes;
-    bool valid;
-};
-
-class StrictUtf8 : public ::testing::TestWithParam<Utf8Case> {};
-
-TEST_P(StrictUtf8, AcceptsOnlyWellFormedSequences) {
-    const Utf8Case& c = GetParam();
-    EXPECT_EQ(isStrictUtf8(c.bytes), c.valid);
-    // The same after a run of ASCII long enough for the word-at-a-time scan.
-    EXPECT_EQ(isStrictUtf8("0123456789abcdefg" + c.bytes), c.valid);
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, StrictUtf8,
-                         ::testing::Values(Utf8Case{"Empty", "", true},
-                                           Utf8Case{"Ascii", "1/2/97\r\n\x7F", true},
-                                           Utf8Case{"TwoByte", kEAcute, true},
-                                           Utf8Case{"LowestTwoByte", "\xC2\x80", true},
-                                           Utf8Case{"Euro", "\xE2\x82\xAC", true},
-                                           Utf8Case{"LastBeforeSurrogates", "\xED\x9F\xBF", true},
-                                           Utf8Case{"FirstAfterSurrogates", "\xEE\x80\x80", true},
-                                           Utf8Case{"FourByte", kPot, true},
-                                           Utf8Case{"MaxCodePoint", "\xF4\x8F\xBF\xBF", true},
-                                           Utf8Case{"OverlongNul", "\xC0\x80"s, false},
-                                           Utf8Case{"OverlongTwoByte", "\xC1\xBF", false},
-                                           Utf8Case{"OverlongThreeByte", "\xE0\x9F\xBF", false},
-                                           Utf8Case{"OverlongFourByte", "\xF0\x8F\xBF\xBF", false},
-                                           Utf8Case{"HighSurrogate", "\xED\xA0\x80", false},
-                                           Utf8Case{"LowSurrogate", "\xED\xBF\xBF", false},
-                                           Utf8Case{"AboveMax", "\xF4\x90\x80\x80", false},
-                                           Utf8Case{"F5Lead", "\xF5\x80\x80\x80", false},
-                                           Utf8Case{"FFByte", "\xFF", false},
-                                           Utf8Case{"StrayContinuation", "a\x80z", false},
-                                           Utf8Case{"TruncatedAtEnd", "\xE2\x82", false},
-                                           Utf8Case{"MissingContinuation",
-                                                    "\xC3"
-                                                    "A",
-                                                    false},
-                                           Utf8Case{"Cp1252Word", "caf\xE9", false}),
-                         caseName);
 
 TEST(Cp1252, EveryByteRoundTripsAndTheHolesAreC1CodePoints) {
     std::string all;
@@ -99,8 +58,11 @@ TEST(Cp1252, EveryByteRoundTripsAndTheHolesAreC1CodePoints) {
 
 TEST(Cp1252, TextItCannotHoldIsRefused) {
     for (const std::string& text :
-         {kLStroke, kPot, "\xC2\x80"s /* U+0080: C1, not a hole */, "ok\xE9"s /* not UTF-8 */})
+         {kLStroke, kPot, "\xC2\x80"s /* U+0080: C1, not a hole */, "ok\xE9"s /* not UTF-8 */}) {
         EXPECT_EQ(encodeFromDisplay("abc" + text, TextEncoding::Windows1252), std::nullopt);
+        EXPECT_FALSE(holdsInCp1252("abc" + text));
+    }
+    EXPECT_TRUE(holdsInCp1252("abc" + kEAcute + "\xE2\x82\xAC\xC2\x81"));
     EXPECT_EQ(encodeFromDisplay(kLStroke, TextEncoding::Utf8), kLStroke);
 }
 
@@ -189,65 +151,6 @@ TEST(SaveEncoding, SwitchThatGrowsTheDatePastTheBoundIsReported) {
     EXPECT_TRUE(e.switchedToUtf8);
     EXPECT_FALSE(e.dateLoadable);
     EXPECT_EQ(decodeRecipe(encodeRecipe(e.bytes)).outcome, LoadResult::Rejected);
-}
-
-struct DateCase {
-    const char* name;
-    std::string date;
-    TextEncoding enc;
-    bool fits;
-};
-
-class DateBound : public ::testing::TestWithParam<DateCase> {};
-
-// What the Date field lets the user type, and that every Date it lets through
-// loads back.
-TEST_P(DateBound, FitsOnlyWhatTheReaderAccepts) {
-    const DateCase& c = GetParam();
-    EXPECT_EQ(dateFits(c.date, c.enc), c.fits);
-    if (!c.fits)
-        return;
-    const EncodedRecipe e = encodeRecipeFromDisplay({c.date, "n", "", "", ""}, c.enc);
-    const LoadResult r = decodeRecipe(encodeRecipe(e.bytes));
-    ASSERT_EQ(r.outcome, LoadResult::Loaded);
-    EXPECT_EQ(decodeRecipeForDisplay(r.fields).text.date, c.date);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, DateBound,
-    ::testing::Values(
-        DateCase{"Ascii25", std::string(25, '1'), TextEncoding::Utf8, true},
-        DateCase{"Ascii26", std::string(26, '1'), TextEncoding::Utf8, false},
-        DateCase{"TwoByte24Is48Bytes", times(kEAcute, 24), TextEncoding::Utf8, true},
-        DateCase{"TwoByte24PlusOneIs49Bytes", times(kEAcute, 24) + "1", TextEncoding::Utf8, false},
-        DateCase{"TwoByte23PlusTwoIs25Chars48Bytes", times(kEAcute, 23) + "12", TextEncoding::Utf8,
-                 true},
-        DateCase{"FourByte12Is48Bytes", times(kPot, 12), TextEncoding::Utf8, true},
-        DateCase{"FourByte12PlusOne", times(kPot, 12) + "1", TextEncoding::Utf8, false},
-        DateCase{"Cp1252TwentyFiveAccents", times(kEAcute, 25), TextEncoding::Windows1252, true},
-        DateCase{"Cp1252TwentySixAccents", times(kEAcute, 26), TextEncoding::Windows1252, false},
-        // Text Windows-1252 cannot hold is measured as the UTF-8 it will be written in.
-        DateCase{"Cp1252Unholdable24", times(kLStroke, 24), TextEncoding::Windows1252, true},
-        DateCase{"Cp1252Unholdable25", times(kLStroke, 25), TextEncoding::Windows1252, false}),
-    caseName);
-
-TEST(DateEdit, OverLongLoadedDateMayShrinkButNotGrow) {
-    const std::string loaded(40, '1'); // loaded text is not cut to 25
-    EXPECT_TRUE(dateEditAccepted(loaded, loaded.substr(1), TextEncoding::Utf8));
-    EXPECT_FALSE(dateEditAccepted(loaded, loaded + "1", TextEncoding::Utf8));
-    // Same length in characters, one byte more, still within 48 bytes.
-    EXPECT_TRUE(dateEditAccepted(loaded, kEAcute + loaded.substr(1), TextEncoding::Utf8));
-    EXPECT_FALSE(dateEditAccepted(std::string(25, '1'), std::string(26, '1'), TextEncoding::Utf8));
-    EXPECT_TRUE(dateEditAccepted("", std::string(25, '1'), TextEncoding::Utf8));
-}
-
-TEST(DateEdit, ByteBoundHoldsEvenWhenCharactersDoNotGrow) {
-    const std::string full = times(kEAcute, 23) + "12"; // 25 chars, 48 bytes
-    EXPECT_FALSE(dateEditAccepted(full, times(kEAcute, 24) + "1", TextEncoding::Utf8));
-    EXPECT_TRUE(dateEditAccepted(full, times(kEAcute, 24) + "1", TextEncoding::Windows1252));
-    // Typing a character Windows-1252 cannot hold measures the Date in UTF-8.
-    EXPECT_FALSE(dateEditAccepted(times(kEAcute, 24), times(kEAcute, 24) + kLStroke,
-                                  TextEncoding::Windows1252));
 }
 
 } // namespace

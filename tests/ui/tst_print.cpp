@@ -233,7 +233,7 @@ void TestPrint::printsUnsavedEditsAndChangesNothing() {
     const PrintSettings settings{"Arial", ColorValue::rgb(0x123456), 20, {false, true, false}};
     f.main->printSettings() = settings;
 
-    const PrintedRecipe recipe = printedRecipe(*child);
+    const RecipeFields recipe = printedRecipe(*child);
     QCOMPARE(recipe.name, std::string("Soup du jour"));
     QCOMPARE(recipe.ingredients, std::string("salt\r\npepper"));
     QCOMPARE(recipe.directions, std::string("Boil.\r\nServe.\r\nEat"));
