@@ -59,6 +59,7 @@ void RecoveryJournal::watch(TMDIChild* window) {
         return;
     Watched w;
     w.window = window;
+    w.key = window;
     w.serial = m_nextSerial;
     m_watched.push_back(std::move(w));
     m_nextSerial = (m_nextSerial + 1) % kEntrySerialLimit;
@@ -75,7 +76,7 @@ void RecoveryJournal::watch(TMDIChild* window) {
     // down with the main window, not closed, keeps its entry.
     connect(window, &QObject::destroyed, this, [this](QObject* gone) {
         std::erase_if(m_watched, [gone](const Watched& w) {
-            return w.window.isNull() || static_cast<QObject*>(w.window.data()) == gone;
+            return w.window.isNull() || w.key == gone;
         });
     });
 }

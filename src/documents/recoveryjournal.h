@@ -46,6 +46,9 @@ public:
 private:
     struct Watched {
         QPointer<TMDIChild> window;
+        // The window as a plain object, to find it while it is destroyed,
+        // when it may no longer be treated as a TMDIChild.
+        const QObject* key = nullptr;
         int serial = 0;
         JournalDebounce debounce;
         // The fields as last taken, and which have changed since: reading a

@@ -299,7 +299,7 @@ TEST_P(PrintStreamUtf8, CountsCharactersAsTheCodecDoes) {
     const std::string a126(126, 'a');
     stream.write(a126 + c.form + "b");
     Lines texts;
-    for (const FakeSurface::Draw& d : surface.draws)
+    for (const larnowe::test::RecordedDraw& d : surface.draws())
         texts.push_back(d.text);
     const Lines expected = c.oneCharacter
                                ? Lines{a126 + c.form + "b"}
@@ -314,7 +314,7 @@ INSTANTIATE_TEST_SUITE_P(Forms, PrintStreamUtf8,
                                            FormCase{"Surrogate", "\xED\xA0\x80", false},
                                            FormCase{"AboveMax", "\xF4\x90\x80\x80", false},
                                            FormCase{"Truncated", "\xE2\x82", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         caseName);
 
 struct MeasureCase {
     const char* name;
