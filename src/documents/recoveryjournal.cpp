@@ -75,9 +75,8 @@ void RecoveryJournal::watch(TMDIChild* window) {
     // Being destroyed removes nothing: only settled changes do. A window torn
     // down with the main window, not closed, keeps its entry.
     connect(window, &QObject::destroyed, this, [this](QObject* gone) {
-        std::erase_if(m_watched, [gone](const Watched& w) {
-            return w.window.isNull() || w.key == gone;
-        });
+        std::erase_if(m_watched,
+                      [gone](const Watched& w) { return w.window.isNull() || w.key == gone; });
     });
 }
 
