@@ -75,23 +75,6 @@ void dropLock(int dir, const std::string& name, int fd) {
     ::close(fd);
 }
 
-bool writeAll(const FileSyscalls& sys, int fd, const char* data, std::size_t n) {
-    while (n > 0) {
-        errno = 0;
-        const ssize_t put = sys.write(fd, data, n);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0) {
-            if (put == 0)
-                errno = EIO;
-            return false;
-        }
-        data += put;
-        n -= std::size_t(put);
-    }
-    return true;
-}
-
 // The whole file, when it is a plain entry of the user's own that nobody else
 // may write; nullopt for anything else. Never blocks: a FIFO opens at once
 // with O_NONBLOCK and is then refused.

@@ -74,23 +74,6 @@ private:
     int m_fd = -1;
 };
 
-bool writeAll(const FileSyscalls& sys, int fd, const char* data, std::size_t n) {
-    while (n > 0) {
-        errno = 0;
-        const ssize_t put = sys.write(fd, data, n);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0) {
-            if (put == 0)
-                errno = EIO;
-            return false;
-        }
-        data += put;
-        n -= std::size_t(put);
-    }
-    return true;
-}
-
 // EINVAL: the file system has nothing to sync this way.
 bool syncData(const FileSyscalls& sys, int fd) {
     errno = 0;
@@ -540,6 +523,23 @@ std::unique_ptr<WritableFile> QtFileSystem::openWrite(const QString& path, int& 
     if (exists && error == EACCES)
         return openInPlace(m_calls, target, std::move(lock), error);
     return nullptr;
+}
+
+bool writeAll(const FileSyscalls& sys, int fd, const char* data, std::size_t n) {
+    while (n > 0) {
+        errno = 0;
+        const ssize_t put = sys.write(fd, data, n);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0) {
+            if (put == 0)
+                errno = EIO;
+            return false;
+        }
+        data += put;
+        n -= std::size_t(put);
+    }
+    return true;
 }
 
 } // namespace larnowe

@@ -21,6 +21,10 @@ struct FileSyscalls {
     static FileSyscalls real();
 };
 
+// Writes all n bytes, going on after short writes and interruptions. False
+// with errno set when the device takes no more (EIO for a write of nothing).
+bool writeAll(const FileSyscalls& sys, int fd, const char* data, std::size_t n);
+
 // The program's state folder for this user (core/statefolder.h), from the
 // environment and the user database; empty when there is none.
 std::string programStateFolder();
