@@ -119,6 +119,20 @@ wait_gone() {
     fail "window $1 stayed open"
 }
 
+# Waits up to 10 s for file $1 to hold exactly the bytes of file $2; shows
+# both when it does not.
+wait_bytes() {
+    for _ in $(seq 100); do
+        cmp -s "$1" "$2" && return 0
+        sleep 0.1
+    done
+    echo "--- $1:" >&2
+    od -An -c "$1" >&2 || true
+    echo "--- expected:" >&2
+    od -An -c "$2" >&2
+    return 1
+}
+
 # Waits for the program to end by itself; returns its exit status.
 wait_app_exit() {
     for _ in $(seq 100); do

@@ -5,8 +5,6 @@
 # ended by SIGTERM keeps what was typed a moment before.
 source "$(dirname "$0")/lib.sh" "$@"
 
-keys() { xdotool key --delay 80 "$@"; }
-text() { xdotool type --delay 40 "$1"; }
 RECOVERY=$XDG_STATE_HOME/larnowe/recovery
 
 entries() { find "$RECOVERY" -maxdepth 1 -name '*.entry' 2>/dev/null | wc -l; }
@@ -20,25 +18,6 @@ wait_entries() {
     return 1
 }
 
-wait_bytes() {
-    for _ in $(seq 100); do
-        cmp -s "$1" "$2" && return 0
-        sleep 0.1
-    done
-    echo "--- $1:" >&2
-    od -An -c "$1" >&2 || true
-    echo "--- expected:" >&2
-    od -An -c "$2" >&2
-    return 1
-}
-
-gone() {
-    for _ in $(seq 100); do
-        xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
-        sleep 0.1
-    done
-    fail "window $1 stayed open"
-}
 
 # The text of the message box $1: a triple click selects its label's whole
 # paragraph, which X hands out as the primary selection.
@@ -67,7 +46,7 @@ wait_window '^Open File$' >/dev/null || fail "no open dialog"
 sleep 0.5
 text "soup.txt"
 keys Return
-gone '^Open File$'
+wait_gone '^Open File$'
 sleep 0.5
 text "X"
 wait_entries 1 || fail "the opened recipe's edit was not journaled within 3 s"
@@ -95,7 +74,7 @@ QUESTION=$(box_text "$BOX") || fail "the question's text could not be read"
 # click does not move it.
 xdotool windowfocus --sync "$BOX"
 keys Return
-gone '^Confirm$'
+wait_gone '^Confirm$'
 xdotool windowfocus --sync "$MAIN_WIN"
 sleep 0.5
 shot recovered
@@ -120,7 +99,7 @@ sleep 0.5
 keys ctrl+a
 text "pie"
 keys Return
-gone '^Save File As\.\.\.$'
+wait_gone '^Save File As\.\.\.$'
 wait_bytes pie.txt pie.bin || fail "pie.txt does not hold the recovered recipe"
 
 # Both saved: Exit asks nothing and leaves no entry.

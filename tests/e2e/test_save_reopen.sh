@@ -4,19 +4,6 @@
 # question on exit writes the edit to the file it came from.
 source "$(dirname "$0")/lib.sh" "$@"
 
-# Waits up to 10 s for a file to hold exactly the expected bytes.
-wait_bytes() {
-    for _ in $(seq 100); do
-        cmp -s "$1" "$2" && return 0
-        sleep 0.1
-    done
-    echo "--- $1:" >&2
-    od -An -c "$1" >&2 || true
-    echo "--- expected:" >&2
-    od -An -c "$2" >&2
-    return 1
-}
-
 printf '1/2/97\0\0Soup\0\0Water\r\nSalt\0\0\0\0Me\0\0' >expected.bin
 printf '1/2/97X\0\0Soup\0\0Water\r\nSalt\0\0\0\0Me\0\0' >edited.bin
 
