@@ -299,7 +299,7 @@ TEST_P(PrintStreamUtf8, CountsCharactersAsTheCodecDoes) {
     const std::string a126(126, 'a');
     stream.write(a126 + c.form + "b");
     Lines texts;
-    for (const FakeSurface::Draw& d : surface.draws)
+    for (const test::RecordedDraw& d : surface.draws())
         texts.push_back(d.text);
     const Lines expected = c.oneCharacter
                                ? Lines{a126 + c.form + "b"}
