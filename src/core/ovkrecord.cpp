@@ -56,9 +56,13 @@ bool writeRecipe(const RecipeFields& fields, ByteSink& sink) {
 
 bool writeRecord(const FieldViews& fields, ByteSink& sink) {
     static constexpr char kTerminator[2] = {'\0', '\0'};
-    for (const std::string_view text : fields) {
-        if (!text.empty() && !sink.write(text.data(), text.size()))
-            return false;
+    // A large field goes in pieces: one write of tens of MiB into the page
+    // cache took several times as long as the same bytes a MiB at a time.
+    static constexpr std::size_t kPiece = std::size_t{1} << 20;
+    for (std::string_view text : fields) {
+        for (; !text.empty(); text.remove_prefix(std::min(text.size(), kPiece)))
+            if (!sink.write(text.data(), std::min(text.size(), kPiece)))
+                return false;
         if (!sink.write(kTerminator, 2))
             return false;
     }
