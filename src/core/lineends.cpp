@@ -1,28 +1,51 @@
 #include "core/lineends.h"
 
-#include <algorithm>
+#include <cstring>
 
 namespace larnowe {
+
+// Both copy the runs between line ends in bulk: memchr finds the next end
+// far faster than a byte loop can, and most lines are dozens of bytes long.
 
 std::string crlfToLf(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-            continue;
-        out.push_back(text[i]);
+    const char* const end = text.data() + text.size();
+    const char* copied = text.data(); // the bytes before it are in out
+    for (const char* p = copied; p != end;) {
+        const auto* cr = static_cast<const char*>(std::memchr(p, '\r', std::size_t(end - p)));
+        if (cr == nullptr)
+            break;
+        p = cr + 1;
+        if (p != end && *p == '\n') {
+            out.append(copied, cr);
+            copied = p;
+        }
     }
+    out.append(copied, end);
     return out;
 }
 
 std::string lfToCrlf(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + std::size_t(std::count(text.begin(), text.end(), '\n')));
-    for (char c : text) {
-        if (c == '\n')
-            out.push_back('\r');
-        out.push_back(c);
+    const char* const end = text.data() + text.size();
+    std::size_t lines = 0;
+    for (const char* p = text.data(); p != end; ++lines) {
+        const auto* lf = static_cast<const char*>(std::memchr(p, '\n', std::size_t(end - p)));
+        if (lf == nullptr)
+            break;
+        p = lf + 1;
     }
+    std::string out;
+    out.reserve(text.size() + lines);
+    const char* copied = text.data();
+    for (std::size_t i = 0; i < lines; ++i) {
+        const auto* lf =
+            static_cast<const char*>(std::memchr(copied, '\n', std::size_t(end - copied)));
+        out.append(copied, lf);
+        out += "\r\n";
+        copied = lf + 1;
+    }
+    out.append(copied, end);
     return out;
 }
 

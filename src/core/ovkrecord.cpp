@@ -13,30 +13,56 @@ namespace larnowe {
 ByteSource::~ByteSource() = default;
 ByteSink::~ByteSink() = default;
 
-void encodeRecipe(const RecipeFields& fields, std::string& out) {
-    std::size_t total = 2 * kRecipeFieldCount;
+FieldViews viewsOf(const RecipeFields& fields) {
+    FieldViews views;
     for (int i = 0; i < kRecipeFieldCount; ++i)
-        total += fieldAt(fields, i).size();
+        views[std::size_t(i)] = fieldAt(fields, i);
+    return views;
+}
+
+namespace {
+
+void encodeInto(const FieldViews& fields, std::string& out) {
+    std::size_t total = 2 * kRecipeFieldCount;
+    for (const std::string_view f : fields)
+        total += f.size();
     out.clear();
     out.reserve(total);
-    for (int i = 0; i < kRecipeFieldCount; ++i) {
-        out += fieldAt(fields, i);
+    for (const std::string_view f : fields) {
+        out += f;
         out.append(2, '\0');
     }
 }
 
+} // namespace
+
+void encodeRecipe(const RecipeFields& fields, std::string& out) {
+    encodeInto(viewsOf(fields), out);
+}
+
 std::string encodeRecipe(const RecipeFields& fields) {
+    return encodeRecord(viewsOf(fields));
+}
+
+std::string encodeRecord(const FieldViews& fields) {
     std::string out;
-    encodeRecipe(fields, out);
+    encodeInto(fields, out);
     return out;
 }
 
 bool writeRecipe(const RecipeFields& fields, ByteSink& sink) {
+    return writeRecord(viewsOf(fields), sink);
+}
+
+bool writeRecord(const FieldViews& fields, ByteSink& sink) {
     static constexpr char kTerminator[2] = {'\0', '\0'};
-    for (int i = 0; i < kRecipeFieldCount; ++i) {
-        const std::string& text = fieldAt(fields, i);
-        if (!text.empty() && !sink.write(text.data(), text.size()))
-            return false;
+    // A large field goes in pieces: one write of tens of MiB into the page
+    // cache took several times as long as the same bytes a MiB at a time.
+    static constexpr std::size_t kPiece = std::size_t{1} << 20;
+    for (std::string_view text : fields) {
+        for (; !text.empty(); text.remove_prefix(std::min(text.size(), kPiece)))
+            if (!sink.write(text.data(), std::min(text.size(), kPiece)))
+                return false;
         if (!sink.write(kTerminator, 2))
             return false;
     }

@@ -2,6 +2,7 @@
 
 #include "core/recipefields.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -19,8 +20,14 @@ namespace larnowe {
 // typingrules.h).
 inline constexpr std::size_t kDateMaxBytes = 48;
 
+// The five fields' bytes in file order, wherever they are held.
+using FieldViews = std::array<std::string_view, kRecipeFieldCount>;
+FieldViews viewsOf(const RecipeFields& fields);
+
 // The exact file bytes of a recipe: each field followed by 0x00 0x00.
 std::string encodeRecipe(const RecipeFields& fields);
+// The same from fields held anywhere.
+std::string encodeRecord(const FieldViews& fields);
 // The same into out, reusing its storage.
 void encodeRecipe(const RecipeFields& fields, std::string& out);
 
@@ -87,5 +94,6 @@ public:
 // Streams encodeRecipe's bytes to a sink without building them in memory;
 // stops at the first failed write and returns false.
 bool writeRecipe(const RecipeFields& fields, ByteSink& sink);
+bool writeRecord(const FieldViews& fields, ByteSink& sink);
 
 } // namespace larnowe

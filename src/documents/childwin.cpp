@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStringDecoder>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QValidator>
@@ -191,8 +192,11 @@ TMDIChild::TMDIChild(QWidget* parent) : QMdiSubWindow(parent) {
 
     // A field's mark stays set once the user changed it, even when undo
     // brings the text back: Qt's own modified state would clear it then.
+    // Any change, the program's too, leaves the text no longer known to be
+    // what the field's bytes showed.
     for (int f = 0; f < FieldCount; ++f) {
         const auto mark = [this, f] {
+            m_baseline[std::size_t(f)].clean = false;
             if (!m_settingText)
                 m_marked[std::size_t(f)] = true;
         };
@@ -280,20 +284,78 @@ void TMDIChild::setFieldText(Field f, const QString& text) {
 
 void TMDIChild::setLoadedField(Field f, const QString& text, std::string bytes) {
     setFieldText(f, text);
-    rememberWrittenBytes(f, std::move(bytes));
+    rememberWrittenBytes(f, std::make_shared<const std::string>(std::move(bytes)), textLength(f));
 }
 
-void TMDIChild::rememberWrittenBytes(Field f, std::string bytes) {
-    m_baseline[f] = Baseline{true, std::move(bytes), fieldText(f)};
+void TMDIChild::rememberWrittenBytes(Field f, FieldBytes bytes, qsizetype shownLength) {
+    m_baseline[f] = Baseline{std::move(bytes), shownLength, true};
 }
 
-const std::string* TMDIChild::unchangedBytes(Field f) const {
+QString TMDIChild::textOfBytes(Field f, std::string_view bytes, TextEncoding enc) {
+    std::string decoded;
+    if (enc != TextEncoding::Utf8) {
+        decoded = decodeForDisplay(bytes, enc);
+        bytes = decoded;
+    }
+    const std::string shown = widgetLineEnds(recipeField(f), bytes);
+    decoded = std::string(); // a large memo's text is here three times already
+    // A leading U+FEFF is text like any other here, not a marker to drop.
+    QStringDecoder decode(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decode(QByteArrayView(shown.data(), qsizetype(shown.size())));
+}
+
+qsizetype TMDIChild::textLength(Field f) const {
+    if (auto* m = qobject_cast<QPlainTextEdit*>(fieldWidget(f)))
+        return m->document()->characterCount() - 1; // less the separator after the last block
+    return static_cast<QLineEdit*>(fieldWidget(f))->text().size();
+}
+
+// Whether the text is what the field showed of its baseline bytes: the text
+// they load as, taken as the widget takes it. A memo's document makes one
+// paragraph break of each CR LF, CR, LF, U+2029 and frame mark, and
+// fieldText a "\n" of each break and U+2028; a line edit keeps maxLength()
+// characters.
+bool TMDIChild::showsBytes(Field f, const QString& text) const {
+    const QString loaded = textOfBytes(f, *m_baseline[f].bytes, encoding);
+    if (auto* e = qobject_cast<QLineEdit*>(fieldWidget(f)))
+        return text == QStringView(loaded).left(e->maxLength());
+    qsizetype at = 0;
+    for (qsizetype i = 0; i < loaded.size(); ++i, ++at) {
+        QChar c = loaded[i];
+        if (c == u'\r' && i + 1 < loaded.size() && loaded[i + 1] == u'\n')
+            c = loaded[++i];
+        if (c == u'\r' || c == QChar::ParagraphSeparator || c == QChar::LineSeparator ||
+            c == QChar(0xFDD0) || c == QChar(0xFDD1))
+            c = u'\n';
+        if (at == text.size() || text[at] != c)
+            return false;
+    }
+    return at == text.size();
+}
+
+TMDIChild::FieldBytes TMDIChild::unchangedBytes(Field f) const {
     const Baseline& b = m_baseline[f];
-    return b.known && fieldText(f) == b.shown ? &b.bytes : nullptr;
+    if (!b.bytes || (!b.clean && (textLength(f) != b.shownLength || !showsBytes(f, fieldText(f)))))
+        return {};
+    return b.bytes;
 }
 
-std::string TMDIChild::recipeText(Field f) const {
-    return recipeLineEnds(recipeField(f), utf8(fieldText(f)));
+TMDIChild::Content TMDIChild::fieldContent(Field f) const {
+    const Baseline& b = m_baseline[f];
+    if (b.bytes && b.clean)
+        return {b.bytes, QString(), b.shownLength};
+    Content c;
+    c.text = fieldText(f);
+    c.length = c.text.size();
+    if (b.bytes && c.length == b.shownLength && showsBytes(f, c.text)) {
+        c.unchanged = b.bytes;
+        c.text.clear();
+    }
+    return c;
+}
+
+std::string TMDIChild::recipeText(Field f, const QString& text) {
+    return recipeLineEnds(recipeField(f), utf8(text));
 }
 
 void TMDIChild::trackText(Field f) {

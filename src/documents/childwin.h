@@ -8,7 +8,9 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 
 class QLineEdit;
 class QPlainTextEdit;
@@ -47,8 +49,8 @@ public:
 
     // Field text as the user sees it; multi-line fields use "\n" between lines.
     QString fieldText(Field f) const;
-    // The same as files and printouts hold it: UTF-8, CR LF between lines.
-    std::string recipeText(Field f) const;
+    // Such text as files and printouts hold it: UTF-8, CR LF between lines.
+    static std::string recipeText(Field f, const QString& text);
     // Sets the text as the program does: the modified mark is cleared and the
     // typing limits do not apply.
     void setFieldText(Field f, const QString& text);
@@ -56,14 +58,31 @@ public:
     void clearModifiedMarks();
     QWidget* fieldWidget(Field f) const;
 
-    // A field's bytes on disk and the text they showed. While the text is
-    // unchanged the bytes are written back as they are, so a recipe opened and
-    // saved without edits comes back byte for byte even where the widgets
-    // normalise what they hold (a lone CR in a memo, for one).
+    // A field's bytes on disk, shared by whatever writes or prints them
+    // (also across threads), and never changed once taken.
+    using FieldBytes = std::shared_ptr<const std::string>;
+
+    // A field's bytes on disk and the length of the text they showed. While
+    // the text is unchanged the bytes are written back as they are, so a
+    // recipe opened and saved without edits comes back byte for byte even
+    // where the widgets normalise what they hold (a lone CR in a memo, for
+    // one).
     void setLoadedField(Field f, const QString& text, std::string bytes);
-    void rememberWrittenBytes(Field f, std::string bytes);
+    void rememberWrittenBytes(Field f, FieldBytes bytes, qsizetype shownLength);
     // The bytes behind the field while its text is still what they showed.
-    const std::string* unchangedBytes(Field f) const;
+    FieldBytes unchangedBytes(Field f) const;
+    // What a save or a printout takes of a field: its bytes while the text is
+    // what they showed, else the text itself. Reads a field's text from its
+    // widget at most once, and not at all while no change has touched it.
+    struct Content final {
+        FieldBytes unchanged;
+        QString text; // when not unchanged, as fieldText gives it
+        qsizetype length = 0;
+    };
+    Content fieldContent(Field f) const;
+    // The text that bytes in enc show in field f: what loading sets, and the
+    // widget then holds of it.
+    static QString textOfBytes(Field f, std::string_view bytes, TextEncoding enc);
 
     // Whether Windows-1252 holds the field's text as it stands. Kept up to
     // date edit by edit, so asking costs nothing however long the text is.
@@ -94,14 +113,18 @@ protected:
 
 private:
     struct Baseline {
-        bool known = false;
-        std::string bytes;
-        QString shown;
+        FieldBytes bytes; // none until the field is loaded or saved
+        qsizetype shownLength = 0;
+        // No change has touched the text since the bytes were taken, so it is
+        // still what they showed.
+        bool clean = false;
     };
 
     QLineEdit* makeLineEdit(QWidget* parent, const char* name, Field field);
     QPlainTextEdit* makeMemo(QWidget* parent, const char* name, Field field);
     void trackText(Field f);
+    qsizetype textLength(Field f) const;
+    bool showsBytes(Field f, const QString& text) const;
     bool othersHoldInCp1252(Field without) const;
 
     QScrollArea* m_scroll = nullptr;

@@ -10,7 +10,8 @@
 #include "platform/platform.h"
 
 #include <QApplication>
-#include <QStringDecoder>
+#include <memory>
+#include <optional>
 
 namespace larnowe {
 
@@ -26,33 +27,42 @@ TMDIChild::Field field(int index) {
     return TMDIChild::Field(index);
 }
 
-QString toQString(const std::string& utf8) {
-    // A leading U+FEFF is text like any other here, not a marker to drop.
-    QStringDecoder decode(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
-    return decode(QByteArrayView(utf8.data(), qsizetype(utf8.size())));
-}
-
 // Filling the widgets is the slow part of opening a large recipe.
-void setFields(TMDIChild& window, const RecipeFields& raw, int count);
-void setFieldsBusy(TMDIChild& window, const RecipeFields& raw, int count) {
+void setFields(TMDIChild& window, RecipeFields& raw, int count);
+void setFieldsBusy(TMDIChild& window, RecipeFields& raw, int count) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     setFields(window, raw, count);
     QApplication::restoreOverrideCursor();
 }
 
-void setFields(TMDIChild& window, const RecipeFields& raw, int count) {
-    const DisplayRecipe shown = decodeRecipeForDisplay(raw);
-    window.encoding = shown.encoding;
-    for (int i = 0; i < count; ++i)
-        window.setLoadedField(field(i),
-                              toQString(widgetLineEnds(RecipeField(i), fieldAt(shown.text, i))),
-                              fieldAt(raw, i));
+// Each field's bytes move into the window; its text lives only in the widget.
+void setFields(TMDIChild& window, RecipeFields& raw, int count) {
+    window.encoding = chooseEncoding(raw);
+    for (int i = 0; i < count; ++i) {
+        std::string& bytes = fieldAt(raw, i);
+        const QString text = TMDIChild::textOfBytes(field(i), bytes, window.encoding);
+        window.setLoadedField(field(i), text, std::move(bytes));
+    }
 }
 
-// The bytes the text stands for in a recipe: UTF-8 with CR LF in the memos.
-std::string toRecipeText(const QString& text, TMDIChild::Field f) {
-    const QByteArray b = text.toUtf8();
-    return recipeLineEnds(RecipeField(f), std::string_view(b.constData(), std::size_t(b.size())));
+// A changed field's bytes from the UTF-8 of its text: in enc, with CR LF
+// between a memo's lines. None when enc cannot hold the text.
+std::optional<std::string> textBytes(const QByteArray& utf8, TMDIChild::Field f, TextEncoding enc) {
+    std::string_view view(utf8.constData(), std::size_t(utf8.size()));
+    std::optional<std::string> encoded;
+    if (enc != TextEncoding::Utf8) {
+        encoded = encodeFromDisplay(view, enc);
+        if (!encoded)
+            return std::nullopt;
+        if (!TMDIChild::isMultiLine(f))
+            return encoded;
+        view = *encoded;
+    }
+    return recipeLineEnds(RecipeField(f), view);
+}
+
+TMDIChild::FieldBytes share(std::string bytes) {
+    return std::make_shared<const std::string>(std::move(bytes));
 }
 
 void showIoError(const Platform& platform, int error) {
@@ -76,13 +86,9 @@ void showWriteError(const Platform& platform, int error, const QString& keptCopy
 } // namespace
 
 void snapshotField(const TMDIChild& window, int index, RecipeSnapshot& into) {
-    const auto i = std::size_t(index);
-    into.text[i] = window.fieldText(field(index));
-    if (const std::string* original = window.unchangedBytes(field(index)))
-        into.unchanged[i] = *original;
-    else
-        into.unchanged[i].reset();
+    into.fields[std::size_t(index)] = window.fieldContent(field(index));
     into.encoding = window.encoding;
+    into.writeEncoding = window.writeEncoding();
 }
 
 RecipeSnapshot snapshotRecipe(const TMDIChild& window) {
@@ -92,18 +98,59 @@ RecipeSnapshot snapshotRecipe(const TMDIChild& window) {
     return s;
 }
 
-EncodedRecipe encodeRecipeSnapshot(const RecipeSnapshot& snapshot) {
-    RecipeFields display;
-    for (int i = 0; i < kRecipeFieldCount; ++i)
-        fieldAt(display, i) = toRecipeText(snapshot.text[std::size_t(i)], field(i));
-    EncodedRecipe out = encodeRecipeFromDisplay(display, snapshot.encoding);
-    // Unchanged fields keep the bytes they were read from, unless the recipe
-    // as a whole moves to UTF-8.
-    if (!out.switchedToUtf8) {
-        for (int i = 0; i < kRecipeFieldCount; ++i)
-            if (const std::optional<std::string>& original = snapshot.unchanged[std::size_t(i)])
-                fieldAt(out.bytes, i) = *original;
+FieldViews SnapshotRecord::views() const {
+    FieldViews v;
+    for (std::size_t i = 0; i < v.size(); ++i)
+        v[i] = *fields[i];
+    return v;
+}
+
+SnapshotRecord encodeSnapshot(RecipeSnapshot snapshot) {
+    SnapshotRecord out;
+    out.encoding = snapshot.writeEncoding;
+    std::array<bool, kRecipeFieldCount> kept{};
+    for (std::size_t i = 0; i < out.fields.size(); ++i) {
+        TMDIChild::Content& c = snapshot.fields[i];
+        out.shownLength[i] = c.length;
+        kept[i] = c.unchanged != nullptr;
+        if (kept[i]) {
+            out.fields[i] = std::move(c.unchanged);
+            continue;
+        }
+        // The text goes as soon as its UTF-8 is there: a large memo's is the
+        // largest thing a save holds.
+        const QByteArray utf8 = c.text.toUtf8();
+        c.text = QString();
+        std::optional<std::string> bytes = textBytes(utf8, field(int(i)), out.encoding);
+        if (!bytes) {
+            // The window took the text for Windows-1252, which cannot hold it:
+            // the recipe goes to UTF-8 after all, the fields encoded so far too.
+            for (std::size_t j = 0; j < i; ++j)
+                if (!kept[j])
+                    out.fields[j] = share(decodeForDisplay(*out.fields[j], out.encoding));
+            out.encoding = TextEncoding::Utf8;
+            bytes = textBytes(utf8, field(int(i)), out.encoding);
+        }
+        out.fields[i] = share(std::move(*bytes));
     }
+    // Unchanged fields keep their bytes, transcoded when the recipe moves to
+    // UTF-8: a lone CR in a memo stays what it is.
+    out.switchedToUtf8 = out.encoding != snapshot.encoding;
+    if (out.switchedToUtf8)
+        for (std::size_t i = 0; i < out.fields.size(); ++i)
+            if (kept[i])
+                out.fields[i] = share(decodeForDisplay(*out.fields[i], snapshot.encoding));
+    return out;
+}
+
+EncodedRecipe encodeRecipeSnapshot(const RecipeSnapshot& snapshot) {
+    const SnapshotRecord record = encodeSnapshot(snapshot);
+    EncodedRecipe out;
+    for (int i = 0; i < kRecipeFieldCount; ++i)
+        fieldAt(out.bytes, i) = *record.fields[std::size_t(i)];
+    out.encoding = record.encoding;
+    out.switchedToUtf8 = record.switchedToUtf8;
+    out.dateLoadable = out.bytes.date.size() <= kDateMaxBytes;
     return out;
 }
 
@@ -111,10 +158,10 @@ bool WriteRecipe(const Platform& platform, TMDIChild* target, const QString& pat
     if (!target)
         return false;
 
-    EncodedRecipe out = encodeRecipeSnapshot(snapshotRecipe(*target));
+    SnapshotRecord out = encodeSnapshot(snapshotRecipe(*target));
     // The window refuses edits that lead here; an undo can still get past it.
     // A file whose Date the reader rejects would lose the whole recipe.
-    if (out.bytes.date.size() > kDateMaxBytes) {
+    if (out.fields[0]->size() > kDateMaxBytes) {
         platform.messages->error(kSaveFailed);
         return false;
     }
@@ -125,7 +172,7 @@ bool WriteRecipe(const Platform& platform, TMDIChild* target, const QString& pat
         platform.messages->error(kSaveFailed);
         return false;
     }
-    if (!writeRecipe(out.bytes, *file) || !file->commit()) {
+    if (!writeRecord(out.views(), *file) || !file->commit()) {
         error = file->lastError();
         file->cancel(); // the old file stays, or is put back
         const QString copy = file->keptCopy();
@@ -135,9 +182,11 @@ bool WriteRecipe(const Platform& platform, TMDIChild* target, const QString& pat
     }
     file.reset();
 
+    // The bytes written are the fields' new baseline, as they are.
     target->encoding = out.encoding;
     for (int i = 0; i < kRecipeFieldCount; ++i)
-        target->rememberWrittenBytes(field(i), std::move(fieldAt(out.bytes, i)));
+        target->rememberWrittenBytes(field(i), std::move(out.fields[std::size_t(i)]),
+                                     out.shownLength[std::size_t(i)]);
     return true;
 }
 
@@ -156,7 +205,7 @@ LoadOutcome LoadRecipe(const Platform& platform, TMDIChild* window, const QStrin
             return LoadOutcome::NotRead;
     }
 
-    const LoadResult result = decodeRecipe(*file);
+    LoadResult result = decodeRecipe(*file);
     file.reset();
 
     switch (result.outcome) {
@@ -179,7 +228,7 @@ LoadOutcome LoadRecipe(const Platform& platform, TMDIChild* window, const QStrin
 bool LoadRecipeBytes(TMDIChild* window, std::string_view record) {
     if (!window)
         return false;
-    const LoadResult result = decodeRecipe(record);
+    LoadResult result = decodeRecipe(record);
     if (result.outcome != LoadResult::Loaded)
         return false;
     setFieldsBusy(*window, result.fields, kRecipeFieldCount);

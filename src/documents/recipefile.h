@@ -1,30 +1,48 @@
 #pragma once
 
+#include "core/ovkrecord.h"
 #include "core/textcodec.h"
+#include "documents/childwin.h"
 
 #include <QString>
 #include <array>
-#include <optional>
 #include <string>
 #include <string_view>
 
 namespace larnowe {
 
 struct Platform;
-class TMDIChild;
 
 // What a save of the window would write, taken on the user-interface thread
-// (cheap: the texts are shared copies) and encoded on any thread.
+// and encoded on any thread. Cheap while fields are unchanged: their bytes are
+// shared with the window, and their text is not read at all.
 struct RecipeSnapshot final {
-    std::array<QString, kRecipeFieldCount> text;
-    // A field's bytes on disk while its text is still what they showed.
-    std::array<std::optional<std::string>, kRecipeFieldCount> unchanged;
+    std::array<TMDIChild::Content, kRecipeFieldCount> fields;
+    // The encoding the unchanged fields' bytes are in: the window's.
     TextEncoding encoding = TextEncoding::Utf8;
+    // The one the recipe is written in: the window's own while Windows-1252
+    // holds every changed field.
+    TextEncoding writeEncoding = TextEncoding::Utf8;
 };
 RecipeSnapshot snapshotRecipe(const TMDIChild& window);
 // Takes one field (0..4, file order) again; the others stay as they were.
 void snapshotField(const TMDIChild& window, int index, RecipeSnapshot& into);
-// The record's bytes, exactly as WriteRecipe would write them.
+
+// The record a snapshot stands for, each field's bytes held once: those of an
+// unchanged field are the window's own.
+struct SnapshotRecord final {
+    std::array<TMDIChild::FieldBytes, kRecipeFieldCount> fields;
+    // The length of the text each field's bytes show, for the window to
+    // remember with them.
+    std::array<qsizetype, kRecipeFieldCount> shownLength{};
+    TextEncoding encoding = TextEncoding::Utf8;
+    bool switchedToUtf8 = false;
+
+    FieldViews views() const;
+};
+// Takes the snapshot by value so that each text goes once it is encoded.
+SnapshotRecord encodeSnapshot(RecipeSnapshot snapshot);
+// The record's bytes, exactly as WriteRecipe would write them, as copies.
 EncodedRecipe encodeRecipeSnapshot(const RecipeSnapshot& snapshot);
 
 // Writes the target window's five fields to path in the OVK record format.

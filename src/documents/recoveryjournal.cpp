@@ -119,7 +119,7 @@ void RecoveryJournal::writeSnapshot(Watched& watched, JournalDebounce::TimePoint
     }
     watched.stale.fill(false);
     m_writer.write(watched.serial, [snapshot = *watched.last, entry = std::move(entry)]() mutable {
-        entry.record = encodeRecipe(encodeRecipeSnapshot(snapshot).bytes);
+        entry.record = encodeRecord(encodeSnapshot(snapshot).views());
         return encodeJournalEntry(entry);
     });
     watched.debounce.onSnapshot(now);

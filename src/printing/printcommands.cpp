@@ -34,9 +34,10 @@ private:
 // ends as they are: the memos show a lone CR as a line break, which the
 // printer text stream does not make of it.
 std::string fieldForPrinting(const TMDIChild& child, TMDIChild::Field field) {
-    if (const std::string* bytes = child.unchangedBytes(field))
-        return decodeForDisplay(*bytes, child.encoding);
-    return child.recipeText(field);
+    const TMDIChild::Content content = child.fieldContent(field);
+    if (content.unchanged)
+        return decodeForDisplay(*content.unchanged, child.encoding);
+    return TMDIChild::recipeText(field, content.text);
 }
 
 } // namespace

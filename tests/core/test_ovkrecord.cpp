@@ -87,6 +87,24 @@ TEST(OvkRecordWrite, SinkGetsTheSameBytesAndStopsAtTheFirstFailure) {
     EXPECT_EQ(failing.bytes, "1/2/97\0\0"s);
 }
 
+// A field of several MiB reaches the sink whole, in pieces of a MiB, and a
+// piece that fails stops the write there.
+TEST(OvkRecordWrite, LargeFieldGoesInPieces) {
+    std::string memo(2 * 1024 * 1024 + 5, 'm');
+    memo[1024 * 1024] = 'x'; // the first byte of the second piece
+    const RecipeFields fields{"d", "", memo, "", ""};
+    CollectingSink ok;
+    EXPECT_TRUE(writeRecipe(fields, ok));
+    EXPECT_EQ(ok.bytes, encodeRecipe(fields));
+    EXPECT_EQ(ok.writes(), 2 + 1 + (3 + 1) + 1 + 1); // each field, then its terminator
+    EXPECT_TRUE(writeRecord(viewsOf(fields), ok));
+    EXPECT_EQ(ok.bytes, encodeRecipe(fields) + encodeRecipe(fields));
+
+    CollectingSink failing(4); // Date, terminator, terminator, first piece, then the second fails
+    EXPECT_FALSE(writeRecipe(fields, failing));
+    EXPECT_EQ(failing.bytes, "d\0\0\0\0"s + memo.substr(0, 1024 * 1024));
+}
+
 struct LoadCase {
     const char* name;
     std::string bytes;

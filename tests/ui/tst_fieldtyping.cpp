@@ -1,6 +1,7 @@
 // What the recipe window's fields take from the keyboard and the clipboard,
 // and the encoding their text is saved in.
 
+#include "documents/recipefile.h"
 #include "mainfixture.h"
 #include "recipefields.h"
 
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <memory>
 
 using namespace larnowe;
 using namespace larnowe::test;
@@ -27,6 +29,12 @@ private slots:
     void unchangedRecipeComesBackByteForByte();
     void editsKeepTheRecipesEncoding_data();
     void editsKeepTheRecipesEncoding();
+    void undoneEditComesBackByteForByte_data();
+    void undoneEditComesBackByteForByte();
+    void sameLengthEditsAreWritten_data();
+    void sameLengthEditsAreWritten();
+    void unchangedFieldsShareTheirBytes();
+    void changedFieldWindows1252CannotHoldTurnsItAllUtf8();
     void fieldLimits_data();
     void fieldLimits();
     void longestNonAsciiDateLoadsBack_data();
@@ -103,9 +111,10 @@ void TestFieldTyping::editsKeepTheRecipesEncoding_data() {
     QTest::addRow("Windows-1252 stays Windows-1252")
         << cp1252 << TMDIChild::RecipeFrom << "Café"
         << record({"\xe9t\xe9", "Cr\xe8me", "a\rb", "", "Caf\xe9"});
+    // The untouched fields are transcoded from their bytes: the lone CR stays.
     QTest::addRow("text beyond Windows-1252 makes it all UTF-8")
         << cp1252 << TMDIChild::Directions << "中"
-        << record({"\xc3\xa9t\xc3\xa9", "Cr\xc3\xa8me", "a\r\nb", "\xe4\xb8\xad", ""});
+        << record({"\xc3\xa9t\xc3\xa9", "Cr\xc3\xa8me", "a\rb", "\xe4\xb8\xad", ""});
     QTest::addRow("an edited memo gets CR LF")
         << record({"", "", "x", "", ""}) << TMDIChild::Ingredients << "one\ntwo\n"
         << record({"", "", "one\r\ntwo\r\n", "", ""});
@@ -129,6 +138,152 @@ void TestFieldTyping::editsKeepTheRecipesEncoding() {
     // The window now holds what it wrote: saving again changes nothing.
     f.main->FileSaveItemClick();
     QCOMPARE(readBytes("r.txt").toHex(' '), expected.toHex(' '));
+}
+
+// Taking the last character away and undoing that leaves the text as loaded,
+// though a change has touched it: the field's bytes are compared with the
+// text, which the widgets hold in their own form.
+void TestFieldTyping::undoneEditComesBackByteForByte_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<Field>("field");
+    const auto memo = TMDIChild::Ingredients;
+    QTest::addRow("lone CR and LF") << record({"d", "n", "a\rb\nc\r\nz", "", ""}) << memo;
+    QTest::addRow("CR before CR LF") << record({"d", "n", "\r\r\n\nz", "", ""}) << memo;
+    QTest::addRow("ends in CR LF") << record({"d", "n", "a\r\n", "", ""}) << memo;
+    QTest::addRow("separators and frame marks") << record({"", "",
+                                                           "a\xe2\x80\xa8"
+                                                           "b\xe2\x80\xa9"
+                                                           "c\xef\xb7\x90"
+                                                           "d\xef\xb7\x91"
+                                                           "e",
+                                                           "", ""})
+                                                << memo;
+    QTest::addRow("Windows-1252 with a lone CR") << record({"\xe9", "",
+                                                            "cr\xe8me\rfra\xee"
+                                                            "che",
+                                                            "", ""})
+                                                 << memo;
+    QTest::addRow("byte order mark")
+        << record({"", "\xef\xbb\xbfName", "", "", ""}) << TMDIChild::RecipeName;
+    // A line edit shows at most 32767 characters of a longer text.
+    QTest::addRow("longer than a line edit shows")
+        << record({"", "", "", "", QByteArray(40000, 'f')}) << TMDIChild::RecipeFrom;
+}
+
+void TestFieldTyping::undoneEditComesBackByteForByte() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(Field, field);
+    MainFixture f({.window = MainSetup::Shown});
+    writeBytes("r.txt", bytes);
+    TMDIChild* c = f.open("r.txt");
+    const QString loaded = c->fieldText(field);
+    QWidget* w = c->fieldWidget(field);
+    w->setFocus();
+    if (auto* line = qobject_cast<QLineEdit*>(w)) {
+        line->end(false);
+        QTest::keyClick(line, Qt::Key_Backspace);
+        QVERIFY(c->fieldText(field) != loaded);
+        line->undo();
+    } else {
+        auto* m = qobject_cast<QPlainTextEdit*>(w);
+        m->moveCursor(QTextCursor::End);
+        QTest::keyClick(m, Qt::Key_Backspace);
+        QVERIFY(c->fieldText(field) != loaded);
+        m->undo();
+    }
+    QCOMPARE(c->fieldText(field), loaded);
+    QVERIFY(c->isFieldModified(field));
+    f.main->FileSaveItemClick();
+    QVERIFY(f.fakes.messages.calls.isEmpty());
+    QCOMPARE(readBytes("r.txt").toHex(' '), bytes.toHex(' '));
+}
+
+// A change that keeps the text's length is a change all the same.
+void TestFieldTyping::sameLengthEditsAreWritten_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<Field>("field");
+    QTest::addColumn<bool>("typed"); // typed, or set as the program sets text
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("expected");
+    const QByteArray soup = record({"1/2/97", "Soup", "ab\rcd", "Boil.", "Me"});
+    QTest::addRow("typed into a memo") << soup << TMDIChild::Directions << true << "Boil!"
+                                       << record({"1/2/97", "Soup", "ab\rcd", "Boil!", "Me"});
+    QTest::addRow("typed into a line") << soup << TMDIChild::Date << true << "1/2/98"
+                                       << record({"1/2/98", "Soup", "ab\rcd", "Boil.", "Me"});
+    QTest::addRow("memo's lone CR made a blank")
+        << soup << TMDIChild::Ingredients << false << "ab cd"
+        << record({"1/2/97", "Soup", "ab cd", "Boil.", "Me"});
+    QTest::addRow("set by the program") << soup << TMDIChild::RecipeFrom << false << "Us"
+                                        << record({"1/2/97", "Soup", "ab\rcd", "Boil.", "Us"});
+}
+
+void TestFieldTyping::sameLengthEditsAreWritten() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(Field, field);
+    QFETCH(bool, typed);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, expected);
+    MainFixture f({.window = MainSetup::Shown});
+    writeBytes("r.txt", bytes);
+    TMDIChild* c = f.open("r.txt");
+    QCOMPARE(c->fieldText(field).size(), text.size());
+    if (typed) {
+        QWidget* w = c->fieldWidget(field);
+        w->setFocus();
+        if (auto* line = qobject_cast<QLineEdit*>(w))
+            line->end(false);
+        else
+            qobject_cast<QPlainTextEdit*>(w)->moveCursor(QTextCursor::End);
+        QTest::keyClick(w, Qt::Key_Backspace);
+        type(w, text.right(1));
+    } else {
+        edit(c, field, text);
+    }
+    QCOMPARE(c->fieldText(field), text);
+    f.main->FileSaveItemClick();
+    QVERIFY(f.fakes.messages.calls.isEmpty());
+    QCOMPARE(readBytes("r.txt").toHex(' '), expected.toHex(' '));
+}
+
+// What a save or a journal entry takes of an unchanged field is the window's
+// own bytes, not a copy, and a save keeps them as the field's bytes.
+void TestFieldTyping::unchangedFieldsShareTheirBytes() {
+    MainFixture f({.window = MainSetup::Shown});
+    writeBytes("r.txt", record({"1/2/97", "Soup", "ab\rcd", "Boil.", "Me"}));
+    TMDIChild* c = f.open("r.txt");
+    edit(c, TMDIChild::Date, "3/4/98");
+    const TMDIChild::FieldBytes directions = c->unchangedBytes(TMDIChild::Directions);
+    QVERIFY(directions);
+    const RecipeSnapshot snapshot = snapshotRecipe(*c);
+    QCOMPARE(snapshot.fields[TMDIChild::Directions].unchanged.get(), directions.get());
+    QVERIFY(snapshot.fields[TMDIChild::Directions].text.isNull());
+    QVERIFY(!snapshot.fields[TMDIChild::Date].unchanged);
+    QCOMPARE(snapshot.fields[TMDIChild::Date].text, QString("3/4/98"));
+
+    f.main->FileSaveItemClick();
+    QCOMPARE(c->unchangedBytes(TMDIChild::Directions).get(), directions.get());
+    QCOMPARE(*c->unchangedBytes(TMDIChild::Date), std::string("3/4/98"));
+}
+
+// The window tells whether Windows-1252 holds the changed fields; should a
+// text still turn out beyond it, the recipe goes to UTF-8 all the same, the
+// fields already encoded included.
+void TestFieldTyping::changedFieldWindows1252CannotHoldTurnsItAllUtf8() {
+    RecipeSnapshot s;
+    s.encoding = s.writeEncoding = TextEncoding::Windows1252;
+    const QString texts[] = {"été", "", "a\nb", "中", "Gran"};
+    for (int i = 0; i < kRecipeFieldCount; ++i) {
+        s.fields[std::size_t(i)].text = texts[i];
+        s.fields[std::size_t(i)].length = texts[i].size();
+    }
+    s.fields[1] = {std::make_shared<const std::string>("Cr\xe8me"), QString(), 5};
+    const SnapshotRecord r = encodeSnapshot(s);
+    QCOMPARE(r.encoding, TextEncoding::Utf8);
+    QVERIFY(r.switchedToUtf8);
+    QCOMPARE(
+        QByteArray::fromStdString(encodeRecord(r.views())).toHex(' '),
+        record({"\xc3\xa9t\xc3\xa9", "Cr\xc3\xa8me", "a\r\nb", "\xe4\xb8\xad", "Gran"}).toHex(' '));
+    QCOMPARE(r.shownLength[2], 3);
 }
 
 void TestFieldTyping::fieldLimits_data() {

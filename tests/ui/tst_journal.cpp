@@ -204,10 +204,11 @@ void TestJournal::typingWritesTheRecordASaveWould_data() {
     QTest::newRow("opened Windows-1252 recipe")
         << cp1252 << TMDIChild::Date << QStringLiteral("8")
         << bytes("1/2/978\0\0Caf\xe9\0\0Milk\rFoam\0\0\0\0Me\0\0"s) << QStringLiteral("Caf\u00e9");
-    // Text Windows-1252 cannot hold: the whole recipe goes to UTF-8.
+    // Text Windows-1252 cannot hold: the whole recipe goes to UTF-8, the
+    // untouched fields transcoded from their bytes, the lone CR kept.
     QTest::newRow("Windows-1252 recipe, typed beyond it")
         << cp1252 << TMDIChild::RecipeFrom << QStringLiteral("\u03a9")
-        << bytes("1/2/97\0\0Caf\xc3\xa9\0\0Milk\r\nFoam\0\0\0\0Me\xce\xa9\0\0"s)
+        << bytes("1/2/97\0\0Caf\xc3\xa9\0\0Milk\rFoam\0\0\0\0Me\xce\xa9\0\0"s)
         << QStringLiteral("Caf\u00e9");
 }
 

@@ -1,0 +1,260 @@
+// Saving a large recipe, and what the program holds for it, through the real
+// window, reader, writer and files.
+//
+//   bench_save make FILE [MiB] [cp1252]  writes a recipe whose Directions hold
+//                                        MiB (64) of text, UTF-8 or Windows-1252
+//   bench_save floor FILE                a bare program: reads the file, decodes
+//                                        it and sets it into the same widgets
+//   bench_save save FILE [runs] [edit]   opens it with LoadRecipe and saves it
+//                                        with WriteRecipe, runs times (5); edit
+//                                        types a character into the memo first
+//   bench_save copy FILE [runs]          the disk's share: copy, sync, rename
+//
+// Each prints RSS after opening and, per save, its time and the peak RSS
+// during it (VmHWM, reset by writing 5 to /proc/self/clear_refs).
+
+#include "core/lineends.h"
+#include "core/ovkrecord.h"
+#include "core/textcodec.h"
+#include "documents/childwin.h"
+#include "documents/recipefile.h"
+#include "platform/messages.h"
+#include "platform/platform.h"
+#include "platform/qtfiles.h"
+#include "recipetext.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QTextCursor>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace larnowe;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A line of /proc/self/status in MiB.
+double statusMiB(const char* key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::size_t keyLength = std::strlen(key);
+    while (std::getline(status, line))
+        if (line.compare(0, keyLength, key) == 0 && line.size() > keyLength &&
+            line[keyLength] == ':')
+            return std::strtod(line.c_str() + keyLength + 1, nullptr) / 1024.0;
+    return -1;
+}
+
+void resetPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+void settle(QApplication& app) {
+    for (int i = 0; i < 3; ++i)
+        app.processEvents();
+}
+
+class StderrMessages final : public MessageBoxes {
+public:
+    Button ask(Kind, const QString& text, Buttons) override {
+        std::fprintf(stderr, "message: %s\n", qPrintable(text));
+        return None;
+    }
+    void generalError(const QString& text) override {
+        std::fprintf(stderr, "general error: %s\n", qPrintable(text));
+    }
+};
+
+std::string readAll(const char* path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::string bytes(std::size_t(in.tellg()), '\0');
+    in.seekg(0);
+    in.read(bytes.data(), std::streamsize(bytes.size()));
+    return bytes;
+}
+
+int make(const char* path, int mib, bool cp1252) {
+    std::string directions;
+    const std::string one = bench::recipeText();
+    directions.reserve(one.size() * std::size_t(mib));
+    for (int i = 0; i < mib; ++i)
+        directions += one;
+    if (cp1252)
+        directions = *encodeFromDisplay(directions, TextEncoding::Windows1252);
+    RecipeFields fields{"1/2/97", "Bread", "Flour\r\nWater", std::move(directions), "Gran"};
+    std::ofstream(path, std::ios::binary) << encodeRecipe(fields);
+    return 0;
+}
+
+// The widgets of a recipe window, laid out as it lays them out, filled as
+// plainly as Qt allows.
+int floor(QApplication& app, const char* path) {
+    QMdiArea area;
+    area.resize(600, 400);
+    area.show();
+    auto* window = new QMdiSubWindow(&area);
+    auto* scroll = new QScrollArea;
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget;
+    content->setFixedSize(457, 350);
+    QFont font = content->font();
+    font.setPixelSize(13);
+    content->setFont(font);
+    QLineEdit* lines[3];
+    QPlainTextEdit* memos[2];
+    const QRect lineAt[3] = {{48, 8, 113, 24}, {264, 8, 185, 24}, {104, 320, 345, 24}};
+    const QRect memoAt[2] = {{0, 64, 449, 89}, {0, 184, 449, 129}};
+    for (int i = 0; i < 3; ++i) {
+        lines[i] = new QLineEdit(content);
+        lines[i]->setGeometry(lineAt[i]);
+    }
+    for (int i = 0; i < 2; ++i) {
+        memos[i] = new QPlainTextEdit(content);
+        memos[i]->setGeometry(memoAt[i]);
+        memos[i]->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    }
+    scroll->setWidget(content);
+    window->setWidget(scroll);
+    window->resize(475, 221);
+    window->show();
+    settle(app);
+    const double before = statusMiB("VmRSS");
+    {
+        const std::string bytes = readAll(path);
+        const LoadResult read = decodeRecipe(std::string_view(bytes));
+        const DisplayRecipe shown = decodeRecipeForDisplay(read.fields);
+        const auto text = [&shown](int i) {
+            return QString::fromStdString(widgetLineEnds(RecipeField(i), fieldAt(shown.text, i)));
+        };
+        lines[0]->setText(text(0));
+        lines[1]->setText(text(1));
+        memos[0]->setPlainText(text(2));
+        memos[1]->setPlainText(text(3));
+        lines[2]->setText(text(4));
+    }
+    settle(app);
+    std::printf("floor: RSS before %.0f MiB, after open %.0f MiB\n", before, statusMiB("VmRSS"));
+    return 0;
+}
+
+int save(QApplication& app, const char* path, int runs, bool edit) {
+    QtFileSystem files;
+    StderrMessages messages;
+    Platform platform;
+    platform.files = &files;
+    platform.messages = &messages;
+
+    QMdiArea area;
+    area.resize(600, 400);
+    area.show();
+    auto* child = new TMDIChild(&area);
+    child->show();
+    settle(app);
+    const double before = statusMiB("VmRSS");
+    const Clock::time_point loadStart = Clock::now();
+    if (LoadRecipe(platform, child, QString::fromLocal8Bit(path)) != LoadOutcome::Loaded) {
+        std::fprintf(stderr, "the recipe did not load\n");
+        return 1;
+    }
+    const double loadSeconds = std::chrono::duration<double>(Clock::now() - loadStart).count();
+    settle(app);
+    const double opened = statusMiB("VmRSS");
+    std::printf("save: RSS before %.0f MiB, after open %.0f MiB (open %.2f s)\n", before, opened,
+                loadSeconds);
+    if (edit) {
+        QTextCursor end(child->Memo2->document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(QStringLiteral("!"));
+    }
+
+    const QString target = QString::fromLocal8Bit(path) + QStringLiteral(".saved");
+    std::vector<double> seconds;
+    for (int run = 0; run < runs; ++run) {
+        resetPeak();
+        const double start = statusMiB("VmRSS");
+        const Clock::time_point t0 = Clock::now();
+        if (!WriteRecipe(platform, child, target)) {
+            std::fprintf(stderr, "the save failed\n");
+            return 1;
+        }
+        seconds.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+        std::printf("  save %d: %.3f s, RSS at start %.0f MiB, peak %.0f MiB (+%.0f)\n", run + 1,
+                    seconds.back(), start, statusMiB("VmHWM"), statusMiB("VmHWM") - start);
+    }
+    std::sort(seconds.begin(), seconds.end());
+    std::printf("  median %.3f s, min %.3f s\n", seconds[seconds.size() / 2], seconds.front());
+    if (!edit && readAll(path) != readAll(qPrintable(target))) {
+        std::fprintf(stderr, "the saved recipe differs from the file it was opened from\n");
+        return 1;
+    }
+    return 0;
+}
+
+int copy(const char* path, int runs) {
+    const std::string temp = std::string(path) + ".copy.tmp";
+    const std::string target = std::string(path) + ".copy";
+    std::vector<char> buffer(1 << 20);
+    std::vector<double> seconds;
+    for (int run = 0; run < runs; ++run) {
+        const Clock::time_point t0 = Clock::now();
+        const int in = ::open(path, O_RDONLY);
+        const int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0)
+            return 1;
+        for (ssize_t n; (n = ::read(in, buffer.data(), buffer.size())) > 0;)
+            if (::write(out, buffer.data(), std::size_t(n)) != n)
+                return 1;
+        if (::fdatasync(out) != 0 || ::close(out) != 0 || ::close(in) != 0 ||
+            std::rename(temp.c_str(), target.c_str()) != 0)
+            return 1;
+        seconds.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+    }
+    std::sort(seconds.begin(), seconds.end());
+    std::printf("copy + sync + rename: median %.3f s, min %.3f s\n", seconds[seconds.size() / 2],
+                seconds.front());
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s make|floor|save|copy FILE [...]\n", argv[0]);
+        return 2;
+    }
+    const std::string mode = argv[1];
+    const char* path = argv[2];
+    const auto flag = [argc, argv](const char* name) {
+        return std::any_of(argv + 3, argv + argc,
+                           [name](const char* a) { return !std::strcmp(a, name); });
+    };
+    const int number = argc > 3 ? std::atoi(argv[3]) : 0;
+    if (mode == "make")
+        return make(path, number > 0 ? number : 64, flag("cp1252"));
+    if (mode == "copy")
+        return copy(path, number > 0 ? number : 5);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (mode == "floor")
+        return floor(app, path);
+    if (mode == "save")
+        return save(app, path, number > 0 ? number : 5, flag("edit"));
+    std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
+    return 2;
+}
