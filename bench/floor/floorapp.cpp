@@ -27,6 +27,19 @@ QPlainTextEdit* memo(QWidget* parent, int y, int h) {
     return m;
 }
 
+// CR LF to "\n" in one pass, in place (QString::replace moves the rest of
+// the text for every 1024 matches).
+QString withLineFeeds(QString text) {
+    QChar* out = text.data();
+    const QChar* in = out;
+    const QChar* const end = in + text.size();
+    for (; in != end; ++in)
+        if (!(*in == u'\r' && in + 1 != end && in[1] == u'\n'))
+            *out++ = *in;
+    text.truncate(out - text.constData());
+    return text;
+}
+
 QLineEdit* line(QWidget* parent, int x, int y, int w) {
     auto* e = new QLineEdit(parent);
     e->setGeometry(x, y, w, 24);
@@ -75,8 +88,8 @@ int main(int argc, char* argv[]) {
         }
         date->setText(fields[0]);
         name->setText(fields[1]);
-        ingredients->setPlainText(fields[2].replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-        directions->setPlainText(fields[3].replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        ingredients->setPlainText(withLineFeeds(std::move(fields[2])));
+        directions->setPlainText(withLineFeeds(std::move(fields[3])));
         from->setText(fields[4]);
     });
 
