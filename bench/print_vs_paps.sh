@@ -9,7 +9,8 @@
 #     nothing else, so Qt writes PDF (its streams compressed) and paps
 #     PostScript (uncompressed). Both sizes are shown.
 #   - Rounds of three runs, the order rotating each round: the program, the
-#     program asking Qt for every width (as before the advance cache), paps.
+#     program asking Qt's metrics for every width (as before the advance
+#     cache, drawing as now), paps.
 #     The figure is the median of the per-round ratios, with its interquartile
 #     range. The target is a median ratio of at most 0.55.
 #   - Characters measured per printed character, counted in characters, not
@@ -63,7 +64,7 @@ load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 echo "text:  $(stat -c %s "$tmp/recipes.txt") bytes, $(wc -l <"$tmp/recipes.txt") lines (CR LF; paps: LF)"
 echo "qt:    PDF, $(stat -c %s "$tmp/out.pdf") bytes; $(cat "$tmp/qt.txt")"
 echo "paps:  PostScript, $(stat -c %s "$tmp/out.ps") bytes; pages $(grep -c '^%%Page:' "$tmp/out.ps")"
-echo "qt, every width from Qt's metrics: $(cat "$tmp/ref.txt")"
+echo "qt asking Qt's metrics for every width: $(cat "$tmp/ref.txt")"
 awk -v lb="$load_before" -v la="$load_after" '
 function q(arr, n, p,   idx, lo, f) { idx = 1 + (n - 1) * p; lo = int(idx); f = idx - lo;
     return lo >= n ? arr[n] : arr[lo] + f * (arr[lo + 1] - arr[lo]) }
