@@ -41,8 +41,8 @@ trap 'kill $pid ${wm:-} ${xvfb:-} 2>/dev/null || true; rm -rf "$work"' EXIT
 cd "$work"
 export XDG_RUNTIME_DIR=$work/rt XDG_STATE_HOME=$work/state HOME=$work
 mkdir -m 0700 "$XDG_RUNTIME_DIR"
-for n in $(seq 150 199); do [ -e /tmp/.X11-unix/X$n ] || break; done
-Xvfb :$n -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 & xvfb=$!
+for n in $(seq 150 199); do [ -e "/tmp/.X11-unix/X$n" ] || break; done
+Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 & xvfb=$!
 export DISPLAY=:$n QT_QPA_PLATFORM=xcb
 until xdpyinfo >/dev/null 2>&1; do sleep 0.05; done
 openbox >/dev/null 2>&1 & wm=$!
@@ -60,7 +60,7 @@ make_recipe() {
     } >"$2"
 }
 
-kib() { awk -v k="$2" '$1 == k ":" {print $2}' /proc/$1/status; }
+kib() { awk -v k="$2" '$1 == k ":" {print $2}' "/proc/$1/status"; }
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
 # Starts a program and waits for its window; sets pid and win.
@@ -80,30 +80,30 @@ stop() {
     pid=""
 }
 
-# One run of the program: prints "open_ms rss_kib disk_ms done_ms hwm_kib".
+# One run of the program: prints "open_ms rss_kib disk_ms idle_ms hwm_kib".
 run_app() {
-    local file=$1 dialog open rss disk done hwm
+    local file=$1 dialog open rss disk idle hwm
     start '^Larnowe  Ver 0\.1b$' "$app"
     xdotool key ctrl+o
     dialog=$(xdotool search --sync --onlyvisible --name '^Open File$' | head -1)
     sleep 0.3
     xdotool type --delay 20 "$(basename "$file")"
     sleep 0.3
-    open=$("$xwait" done "$win" "$dialog" -- xdotool key Return)
+    open=$("$xwait" idle "$win" "$dialog" -- xdotool key Return)
     rss=$(kib "$pid" VmRSS)
     echo 5 >/proc/"$pid"/clear_refs
-    read -r disk done < <("$xwait" file "$work/$file" "$win" -- xdotool key ctrl+s)
+    read -r disk idle < <("$xwait" file "$work/$file" "$win" -- xdotool key ctrl+s)
     hwm=$(kib "$pid" VmHWM)
     stop
     cmp -s "$file" "$file.orig" || echo "warning: saving $file changed its bytes" >&2
-    echo "$open $rss $disk $done $hwm"
+    echo "$open $rss $disk $idle $hwm"
 }
 
 # One run of the floor: prints "open_ms rss_kib save_ms".
 run_floor() {
     local file=$1 open rss t0 t1
     start '^Floor recipe window$' "$floor" "$file"
-    open=$("$xwait" done "$win" -- xdotool key ctrl+o)
+    open=$("$xwait" idle "$win" -- xdotool key ctrl+o)
     rss=$(kib "$pid" VmRSS)
     stop
     t0=$(now_ms)

@@ -1,6 +1,6 @@
 // Times what a key press sets off in a program, from X events and inotify
 // rather than by polling. Runs COMMAND (an xdotool key press), then waits for:
-//   done WINDOW [DIALOG]  the program to answer two _NET_WM_PING messages in a
+//   idle WINDOW [DIALOG]  the program to answer two _NET_WM_PING messages in a
 //                         row, the second sent after the first came back, so
 //                         the work the key started, and the repaint after it,
 //                         are over. With DIALOG, the pings wait until that
@@ -9,10 +9,10 @@
 //   file PATH WINDOW      PATH to be renamed into place or closed after
 //                         writing, then the program to answer as above.
 // Prints the milliseconds from just before COMMAND to each event:
-//   done:  DONE_MS
-//   file:  ON_DISK_MS DONE_MS
+//   idle:  IDLE_MS
+//   file:  ON_DISK_MS IDLE_MS
 //
-//   xwait done WINDOW [DIALOG] -- COMMAND...
+//   xwait idle WINDOW [DIALOG] -- COMMAND...
 //   xwait file PATH WINDOW -- COMMAND...
 #include <xcb/xcb.h>
 
@@ -143,12 +143,12 @@ private:
 
 // The work is over once a ping comes back, and the repaint it queued once a
 // second one does.
-bool waitDone(Display& d, xcb_window_t w, Clock::time_point t0) {
+bool waitIdle(Display& d, xcb_window_t w, Clock::time_point t0) {
     return d.ping(w, t0) && d.ping(w, t0);
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: xwait done WINDOW [DIALOG] -- COMMAND...\n"
+    std::fprintf(stderr, "usage: xwait idle WINDOW [DIALOG] -- COMMAND...\n"
                          "       xwait file PATH WINDOW -- COMMAND...\n");
     return 2;
 }
@@ -169,7 +169,7 @@ int main(int argc, char* argv[]) {
     }
     char** command = argv + sep + 1;
 
-    if (mode == "done" && (sep == 3 || sep == 4)) {
+    if (mode == "idle" && (sep == 3 || sep == 4)) {
         const auto window = xcb_window_t(std::strtoul(argv[2], nullptr, 0));
         const auto dialog = sep == 4 ? xcb_window_t(std::strtoul(argv[3], nullptr, 0)) : 0;
         if (dialog)
@@ -184,7 +184,7 @@ int main(int argc, char* argv[]) {
             // answered inside it would come back before the work starts.
             usleep(5000);
         }
-        if (!waitDone(d, window, t0))
+        if (!waitIdle(d, window, t0))
             return 1;
         std::printf("%.2f\n", msSince(t0));
         return 0;
@@ -218,7 +218,7 @@ int main(int argc, char* argv[]) {
                 at += ssize_t(sizeof(inotify_event) + ev->len);
             }
         }
-        if (onDisk < 0 || !waitDone(d, window, t0))
+        if (onDisk < 0 || !waitIdle(d, window, t0))
             return 1;
         std::printf("%.2f %.2f\n", onDisk, msSince(t0));
         return 0;
