@@ -1,9 +1,11 @@
 // 1 MiB of recipe text laid out by the printer text stream onto a real QPrinter
 // writing PDF, the way Print draws a job. print_vs_paps.sh compares the whole
 // run against paps turning the same text into PostScript:
-//   bench_printpdf --write-text FILE        writes the text and exits
-//   bench_printpdf --print-file FILE OUT    prints FILE once to OUT (PDF)
-//   bench_printpdf [benchmark flags]        the in-process benchmarks
+//   bench_printpdf --write-text FILE                  writes the text and exits
+//   bench_printpdf --print-file FILE OUT [--qt-widths] prints FILE once to OUT (PDF)
+//   bench_printpdf [benchmark flags]                  the in-process benchmarks
+// --qt-widths asks Qt's font metrics for every width, as the surface did
+// before it cached advances: the reference the cache is compared with.
 
 #include "core/printstream.h"
 #include "printing/qtprintsurface.h"
@@ -11,6 +13,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFontMetrics>
 #include <QPageLayout>
 #include <QPrinter>
 #include <QTemporaryDir>
@@ -19,17 +22,32 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 using namespace larnowe;
 
 namespace {
 
-// Forwards to the Qt surface, counting the width measurements.
+// Characters as the stream counts them: lead and single bytes.
+std::int64_t countChars(std::string_view text) {
+    std::int64_t n = 0;
+    for (const char c : text)
+        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+
+enum class Widths { Cached, QtMetrics };
+
+// Forwards to the Qt surface, counting the characters handed to measure() and
+// those drawn; with Widths::QtMetrics every width comes from QFontMetrics.
 class CountingSurface final : public PrintSurface {
 public:
-    explicit CountingSurface(PrintSurface& real) : m_real(real) {}
-    std::int64_t measures = 0;
+    CountingSurface(QtPrintSurface& real, QPrinter& printer, Widths widths)
+        : m_real(real), m_printer(printer), m_widths(widths) {}
+    std::int64_t measureCalls = 0;
+    std::int64_t measuredChars = 0;
+    std::int64_t printedChars = 0;
     int pages = 1;
 
     bool startJob(const std::string& docName) override { return m_real.startJob(docName); }
@@ -44,40 +62,62 @@ public:
     void selectFont(const std::string& face, ColorValue color, int heightDots,
                     FontStyle style) override {
         m_real.selectFont(face, color, heightDots, style);
+        m_metrics.reset();
     }
     Extent measure(std::string_view utf8) override {
-        ++measures;
-        return m_real.measure(utf8);
+        ++measureCalls;
+        measuredChars += countChars(utf8);
+        if (m_widths == Widths::Cached)
+            return m_real.measure(utf8);
+        if (!m_metrics)
+            m_metrics.emplace(m_real.font(), &m_printer);
+        return {
+            m_metrics->horizontalAdvance(QString::fromUtf8(utf8.data(), qsizetype(utf8.size()))),
+            m_metrics->height()};
     }
     int cellHeight() override { return m_real.cellHeight(); }
     int averageCharWidth() override { return m_real.averageCharWidth(); }
-    void drawText(int x, int y, std::string_view utf8) override { m_real.drawText(x, y, utf8); }
+    void drawText(int x, int y, std::string_view utf8) override {
+        printedChars += countChars(utf8);
+        m_real.drawText(x, y, utf8);
+    }
 
 private:
-    PrintSurface& m_real;
+    QtPrintSurface& m_real;
+    QPrinter& m_printer;
+    Widths m_widths;
+    std::optional<QFontMetrics> m_metrics;
 };
 
-// A4 with the margins of the test printer: what Print lays out on.
-void setUpPdf(QPrinter& printer, const QString& path) {
+// A4 with the margins of the test printer: what Print lays out on. The narrow
+// page leaves 30 columns of Courier New 12 (Liberation Mono, 7.2 pt a column).
+void setUpPdf(QPrinter& printer, const QString& path, bool narrow) {
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(path);
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setFullPage(false);
-    printer.setPageMargins(QMarginsF(18, 36, 18, 36), QPageLayout::Point);
+    const qreal side = narrow ? 189 : 18;
+    printer.setPageMargins(QMarginsF(side, 36, side, 36), QPageLayout::Point);
 }
 
 struct RunResult {
-    std::int64_t measures = 0;
+    std::int64_t measureCalls = 0;
+    std::int64_t measuredChars = 0; // handed to measure() by the stream
+    std::int64_t summedChars = 0;   // added up from the surface's cached advances
+    std::int64_t qtChars = 0;       // measured by Qt's font metrics
+    std::int64_t printedChars = 0;
     int pages = 0;
     bool ok = false;
+
+    double perPrinted(std::int64_t n) const { return double(n) / double(printedChars); }
 };
 
 RunResult printText(const std::string& text, const QString& pdfPath,
-                    PrinterTextStream::FitSearch search) {
+                    PrinterTextStream::FitSearch search, Widths widths, bool narrow = false) {
     QPrinter printer(QPrinter::HighResolution);
-    setUpPdf(printer, pdfPath);
+    setUpPdf(printer, pdfPath, narrow);
     QtPrintSurface qt(printer);
-    CountingSurface surface(qt);
+    CountingSurface surface(qt, printer, widths);
     RunResult result;
     {
         PrinterTextStream stream(surface);
@@ -88,41 +128,54 @@ RunResult printText(const std::string& text, const QString& pdfPath,
         stream.write(text);
         stream.close();
     }
-    result.measures = surface.measures;
+    result.measureCalls = surface.measureCalls;
+    result.measuredChars = surface.measuredChars;
+    result.summedChars = qt.counts().summed;
+    result.qtChars = widths == Widths::Cached ? qt.counts().byQt : surface.measuredChars;
+    result.printedChars = surface.printedChars;
     result.pages = surface.pages;
     result.ok = true;
     return result;
 }
 
-std::int64_t countChars(const std::string& text) {
-    std::int64_t n = 0;
-    for (const char c : text)
-        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return n;
-}
-
-void BM_PrintPdf(benchmark::State& state, PrinterTextStream::FitSearch search) {
+void BM_PrintPdf(benchmark::State& state, PrinterTextStream::FitSearch search, Widths widths,
+                 bool narrow) {
     const std::string text = bench::recipeText();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("out.pdf"));
     RunResult last;
     for (auto _ : state) {
-        last = printText(text, path, search);
+        last = printText(text, path, search, widths, narrow);
         if (!last.ok) {
             state.SkipWithError("the PDF printer did not open");
             return;
         }
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(text.size()));
-    state.counters["measures_per_char"] = double(last.measures) / double(countChars(text));
+    // Per printed character: characters the stream hands to measure(), those
+    // whose advances the surface adds up, those Qt's font metrics measure.
+    state.counters["measured"] = last.perPrinted(last.measuredChars);
+    state.counters["summed"] = last.perPrinted(last.summedChars);
+    state.counters["by_qt"] = last.perPrinted(last.qtChars);
+    state.counters["calls"] = last.perPrinted(last.measureCalls);
     state.counters["pages"] = last.pages;
     state.counters["pdf_bytes"] = double(QFile(path).size());
 }
 
-BENCHMARK_CAPTURE(BM_PrintPdf, bisect, PrinterTextStream::FitSearch::Bisect)
+using Search = PrinterTextStream::FitSearch;
+BENCHMARK_CAPTURE(BM_PrintPdf, bisect, Search::Bisect, Widths::Cached, false)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
-BENCHMARK_CAPTURE(BM_PrintPdf, drop_last_char, PrinterTextStream::FitSearch::DropLastChar)
+BENCHMARK_CAPTURE(BM_PrintPdf, bisect_30_columns, Search::Bisect, Widths::Cached, true)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_PrintPdf, bisect_qt_widths, Search::Bisect, Widths::QtMetrics, false)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_PrintPdf, bisect_qt_widths_30_columns, Search::Bisect, Widths::QtMetrics, true)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_PrintPdf, drop_last_char, Search::DropLastChar, Widths::Cached, false)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
@@ -136,19 +189,21 @@ int writeText(const char* path) {
     return 0;
 }
 
-int printFile(const char* in, const char* out) {
+int printFile(const char* in, const char* out, Widths widths) {
     QFile file(QString::fromLocal8Bit(in));
     if (!file.open(QIODevice::ReadOnly)) {
         std::fprintf(stderr, "%s: cannot read\n", in);
         return 1;
     }
     const QByteArray bytes = file.readAll();
-    const RunResult r = printText(bytes.toStdString(), QString::fromLocal8Bit(out),
-                                  PrinterTextStream::FitSearch::Bisect);
+    const RunResult r =
+        printText(bytes.toStdString(), QString::fromLocal8Bit(out), Search::Bisect, widths);
     if (!r.ok)
         return 1;
-    std::printf("pages %d, measures per char %.3f\n", r.pages,
-                double(r.measures) / double(countChars(bytes.toStdString())));
+    std::printf("pages %d; per printed character: measured %.3f, summed %.3f, by Qt %.4f, "
+                "calls %.3f\n",
+                r.pages, r.perPrinted(r.measuredChars), r.perPrinted(r.summedChars),
+                r.perPrinted(r.qtChars), r.perPrinted(r.measureCalls));
     return 0;
 }
 
@@ -160,8 +215,12 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (argc == 4 && std::strcmp(argv[1], "--print-file") == 0)
-        return printFile(argv[2], argv[3]);
+    if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--print-file") == 0) {
+        const bool qtWidths = argc == 5 && std::strcmp(argv[4], "--qt-widths") == 0;
+        if (argc == 5 && !qtWidths)
+            return 2;
+        return printFile(argv[2], argv[3], qtWidths ? Widths::QtMetrics : Widths::Cached);
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -16,9 +16,14 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <random>
+#include <string>
+#include <vector>
 
 using namespace larnowe;
 using larnowe::test::ModalScript;
+
+Q_DECLARE_METATYPE(larnowe::FontStyle)
 
 namespace {
 
@@ -38,6 +43,122 @@ int pdfPages(const QString& path) {
     return int(pdf.count("/Type /Page\n") + pdf.count("/Type /Page ") + pdf.count("/Type /Page/"));
 }
 
+// The surface as plain Qt calls: every width asked of QFontMetrics, every
+// string drawn by QPainter::drawText. What the cached surface must match.
+class ReferenceSurface final : public PrintSurface {
+public:
+    explicit ReferenceSurface(QPrinter& printer) : m_printer(printer) {}
+
+    bool startJob(const std::string&) override {
+        if (!m_painter.begin(&m_printer))
+            return false;
+        m_painter.setFont(m_font);
+        return true;
+    }
+    void endJob() override { m_painter.end(); }
+    void newPage() override { m_printer.newPage(); }
+    int pageWidth() override { return m_printer.width(); }
+    int pageHeight() override { return m_printer.height(); }
+    int verticalDpi() override { return m_printer.resolution(); }
+    void selectFont(const std::string& face, ColorValue color, int heightDots,
+                    FontStyle style) override {
+        m_font = QFont(QString::fromStdString(face));
+        m_font.setPixelSize(std::max(1, heightDots));
+        m_font.setBold(style.bold);
+        m_font.setItalic(style.italic);
+        m_font.setUnderline(style.underline);
+        m_font.setStyleStrategy(QFont::PreferNoShaping);
+        m_color = color;
+        m_painter.setFont(m_font);
+    }
+    Extent measure(std::string_view utf8) override {
+        const QFontMetrics fm(m_font, &m_printer);
+        return {fm.horizontalAdvance(QString::fromUtf8(utf8.data(), qsizetype(utf8.size()))),
+                fm.height()};
+    }
+    int cellHeight() override { return QFontMetrics(m_font, &m_printer).height(); }
+    int averageCharWidth() override { return QFontMetrics(m_font, &m_printer).averageCharWidth(); }
+    void drawText(int x, int y, std::string_view utf8) override {
+        m_painter.setPen(resolveColor(m_color));
+        m_painter.drawText(QPoint(x, y + QFontMetrics(m_font, &m_printer).ascent()),
+                           QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
+    }
+
+private:
+    QPrinter& m_printer;
+    QPainter m_painter;
+    QFont m_font;
+    ColorValue m_color;
+};
+
+// Forwards to a surface and logs what reaches the page.
+class PageLog final : public PrintSurface {
+public:
+    explicit PageLog(PrintSurface& real) : m_real(real) {}
+    QStringList log;
+
+    bool startJob(const std::string& docName) override { return m_real.startJob(docName); }
+    void endJob() override { m_real.endJob(); }
+    void newPage() override {
+        log << QStringLiteral("page");
+        m_real.newPage();
+    }
+    int pageWidth() override { return m_real.pageWidth(); }
+    int pageHeight() override { return m_real.pageHeight(); }
+    int verticalDpi() override { return m_real.verticalDpi(); }
+    void selectFont(const std::string& face, ColorValue color, int heightDots,
+                    FontStyle style) override {
+        m_real.selectFont(face, color, heightDots, style);
+    }
+    Extent measure(std::string_view utf8) override { return m_real.measure(utf8); }
+    int cellHeight() override { return m_real.cellHeight(); }
+    int averageCharWidth() override { return m_real.averageCharWidth(); }
+    void drawText(int x, int y, std::string_view utf8) override {
+        log << QStringLiteral("%1,%2 %3")
+                   .arg(x)
+                   .arg(y)
+                   .arg(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
+        m_real.drawText(x, y, utf8);
+    }
+
+private:
+    PrintSurface& m_real;
+};
+
+// A PDF without its creation time, the one part that differs between runs.
+QByteArray pdfContent(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray pdf = f.readAll();
+    const qsizetype at = pdf.indexOf("/CreationDate (");
+    if (at >= 0)
+        pdf.remove(at, pdf.indexOf(')', at) - at + 1);
+    return pdf;
+}
+
+// Pieces of text for random strings: first Latin, with kerning pairs and
+// ligature candidates; then Greek and Cyrillic; then what the cache must
+// leave to Qt: combining and format characters, characters from fallback
+// fonts, right-to-left text, controls (U+009C ends Qt's measuring),
+// malformed UTF-8.
+constexpr std::size_t kLatinPieces = 20;
+constexpr std::size_t kCachedPieces = 22;
+const std::vector<std::string>& textPieces() {
+    static const std::vector<std::string> pieces = {
+        // Latin
+        "a", "e", "i", "m", "W", "AV", "To", "fi", "ffl", " ", ".", ",", "1", "(", "\xC3\xA9",
+        "\xC3\x9F", "\xC2\xA0", "\xC2\xB0", "\xE2\x82\xAC", "\xE2\x80\x94",
+        // Greek, Cyrillic
+        "\xCE\xB1\xCE\xB2", "\xD0\xB1\xD0\xB6",
+        // left to Qt
+        "\xCC\x81", "\xC2\xAD", "\xE2\x80\x8D", "\xE2\x80\x8F", "\xE4\xB8\x80", "\xF0\x9F\x98\x80",
+        "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85", "\xE2\x80\xBB", "\xE4\xB8\x80\xE2\x80\xBB",
+        "\xCE\xB1\xE2\x80\xBB\xF0\x9F\x98\x80", "\xC2\x9C", "\x01", "\x7F", "\xFF", "\xC3",
+        "\xC0\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80"};
+    return pieces;
+}
+
 } // namespace
 
 class TestPrintQt : public QObject {
@@ -48,6 +169,11 @@ private slots:
     void fontHeightIsTheSizeAtThePrinterResolution();
     void colours();
     void aRecipeBecomesPdfPages();
+    void cachedWidthsAreQtsWidths_data();
+    void cachedWidthsAreQtsWidths();
+    void pagesAreTheOnesPlainQtCallsGive_data();
+    void pagesAreTheOnesPlainQtCallsGive();
+    void latinTextIsMeasuredOncePerCharacter();
     void printerThatCannotStartRefusesTheJob();
     void printDialogTakesCopiesButJobsCarryOne();
 };
@@ -125,6 +251,160 @@ void TestPrintQt::aRecipeBecomesPdfPages() {
         stream.close();
     }
     QCOMPARE(pdfPages(path), 2);
+}
+
+void TestPrintQt::cachedWidthsAreQtsWidths_data() {
+    QTest::addColumn<QString>("face");
+    QTest::addColumn<int>("points");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<bool>("italic");
+    QTest::addRow("Courier New 12") << "Courier New" << 12 << false << false;
+    QTest::addRow("Arial 14 bold") << "Arial" << 14 << true << false;
+    QTest::addRow("Times New Roman 36 italic") << "Times New Roman" << 36 << false << true;
+    QTest::addRow("DejaVu Sans 8 bold italic") << "DejaVu Sans" << 8 << true << true;
+}
+
+// Strings are measured in the order the stream asks: a run, prefixes of it,
+// what is left after a break and its prefixes; then anything at all.
+void TestPrintQt::cachedWidthsAreQtsWidths() {
+    QFETCH(QString, face);
+    QFETCH(int, points);
+    QFETCH(bool, bold);
+    QFETCH(bool, italic);
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    setUpPdf(printer, dir.filePath("w.pdf"));
+    QtPrintSurface surface(printer);
+    QVERIFY(surface.startJob(std::string()));
+    surface.selectFont(face.toStdString(), ColorValue::rgb(0),
+                       pointsToDots(points, surface.verticalDpi()), FontStyle{bold, italic, false});
+    const QFontMetrics fm(surface.font(), &printer);
+    const auto qtWidth = [&fm](const std::string& s) {
+        return fm.horizontalAdvance(QString::fromUtf8(s.data(), qsizetype(s.size())));
+    };
+
+    const std::vector<std::string>& pieces = textPieces();
+    std::mt19937 rng(20240611);
+    const auto pick = [&rng](std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
+    };
+    for (int round = 0; round < 400; ++round) {
+        std::string run;
+        const std::size_t length = 1 + pick(60);
+        // Mostly plain text, so that most runs take the cached path.
+        const bool plain = round % 3 != 0;
+        for (std::size_t i = 0; i < length; ++i)
+            run += pieces[plain ? pick(kCachedPieces) : pick(pieces.size())];
+        std::vector<std::string> asked{run};
+        for (int k = 0; k < 4; ++k)
+            asked.push_back(run.substr(0, pick(run.size() + 1)));
+        const std::string rest = run.substr(pick(run.size()));
+        asked.push_back(rest);
+        for (int k = 0; k < 3; ++k)
+            asked.push_back(rest.substr(0, pick(rest.size() + 1)));
+        asked.push_back(run.substr(pick(run.size()), 5));
+        for (const std::string& s : asked) {
+            const PrintSurface::Extent e = surface.measure(s);
+            QCOMPARE(e.w, qtWidth(s));
+            QCOMPARE(e.h, fm.height());
+        }
+    }
+    surface.endJob();
+}
+
+void TestPrintQt::pagesAreTheOnesPlainQtCallsGive_data() {
+    QTest::addColumn<QString>("face");
+    QTest::addColumn<int>("points");
+    QTest::addColumn<FontStyle>("titleStyle");
+    QTest::addRow("Courier New 12") << "Courier New" << 12 << FontStyle{};
+    QTest::addRow("Arial 10, bold title") << "Arial" << 10 << FontStyle{.bold = true};
+    QTest::addRow("Times New Roman 36, underlined title")
+        << "Times New Roman" << 36 << FontStyle{.underline = true};
+    // A face without a bold of its own: Qt makes one up.
+    QTest::addRow("Z003 14, bold title") << "Z003" << 14 << FontStyle{.bold = true};
+}
+
+// The same lines, breaks and positions as with every width asked of Qt, and
+// the same PDF, byte for byte, as with every string drawn by QPainter.
+void TestPrintQt::pagesAreTheOnesPlainQtCallsGive() {
+    QFETCH(QString, face);
+    QFETCH(int, points);
+    QFETCH(FontStyle, titleStyle);
+    // Lines of plain text, some wider than the page, and now and then a line
+    // with anything in it, tabs and form feeds.
+    const std::vector<std::string>& pieces = textPieces();
+    std::mt19937 rng(7);
+    const auto pick = [&rng](std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
+    };
+    std::string text;
+    while (text.size() < 40000) {
+        const bool plain = pick(4) != 0;
+        for (std::size_t i = 0, n = pick(120); i < n; ++i)
+            text += pieces[plain ? pick(kLatinPieces) : pick(pieces.size())];
+        text += pick(30) == 0 ? "\f" : pick(8) == 0 ? "\t" : "\r\n";
+    }
+    PrintSettings settings;
+    settings.PrintFontName = face.toStdString();
+    settings.PrintFontSize = points;
+    settings.PrintTitleStyle = titleStyle;
+    settings.PrintFontColor = ColorValue::rgb(0x2040C0);
+    const PrintedRecipe recipe{"1/2/97", "Soup \xE2\x80\x94 cr\xC3\xA8me", text.substr(0, 20000),
+                               text.substr(20000), "Gran"};
+
+    QTemporaryDir dir;
+    QStringList logs[2];
+    QString paths[2];
+    std::int64_t glyphRuns = 0;
+    for (int reference = 0; reference < 2; ++reference) {
+        paths[reference] = dir.filePath(QStringLiteral("p%1.pdf").arg(reference));
+        QPrinter printer(QPrinter::HighResolution);
+        setUpPdf(printer, paths[reference]);
+        QtPrintSurface cached(printer);
+        ReferenceSurface plain(printer);
+        PageLog surface(reference ? static_cast<PrintSurface&>(plain) : cached);
+        PrinterTextStream stream(surface);
+        QVERIFY(stream.open());
+        printRecipeCopy(stream, settings, recipe);
+        stream.close();
+        logs[reference] = surface.log;
+        if (!reference)
+            glyphRuns = cached.counts().glyphRuns;
+    }
+    QVERIFY(logs[0].size() > 300);
+    QCOMPARE(logs[0], logs[1]);
+    QVERIFY2(glyphRuns > logs[0].size() / 2, "most of the text goes as glyph runs");
+    const QByteArray pdf = pdfContent(paths[0]);
+    QVERIFY(pdf.size() > 10000);
+    QVERIFY(pdf == pdfContent(paths[1]));
+}
+
+// Each character is looked up about once per line it is fitted on, and Qt
+// measures each distinct character once per font.
+void TestPrintQt::latinTextIsMeasuredOncePerCharacter() {
+    std::string text;
+    std::mt19937 rng(3);
+    static const char* const words[] = {"flour", "sugar,", "eggs", "and", "stir", "cr\xC3\xA8me"};
+    std::int64_t printed = 0;
+    while (printed < 40000) {
+        const std::string word = words[std::uniform_int_distribution<int>(0, 5)(rng)];
+        text += word + ' ';
+        printed += std::int64_t(QString::fromStdString(word).size()) + 1;
+    }
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    setUpPdf(printer, dir.filePath("l.pdf"));
+    QtPrintSurface surface(printer);
+    {
+        PrinterTextStream stream(surface);
+        QVERIFY(stream.open());
+        stream.write(text);
+        stream.close();
+    }
+    const QtPrintSurface::Counts& c = surface.counts();
+    QVERIFY2(c.asked > 2 * printed, "the stream asks about each character several times");
+    QVERIFY2(c.summed <= printed * 12 / 10, qPrintable(QString::number(c.summed)));
+    QVERIFY2(c.byQt <= 20, qPrintable(QString::number(c.byQt)));
 }
 
 void TestPrintQt::printerThatCannotStartRefusesTheJob() {

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Every benchmark, one after the other, on a Release build (made in
+# build/release when BUILD_DIR is not given): the codec against memcpy, the
+# print layout, printing against paps, the recovery journal, opening and
+# saving through the real program, start-up. Each prints the figure it is
+# judged by with its spread, and the load average it ran under.
+#   bash bench/all.sh [BUILD_DIR]
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+if [ $# -ge 1 ]; then
+    build=$(cd "$1" && pwd)
+else
+    build=$here/../build/release
+    cmake -S "$here/.." -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build "$build" -j2
+fi
+grep -q '^CMAKE_BUILD_TYPE:STRING=Release$' "$build/CMakeCache.txt" ||
+    echo "warning: $build is not a Release build; its figures are not the fair ones" >&2
+
+section() { printf '\n=== %s (load average %s)\n' "$1" "$(cut -d' ' -f1-3 /proc/loadavg)"; }
+
+export QT_QPA_PLATFORM=offscreen
+section "codec: bench_ovkrecord"
+"$build/bench/bench_ovkrecord"
+section "print layout: bench_printstream"
+"$build/bench/bench_printstream"
+section "printing to PDF: bench_printpdf"
+"$build/bench/bench_printpdf"
+section "recovery journal: bench_journal"
+"$build/bench/bench_journal"
+unset QT_QPA_PLATFORM
+section "printing against paps: print_vs_paps.sh"
+bash "$here/print_vs_paps.sh" "$build"
+section "open and save: opensave.sh"
+bash "$here/opensave.sh" "$build"
+section "start-up: startup.sh"
+bash "$here/startup.sh" "$build"

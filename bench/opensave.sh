@@ -1,0 +1,155 @@
+#!/usr/bin/env bash
+# Opening and saving large recipes through the real program, driven as a user
+# would under Xvfb and openbox with xdotool, beside the floor:
+#   - open: File > Open (Ctrl+O), the file's name typed into the real dialog,
+#     Enter; timed from the Enter until the program has shown the recipe
+#     (bench_xwait: two _NET_WM_PING answers in a row, so the work and the
+#     repaint after it are over). Floor: bench_floorapp, a bare Qt program that
+#     reads the file, decodes it and sets it into the same five widgets, timed
+#     from its Ctrl+O the same way.
+#   - save: Ctrl+S on the opened recipe, timed until the new file is renamed
+#     into place (inotify), and until the program is idle again. Floor: cp +
+#     sync + mv of the same file.
+#   - memory: resident set after the open (VmRSS), for both; peak while
+#     saving (VmHWM after resetting it with clear_refs just before Ctrl+S).
+#   - paired runs, alternating which program goes first; medians of the
+#     per-pair ratios (open, save) and differences (memory), with their
+#     interquartile ranges. The save must leave the file byte for byte as it was.
+# Targets: save of 64 MiB <= 350 ms; RSS after open <= floor + 70 MiB; peak
+# while saving <= RSS after open + 70 MiB.
+# Usage: bench/opensave.sh BUILD_DIR [PAIRS] [SIZES_MIB...]   (a Release build
+# is the fair one; default 5 pairs of 1, 10 and 64 MiB)
+set -euo pipefail
+build=$(cd "${1:?build folder}" && pwd)
+pairs=${2:-5}
+shift $(($# >= 2 ? 2 : 1))
+sizes=("$@")
+[ ${#sizes[@]} -gt 0 ] || sizes=(1 10 64)
+app=$build/src/larnowe
+floor=$build/bench/floor/bench_floorapp
+xwait=$build/bench/opensave/bench_xwait
+for exe in "$app" "$floor" "$xwait"; do
+    [ -x "$exe" ] || { echo "build larnowe, bench_floorapp and bench_xwait first" >&2; exit 1; }
+done
+for tool in Xvfb openbox xdotool xdpyinfo; do
+    command -v $tool >/dev/null || { echo "$tool is not installed (bash scripts/deps.sh test)" >&2; exit 1; }
+done
+
+work=$(mktemp -d)
+pid=""
+trap 'kill $pid ${wm:-} ${xvfb:-} 2>/dev/null || true; rm -rf "$work"' EXIT
+cd "$work"
+export XDG_RUNTIME_DIR=$work/rt XDG_STATE_HOME=$work/state HOME=$work
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
+for n in $(seq 150 199); do [ -e "/tmp/.X11-unix/X$n" ] || break; done
+Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 & xvfb=$!
+export DISPLAY=:$n QT_QPA_PLATFORM=xcb
+until xdpyinfo >/dev/null 2>&1; do sleep 0.05; done
+openbox >/dev/null 2>&1 & wm=$!
+sleep 0.5
+
+# A recipe of about SIZE MiB, half ingredients, half directions, CR LF lines.
+make_recipe() {
+    local half=$(($1 * 1048576 / 2))
+    {
+        printf '1/2/97\0\0Big soup\0\0'
+        head -c $((half / 38 * 38)) < <(yes $'250 g flour, 2 eggs, a pinch of salt\r')
+        printf '\0\0'
+        head -c $((half / 43 * 43)) < <(yes $'Stir until smooth, then bake for an hour.\r')
+        printf '\0\0Me\0\0'
+    } >"$2"
+}
+
+kib() { awk -v k="$2" '$1 == k ":" {print $2}' "/proc/$1/status"; }
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+# Starts a program and waits for its window; sets pid and win.
+start() {
+    local title=$1
+    shift
+    "$@" >>"$work/programs.log" 2>&1 &
+    pid=$!
+    win=$(xdotool search --sync --onlyvisible --name "$title" | head -1)
+    xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowfocus --sync "$win"
+    sleep 0.5
+}
+
+stop() {
+    kill "$pid"
+    while kill -0 "$pid" 2>/dev/null; do sleep 0.02; done
+    pid=""
+}
+
+# One run of the program: prints "open_ms rss_kib disk_ms idle_ms hwm_kib".
+run_app() {
+    local file=$1 dialog open rss disk idle hwm
+    start '^Larnowe  Ver 0\.1b$' "$app"
+    xdotool key ctrl+o
+    dialog=$(xdotool search --sync --onlyvisible --name '^Open File$' | head -1)
+    sleep 0.3
+    xdotool type --delay 20 "$(basename "$file")"
+    sleep 0.3
+    open=$("$xwait" idle "$win" "$dialog" -- xdotool key Return)
+    rss=$(kib "$pid" VmRSS)
+    echo 5 >/proc/"$pid"/clear_refs
+    read -r disk idle < <("$xwait" file "$work/$file" "$win" -- xdotool key ctrl+s)
+    hwm=$(kib "$pid" VmHWM)
+    stop
+    cmp -s "$file" "$file.orig" || echo "warning: saving $file changed its bytes" >&2
+    echo "$open $rss $disk $idle $hwm"
+}
+
+# One run of the floor: prints "open_ms rss_kib save_ms".
+run_floor() {
+    local file=$1 open rss t0 t1
+    start '^Floor recipe window$' "$floor" "$file"
+    open=$("$xwait" idle "$win" -- xdotool key ctrl+o)
+    rss=$(kib "$pid" VmRSS)
+    stop
+    t0=$(now_ms)
+    cp "$file" ".$file.tmp" && sync ".$file.tmp" && mv ".$file.tmp" "floor-$file"
+    t1=$(now_ms)
+    echo "$open $rss $((t1 - t0))"
+}
+
+echo "larnowe: $app"
+echo "pairs: $pairs per size, alternating which program goes first; under openbox"
+for size in "${sizes[@]}"; do
+    file=r$size.txt
+    make_recipe "$size" "$file"
+    cp "$file" "$file.orig"
+    load=$(cut -d' ' -f1-3 /proc/loadavg)
+    run_app "$file" >/dev/null # warm the caches
+    run_floor "$file" >/dev/null
+    : >"pairs-$size.txt"
+    for i in $(seq "$pairs"); do
+        if [ $((i % 2)) -eq 1 ]; then
+            a=$(run_app "$file"); f=$(run_floor "$file")
+        else
+            f=$(run_floor "$file"); a=$(run_app "$file")
+        fi
+        echo "$a | $f" >>"pairs-$size.txt"
+    done
+    awk -v size="$size" -v bytes="$(stat -c %s "$file")" -v load="$load" \
+        -v loadafter="$(cut -d' ' -f1-3 /proc/loadavg)" '
+    function q(arr, n, p,   idx, lo, f) { idx = 1 + (n - 1) * p; lo = int(idx); f = idx - lo;
+        return lo >= n ? arr[n] : arr[lo] + f * (arr[lo + 1] - arr[lo]) }
+    function sortn(arr, n,   i, j, t) { for (i = 2; i <= n; i++) { t = arr[i];
+        for (j = i - 1; j >= 1 && arr[j] > t; j--) arr[j + 1] = arr[j]; arr[j + 1] = t } }
+    function med(arr) { sortn(arr, n); return q(arr, n, .5) }
+    function iqr(arr) { sortn(arr, n); return sprintf("%.2f..%.2f", q(arr, n, .25), q(arr, n, .75)) }
+    function iqri(arr) { sortn(arr, n); return sprintf("%.0f..%.0f", q(arr, n, .25), q(arr, n, .75)) }
+    { split($0, s, "|"); split(s[1], a, " "); split(s[2], f, " "); n++
+      ao[n] = a[1]; ar[n] = a[2] / 1024; ad[n] = a[3]; an[n] = a[4]; ah[n] = a[5] / 1024
+      fo[n] = f[1]; fr[n] = f[2] / 1024; fs[n] = f[3]
+      ro[n] = a[1] / f[1]; rs[n] = a[3] / (f[3] > 0 ? f[3] : 1)
+      dr[n] = ar[n] - fr[n]; dh[n] = ah[n] - ar[n] }
+    END {
+      printf "\n%d MiB recipe (%d bytes), %d pairs; load average before %s, after %s\n", size, bytes, n, load, loadafter
+      printf "  open, until shown:   larnowe %.0f ms, floor %.0f ms; ratio median %.2f, IQR %s\n", med(ao), med(fo), med(ro), iqr(ro)
+      printf "  save, until on disk: larnowe %.0f ms (idle again at %.0f ms), floor cp+sync+mv %.0f ms; ratio median %.2f, IQR %s%s\n", med(ad), med(an), med(fs), med(rs), iqr(rs), size == 64 ? sprintf(" (target: larnowe <= 350 ms: %s)", med(ad) <= 350 ? "met" : "NOT met") : ""
+      printf "  RSS after open:      larnowe %.0f MiB, floor %.0f MiB; larnowe - floor median %.0f MiB, IQR %s (target <= 70: %s)\n", med(ar), med(fr), med(dr), iqri(dr), med(dr) <= 70 ? "met" : "NOT met"
+      printf "  peak while saving:   larnowe %.0f MiB; over its RSS after open median %.0f MiB, IQR %s (target <= 70: %s)\n", med(ah), med(dh), iqri(dh), med(dh) <= 70 ? "met" : "NOT met"
+    }' "pairs-$size.txt"
+    rm -f "$file" "$file.orig" "floor-$file"
+done

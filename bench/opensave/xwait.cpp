@@ -1,0 +1,227 @@
+// Times what a key press sets off in a program, from X events and inotify
+// rather than by polling. Runs COMMAND (an xdotool key press), then waits for:
+//   idle WINDOW [DIALOG]  the program to answer two _NET_WM_PING messages in a
+//                         row, the second sent after the first came back, so
+//                         the work the key started, and the repaint after it,
+//                         are over. With DIALOG, the pings wait until that
+//                         window is gone and the dialog's own event loop has
+//                         had time to end.
+//   file PATH WINDOW      PATH to be renamed into place or closed after
+//                         writing, then the program to answer as above.
+// Prints the milliseconds from just before COMMAND to each event:
+//   idle:  IDLE_MS
+//   file:  ON_DISK_MS IDLE_MS
+//
+//   xwait idle WINDOW [DIALOG] -- COMMAND...
+//   xwait file PATH WINDOW -- COMMAND...
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <libgen.h>
+#include <poll.h>
+#include <string>
+#include <sys/inotify.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kTimeoutMs = 300000;
+
+double msSince(Clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+xcb_atom_t atom(xcb_connection_t* c, const char* name) {
+    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(r);
+    return a;
+}
+
+bool run(char** argv) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execvp(argv[0], argv);
+        _exit(127);
+    }
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+class Display {
+public:
+    Display() : m_c(xcb_connect(nullptr, nullptr)) {
+        if (xcb_connection_has_error(m_c))
+            return;
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root;
+        m_protocols = atom(m_c, "WM_PROTOCOLS");
+        m_ping = atom(m_c, "_NET_WM_PING");
+        // Qt sends its ping answers to the root window for structure notify
+        // and substructure redirect (the window manager's) listeners.
+        const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_c, m_root, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(m_c);
+    }
+    ~Display() { xcb_disconnect(m_c); }
+    bool ok() const { return !xcb_connection_has_error(m_c); }
+
+    void watchGone(xcb_window_t w) {
+        const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_c, w, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(m_c);
+    }
+
+    // Waits for an unmap or destruction of w.
+    bool waitGone(xcb_window_t w, Clock::time_point t0) {
+        return waitFor(t0, [w](const xcb_generic_event_t* e) {
+            const int type = e->response_type & ~0x80;
+            if (type == XCB_UNMAP_NOTIFY)
+                return reinterpret_cast<const xcb_unmap_notify_event_t*>(e)->window == w;
+            if (type == XCB_DESTROY_NOTIFY)
+                return reinterpret_cast<const xcb_destroy_notify_event_t*>(e)->window == w;
+            return false;
+        });
+    }
+
+    // Sends one ping and waits for its answer.
+    bool ping(xcb_window_t w, Clock::time_point t0) {
+        const std::uint32_t serial = ++m_serial;
+        xcb_client_message_event_t msg{};
+        msg.response_type = XCB_CLIENT_MESSAGE;
+        msg.format = 32;
+        msg.window = w;
+        msg.type = m_protocols;
+        msg.data.data32[0] = m_ping;
+        msg.data.data32[1] = serial; // in place of a timestamp: ours to match
+        msg.data.data32[2] = w;
+        xcb_send_event(m_c, 0, w, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&msg));
+        xcb_flush(m_c);
+        return waitFor(t0, [this, serial](const xcb_generic_event_t* e) {
+            if ((e->response_type & ~0x80) != XCB_CLIENT_MESSAGE)
+                return false;
+            const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(e);
+            return m->type == m_protocols && m->data.data32[0] == m_ping &&
+                   m->data.data32[1] == serial;
+        });
+    }
+
+    int fd() const { return xcb_get_file_descriptor(m_c); }
+    xcb_connection_t* connection() const { return m_c; }
+
+private:
+    template <typename Match> bool waitFor(Clock::time_point t0, Match match) {
+        pollfd pfd{fd(), POLLIN, 0};
+        while (msSince(t0) < kTimeoutMs) {
+            xcb_generic_event_t* e = xcb_poll_for_event(m_c);
+            if (!e) {
+                if (xcb_connection_has_error(m_c))
+                    return false;
+                poll(&pfd, 1, 100);
+                continue;
+            }
+            const bool hit = match(e);
+            std::free(e);
+            if (hit)
+                return true;
+        }
+        return false;
+    }
+
+    xcb_connection_t* m_c;
+    xcb_window_t m_root = XCB_WINDOW_NONE;
+    xcb_atom_t m_protocols = XCB_ATOM_NONE;
+    xcb_atom_t m_ping = XCB_ATOM_NONE;
+    std::uint32_t m_serial = 0;
+};
+
+// The work is over once a ping comes back, and the repaint it queued once a
+// second one does.
+bool waitIdle(Display& d, xcb_window_t w, Clock::time_point t0) {
+    return d.ping(w, t0) && d.ping(w, t0);
+}
+
+int usage() {
+    std::fprintf(stderr, "usage: xwait idle WINDOW [DIALOG] -- COMMAND...\n"
+                         "       xwait file PATH WINDOW -- COMMAND...\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    int sep = 1;
+    while (sep < argc && std::strcmp(argv[sep], "--") != 0)
+        ++sep;
+    if (argc < 4 || sep + 1 >= argc)
+        return usage();
+    const std::string mode = argv[1];
+    Display d;
+    if (!d.ok()) {
+        std::fprintf(stderr, "xwait: no display\n");
+        return 2;
+    }
+    char** command = argv + sep + 1;
+
+    if (mode == "idle" && (sep == 3 || sep == 4)) {
+        const auto window = xcb_window_t(std::strtoul(argv[2], nullptr, 0));
+        const auto dialog = sep == 4 ? xcb_window_t(std::strtoul(argv[3], nullptr, 0)) : 0;
+        if (dialog)
+            d.watchGone(dialog);
+        const Clock::time_point t0 = Clock::now();
+        if (!run(command))
+            return 1;
+        if (dialog) {
+            if (!d.waitGone(dialog, t0))
+                return 1;
+            // The dialog's event loop ends with the key's events; a ping
+            // answered inside it would come back before the work starts.
+            usleep(5000);
+        }
+        if (!waitIdle(d, window, t0))
+            return 1;
+        std::printf("%.2f\n", msSince(t0));
+        return 0;
+    }
+    if (mode == "file" && sep == 4) {
+        std::string path = argv[2];
+        const auto window = xcb_window_t(std::strtoul(argv[3], nullptr, 0));
+        std::string folder = path;
+        std::string base = path;
+        folder = dirname(folder.data());
+        base = basename(base.data());
+        const int in = inotify_init1(IN_CLOEXEC);
+        if (in < 0 || inotify_add_watch(in, folder.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE) < 0) {
+            std::perror("xwait: inotify");
+            return 2;
+        }
+        const Clock::time_point t0 = Clock::now();
+        if (!run(command))
+            return 1;
+        double onDisk = -1;
+        alignas(inotify_event) char buf[8192];
+        while (onDisk < 0 && msSince(t0) < kTimeoutMs) {
+            pollfd pfd{in, POLLIN, 0};
+            if (poll(&pfd, 1, 1000) <= 0)
+                continue;
+            const ssize_t n = read(in, buf, sizeof buf);
+            for (ssize_t at = 0; at < n;) {
+                const auto* ev = reinterpret_cast<const inotify_event*>(buf + at);
+                if (ev->len && base == ev->name)
+                    onDisk = msSince(t0);
+                at += ssize_t(sizeof(inotify_event) + ev->len);
+            }
+        }
+        if (onDisk < 0 || !waitIdle(d, window, t0))
+            return 1;
+        std::printf("%.2f %.2f\n", onDisk, msSince(t0));
+        return 0;
+    }
+    return usage();
+}
