@@ -349,8 +349,8 @@ void TestPrintQt::pagesAreTheOnesPlainQtCallsGive() {
     settings.PrintFontSize = points;
     settings.PrintTitleStyle = titleStyle;
     settings.PrintFontColor = ColorValue::rgb(0x2040C0);
-    const PrintedRecipe recipe{"1/2/97", "Soup \xE2\x80\x94 cr\xC3\xA8me", text.substr(0, 20000),
-                               text.substr(20000), "Gran"};
+    const RecipeFields recipe{"1/2/97", "Soup \xE2\x80\x94 cr\xC3\xA8me", text.substr(0, 20000),
+                              text.substr(20000), "Gran"};
 
     QTemporaryDir dir;
     QStringList logs[2];
