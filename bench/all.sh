@@ -19,7 +19,9 @@ grep -q '^CMAKE_BUILD_TYPE:STRING=Release$' "$build/CMakeCache.txt" ||
 
 section() { printf '\n=== %s (load average %s)\n' "$1" "$(cut -d' ' -f1-3 /proc/loadavg)"; }
 
-export QT_QPA_PLATFORM=offscreen
+runtime=$(mktemp -d)
+trap 'rm -rf "$runtime"' EXIT
+export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$runtime
 section "codec: bench_ovkrecord"
 "$build/bench/bench_ovkrecord"
 section "print layout: bench_printstream"
@@ -28,7 +30,7 @@ section "printing to PDF: bench_printpdf"
 "$build/bench/bench_printpdf"
 section "recovery journal: bench_journal"
 "$build/bench/bench_journal"
-unset QT_QPA_PLATFORM
+unset QT_QPA_PLATFORM XDG_RUNTIME_DIR
 section "printing against paps: print_vs_paps.sh"
 bash "$here/print_vs_paps.sh" "$build"
 section "open and save: opensave.sh"
