@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Every benchmark, one after the other, on a Release build (made in
 # build/release when BUILD_DIR is not given): the codec against memcpy, the
-# print layout, printing against paps, the recovery journal, opening and
-# saving through the real program, start-up. Each prints the figure it is
+# print layout, printing against paps, the recovery journal, typing, saving
+# in-process, opening and saving through the real program, start-up. Each prints the figure it is
 # judged by with its spread, and the load average it ran under.
 #   bash bench/all.sh [BUILD_DIR]
 set -euo pipefail
@@ -30,6 +30,15 @@ section "printing to PDF: bench_printpdf"
 "$build/bench/bench_printpdf"
 section "recovery journal: bench_journal"
 "$build/bench/bench_journal"
+section "typing: bench_typing"
+"$build/bench/bench_typing"
+section "saving 64 MiB in-process: bench_save (beside its floor and cp + sync + mv)"
+recipe=$(mktemp -d)/recipe.txt
+"$build/bench/bench_save" make "$recipe" 64
+"$build/bench/bench_save" floor "$recipe"
+"$build/bench/bench_save" save "$recipe" 5
+"$build/bench/bench_save" copy "$recipe" 5
+rm -rf "$(dirname "$recipe")"
 unset QT_QPA_PLATFORM XDG_RUNTIME_DIR
 section "printing against paps: print_vs_paps.sh"
 bash "$here/print_vs_paps.sh" "$build"
