@@ -2,8 +2,9 @@
 # Every benchmark, one after the other, on a Release build (made in
 # build/release when BUILD_DIR is not given): the codec against memcpy, the
 # print layout, printing against paps, the recovery journal, typing, saving
-# in-process, opening and saving through the real program, start-up. Each prints the figure it is
-# judged by with its spread, and the load average it ran under.
+# in-process, opening and saving through the real program, start-up. Each
+# prints the figure it is judged by with its spread, and the load average it
+# ran under.
 #   bash bench/all.sh [BUILD_DIR]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
