@@ -10,6 +10,9 @@
 #include "platform/platform.h"
 
 #include <QApplication>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <memory>
 #include <optional>
 
@@ -32,6 +35,11 @@ void setFields(TMDIChild& window, RecipeFields& raw, int count);
 void setFieldsBusy(TMDIChild& window, RecipeFields& raw, int count) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     setFields(window, raw, count);
+#ifdef __GLIBC__
+    // Decoding and laying out a large recipe frees far more than it keeps;
+    // hand the freed heap back instead of holding it for the whole run.
+    malloc_trim(0);
+#endif
     QApplication::restoreOverrideCursor();
 }
 
