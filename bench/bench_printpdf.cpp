@@ -8,6 +8,7 @@
 // before it cached advances: the reference the cache is compared with.
 
 #include "core/printstream.h"
+#include "forwardingsurface.h"
 #include "printing/qtprintsurface.h"
 #include "recipetext.h"
 
@@ -41,24 +42,19 @@ enum class Widths { Cached, QtMetrics };
 
 // Forwards to the Qt surface, counting the characters handed to measure() and
 // those drawn; with Widths::QtMetrics every width comes from QFontMetrics.
-class CountingSurface final : public PrintSurface {
+class CountingSurface final : public larnowe::test::ForwardingSurface {
 public:
     CountingSurface(QtPrintSurface& real, QPrinter& printer, Widths widths)
-        : m_real(real), m_printer(printer), m_widths(widths) {}
+        : ForwardingSurface(real), m_qt(real), m_printer(printer), m_widths(widths) {}
     std::int64_t measureCalls = 0;
     std::int64_t measuredChars = 0;
     std::int64_t printedChars = 0;
     int pages = 1;
 
-    bool startJob(const std::string& docName) override { return m_real.startJob(docName); }
-    void endJob() override { m_real.endJob(); }
     void newPage() override {
         ++pages;
         m_real.newPage();
     }
-    int pageWidth() override { return m_real.pageWidth(); }
-    int pageHeight() override { return m_real.pageHeight(); }
-    int verticalDpi() override { return m_real.verticalDpi(); }
     void selectFont(const std::string& face, ColorValue color, int heightDots,
                     FontStyle style) override {
         m_real.selectFont(face, color, heightDots, style);
@@ -70,20 +66,18 @@ public:
         if (m_widths == Widths::Cached)
             return m_real.measure(utf8);
         if (!m_metrics)
-            m_metrics.emplace(m_real.font(), &m_printer);
+            m_metrics.emplace(m_qt.font(), &m_printer);
         return {
             m_metrics->horizontalAdvance(QString::fromUtf8(utf8.data(), qsizetype(utf8.size()))),
             m_metrics->height()};
     }
-    int cellHeight() override { return m_real.cellHeight(); }
-    int averageCharWidth() override { return m_real.averageCharWidth(); }
     void drawText(int x, int y, std::string_view utf8) override {
         printedChars += countChars(utf8);
         m_real.drawText(x, y, utf8);
     }
 
 private:
-    QtPrintSurface& m_real;
+    QtPrintSurface& m_qt;
     QPrinter& m_printer;
     Widths m_widths;
     std::optional<QFontMetrics> m_metrics;

@@ -53,16 +53,8 @@ finish() {
 trap finish EXIT
 mkdir -p "$out"
 
-keys() { xdotool key --delay 80 "$@"; }
-text() { xdotool type --delay 20 "$1"; }
-
-gone() {
-    for _ in $(seq 100); do
-        xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
-        sleep 0.1
-    done
-    fail "window $1 stayed open"
-}
+# keys, text and wait_gone come from lib.sh; the pictures' text types faster.
+TEXT_DELAY=20
 
 # Waits up to 10 s for a file to exist and hold something.
 wait_file() {
@@ -119,7 +111,7 @@ wait_window '^Open File$' >/dev/null || fail "the open dialog did not open"
 sleep 0.5
 text 'Tomato Soup.txt'
 keys Return
-gone '^Open File$'
+wait_gone '^Open File$'
 sleep 0.5
 
 # A new recipe, typed in tab order: Date, Ingredients, Directions, Recipe
@@ -158,7 +150,7 @@ keys ctrl+s
 wait_window '^Save File As\.\.\.$' >/dev/null || fail "the save dialog did not open"
 sleep 0.5
 keys Return
-gone '^Save File As\.\.\.$'
+wait_gone '^Save File As\.\.\.$'
 wait_file "$WORK/Pancakes.txt"
 
 # Window > Tile: the active recipe takes the top row.
@@ -187,7 +179,7 @@ sleep 0.5
 window_shot "$options" options
 # Tab on to OK past Apply and Cancel; no button takes Enter, Space presses it.
 keys Tab Tab Tab space
-gone '^Options for Larnowe$'
+wait_gone '^Options for Larnowe$'
 sleep 0.5
 
 # Print the active recipe: Enter confirms the print dialog for one copy.
@@ -195,7 +187,7 @@ keys ctrl+p
 wait_window '^Print$' >/dev/null || fail "the print dialog did not open"
 sleep 0.5
 keys Return
-gone '^Print$'
+wait_gone '^Print$'
 pdf=$CUPS_ROOT/out/$PRINTER.pdf
 wait_file "$pdf"
 for _ in $(seq 100); do

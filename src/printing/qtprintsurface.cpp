@@ -195,18 +195,23 @@ int QtPrintSurface::verticalDpi() {
     return m_printer.resolution();
 }
 
-void QtPrintSurface::selectFont(const std::string& face, ColorValue color, int heightDots,
-                                FontStyle style) {
-    m_font = QFont(QString::fromStdString(face));
+QFont printFont(const std::string& face, int heightDots, FontStyle style) {
+    QFont font(QString::fromStdString(face));
     // The pixel size is the character height without internal leading, which
     // is what a size in points becomes.
-    m_font.setPixelSize(std::max(1, heightDots));
-    m_font.setBold(style.bold);
-    m_font.setItalic(style.italic);
-    m_font.setUnderline(style.underline);
+    font.setPixelSize(std::max(1, heightDots));
+    font.setBold(style.bold);
+    font.setItalic(style.italic);
+    font.setUnderline(style.underline);
     // Plain text needs no kerning or ligatures, and shaping is most of the
     // cost of measuring; widths and drawing stay consistent either way.
-    m_font.setStyleStrategy(QFont::PreferNoShaping);
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    return font;
+}
+
+void QtPrintSurface::selectFont(const std::string& face, ColorValue color, int heightDots,
+                                FontStyle style) {
+    m_font = printFont(face, heightDots, style);
     m_color = color;
     m_metrics.reset();
     m_current = nullptr;

@@ -32,6 +32,10 @@ QColor resolveColor(ColorValue color);
 // cannot stand for (scripts that are shaped anyway, characters taken from a
 // fallback font, controls, malformed UTF-8) is measured and drawn by Qt as a
 // whole.
+// The font the printer text stream's drawing font stands for: the face, a
+// character height in printer dots, the style, and no shaping.
+QFont printFont(const std::string& face, int heightDots, FontStyle style);
+
 class QtPrintSurface final : public PrintSurface {
 public:
     explicit QtPrintSurface(QPrinter& printer);

@@ -2,6 +2,7 @@
 // real print dialog answered from a timer. No print server is reached.
 
 #include "core/printout.h"
+#include "forwardingsurface.h"
 #include "modalscript.h"
 #include "printing/qtprintservice.h"
 #include "printing/qtprintsurface.h"
@@ -62,12 +63,7 @@ public:
     int verticalDpi() override { return m_printer.resolution(); }
     void selectFont(const std::string& face, ColorValue color, int heightDots,
                     FontStyle style) override {
-        m_font = QFont(QString::fromStdString(face));
-        m_font.setPixelSize(std::max(1, heightDots));
-        m_font.setBold(style.bold);
-        m_font.setItalic(style.italic);
-        m_font.setUnderline(style.underline);
-        m_font.setStyleStrategy(QFont::PreferNoShaping);
+        m_font = printFont(face, heightDots, style);
         m_color = color;
         m_painter.setFont(m_font);
     }
@@ -92,27 +88,15 @@ private:
 };
 
 // Forwards to a surface and logs what reaches the page.
-class PageLog final : public PrintSurface {
+class PageLog final : public larnowe::test::ForwardingSurface {
 public:
-    explicit PageLog(PrintSurface& real) : m_real(real) {}
+    using ForwardingSurface::ForwardingSurface;
     QStringList log;
 
-    bool startJob(const std::string& docName) override { return m_real.startJob(docName); }
-    void endJob() override { m_real.endJob(); }
     void newPage() override {
         log << QStringLiteral("page");
         m_real.newPage();
     }
-    int pageWidth() override { return m_real.pageWidth(); }
-    int pageHeight() override { return m_real.pageHeight(); }
-    int verticalDpi() override { return m_real.verticalDpi(); }
-    void selectFont(const std::string& face, ColorValue color, int heightDots,
-                    FontStyle style) override {
-        m_real.selectFont(face, color, heightDots, style);
-    }
-    Extent measure(std::string_view utf8) override { return m_real.measure(utf8); }
-    int cellHeight() override { return m_real.cellHeight(); }
-    int averageCharWidth() override { return m_real.averageCharWidth(); }
     void drawText(int x, int y, std::string_view utf8) override {
         log << QStringLiteral("%1,%2 %3")
                    .arg(x)
@@ -120,9 +104,6 @@ public:
                    .arg(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
         m_real.drawText(x, y, utf8);
     }
-
-private:
-    PrintSurface& m_real;
 };
 
 // A PDF without its creation time, the one part that differs between runs.
