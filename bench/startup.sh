@@ -19,7 +19,7 @@ for exe in "$app" "$bare" "$xstart"; do
 done
 
 work=$(mktemp -d)
-trap 'kill ${wm:-} ${xvfb:-} 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'kill ${wm:-} ${xvfb:-} $(cat "$work/bus.pid" 2>/dev/null) 2>/dev/null || true; rm -rf "$work"' EXIT
 cd "$work"
 export XDG_RUNTIME_DIR=$work/rt XDG_STATE_HOME=$work/state HOME=$work
 mkdir -m 0700 "$XDG_RUNTIME_DIR"
@@ -27,6 +27,10 @@ for n in $(seq 150 199); do [ -e /tmp/.X11-unix/X$n ] || break; done
 Xvfb :$n -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 & xvfb=$!
 export DISPLAY=:$n QT_QPA_PLATFORM=xcb
 until xdpyinfo >/dev/null 2>&1; do sleep 0.05; done
+# A session bus, as on a desktop: without one each start spends its time on
+# a failed attempt to launch a bus instead.
+dbus-daemon --session --fork --print-address=3 --print-pid=4 3>bus.address 4>bus.pid
+export DBUS_SESSION_BUS_ADDRESS=$(cat bus.address)
 openbox >/dev/null 2>&1 & wm=$!
 sleep 0.5
 
