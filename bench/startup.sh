@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Start-up time and memory of the real program beside a bare Qt main window,
-# under one Xvfb with a window manager (openbox), so both windows are
-# reparented and maximized as on a desktop.
+# under one Xvfb with a window manager (openbox) and a session bus, so both
+# windows are reparented and maximized, and both programs find their bus, as
+# on a desktop.
 #   - time from exec to the main window's MapNotify and first Expose, taken
 #     from X events by bench_xstart (no polling);
 #   - paired runs, alternating which program starts first; the figure is the
@@ -29,8 +30,12 @@ export DISPLAY=:$n QT_QPA_PLATFORM=xcb
 until xdpyinfo >/dev/null 2>&1; do sleep 0.05; done
 # A session bus, as on a desktop: without one each start spends its time on
 # a failed attempt to launch a bus instead.
-dbus-daemon --session --fork --print-address=3 --print-pid=4 3>bus.address 4>bus.pid
-export DBUS_SESSION_BUS_ADDRESS=$(cat bus.address)
+if command -v dbus-daemon >/dev/null; then
+    dbus-daemon --session --fork --print-address=3 --print-pid=4 3>bus.address 4>bus.pid
+    export DBUS_SESSION_BUS_ADDRESS=$(cat bus.address)
+else
+    echo "note: no dbus-daemon; both programs start without a session bus" >&2
+fi
 openbox >/dev/null 2>&1 & wm=$!
 sleep 0.5
 

@@ -6,7 +6,7 @@ set -euo pipefail
 
 run_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libxcb1-dev libqt6svg6
           fonts-liberation libgtest-dev libgmock-dev libbenchmark-dev)
-test_pkgs=(xvfb xauth x11-utils xdotool xclip imagemagick openbox
+test_pkgs=(xvfb xauth x11-utils xdotool xclip imagemagick openbox dbus-daemon
            cups-daemon cups-client cups-filters cups-ipp-utils poppler-utils
            clang clang-format libclang-rt-14-dev desktop-file-utils appstream)
 
