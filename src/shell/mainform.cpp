@@ -197,7 +197,7 @@ TMainForm::TMainForm(const Platform& platform, ToolTips& toolTips, QWidget* pare
     }
 
     buildMenus();
-    buildPopupToggles();
+    buildToggles();
     buildToolbar();
     new ShortcutPrecedence(this);
 
@@ -205,7 +205,7 @@ TMainForm::TMainForm(const Platform& platform, ToolTips& toolTips, QWidget* pare
          {static_cast<QWidget*>(m_mdi), SpeedPanel, static_cast<QWidget*>(StatusBar)}) {
         surface->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(surface, &QWidget::customContextMenuRequested, this,
-                [this, surface](QPoint p) { PopupMenu1->popup(surface->mapToGlobal(p)); });
+                [this, surface](QPoint p) { popupMenu()->popup(surface->mapToGlobal(p)); });
     }
 
     FormCreate();
@@ -256,43 +256,40 @@ QAction* TMainForm::makeAction(const char* name, const char* caption, const char
     return a;
 }
 
-void TMainForm::buildMenus() {
-    QMenuBar* bar = menuBar();
-    bar->setObjectName(QStringLiteral("MainMenu1"));
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-
-    for (bool popup : {false, true}) {
-        QMenu* menu = nullptr;
-        for (const MenuRow& row : kMenuRows) {
-            const char* name = popup ? row.popupName : row.barName;
-            switch (row.kind) {
-            case MenuRow::Menu:
-                menu = popup ? PopupMenu1->addMenu(tr(row.caption)) : bar->addMenu(tr(row.caption));
-                menu->setObjectName(QString::fromLatin1(name));
-                menu->menuAction()->setObjectName(QString::fromLatin1(name));
-                menu->menuAction()->setStatusTip(tr(row.hint));
-                m_actions.insert(QString::fromLatin1(name), menu->menuAction());
-                if (!popup && qstrcmp(name, "Window1") == 0)
-                    m_windowMenu = menu;
-                break;
-            case MenuRow::Item:
-                menu->addAction(
-                    makeAction(name, row.caption, row.shortcut, row.hint, row.slot, popup));
-                break;
-            case MenuRow::Separator:
-                menu->addSeparator()->setObjectName(QString::fromLatin1(name));
-                break;
-            }
+void TMainForm::addMenuRows(bool popup) {
+    QMenu* menu = nullptr;
+    for (const MenuRow& row : kMenuRows) {
+        const char* name = popup ? row.popupName : row.barName;
+        switch (row.kind) {
+        case MenuRow::Menu:
+            menu = popup ? m_popup->addMenu(tr(row.caption)) : menuBar()->addMenu(tr(row.caption));
+            menu->setObjectName(QString::fromLatin1(name));
+            menu->menuAction()->setObjectName(QString::fromLatin1(name));
+            menu->menuAction()->setStatusTip(tr(row.hint));
+            m_actions.insert(QString::fromLatin1(name), menu->menuAction());
+            if (!popup && qstrcmp(name, "Window1") == 0)
+                m_windowMenu = menu;
+            break;
+        case MenuRow::Item:
+            menu->addAction(makeAction(name, row.caption, row.shortcut, row.hint, row.slot, popup));
+            break;
+        case MenuRow::Separator:
+            menu->addSeparator()->setObjectName(QString::fromLatin1(name));
+            break;
         }
     }
+}
+
+void TMainForm::buildMenus() {
+    menuBar()->setObjectName(QStringLiteral("MainMenu1"));
+    addMenuRows(false);
     // The list of open recipes below the Window menu's commands follows
     // creations, closes, activations and captions: it is made when shown.
     connect(m_windowMenu, &QMenu::aboutToShow, this, &TMainForm::rebuildWindowList);
 }
 
-void TMainForm::buildPopupToggles() {
-    PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N5"));
+void TMainForm::buildToggles() {
+    // Made with the window: their marks are the display preferences.
     for (const ToggleRow& t : kToggleRows) {
         QAction* a = makeAction(t.name, t.caption, nullptr, t.hint, nullptr, true);
         a->setCheckable(true);
@@ -302,8 +299,29 @@ void TMainForm::buildPopupToggles() {
             a->setChecked(!a->isChecked());
             (this->*slot)();
         });
-        PopupMenu1->addAction(a);
+        m_toggles.push_back(a);
     }
+}
+
+QMenu* TMainForm::popupMenu() {
+    // Nothing shows it before the first paint, so it is made after that, or
+    // earlier when asked for.
+    if (m_popup)
+        return m_popup;
+    m_popup = new QMenu(this);
+    m_popup->setObjectName(QStringLiteral("PopupMenu1"));
+    addMenuRows(true);
+    m_popup->addSeparator()->setObjectName(QStringLiteral("N5"));
+    m_popup->addActions(m_toggles);
+    UpdateMenuItems();
+    return m_popup;
+}
+
+QAction* TMainForm::action(const QString& name) {
+    if (QAction* a = m_actions.value(name))
+        return a;
+    popupMenu();
+    return m_actions.value(name);
 }
 
 void TMainForm::buildToolbar() {
@@ -333,6 +351,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
         QTimer::singleShot(0, this, [this] {
             for (const ToolButtonRow& row : kToolButtons)
                 m_buttons.value(QString::fromLatin1(row.name))->setIcon(themedIcon(row.icon));
+            popupMenu();
         });
     }
     return QMainWindow::eventFilter(watched, event);

@@ -44,12 +44,13 @@ public:
     void setAboutBox(TAboutBox* box) { m_aboutBox = box; }
     void setOptionsDialog(TOptionsDialog* dialog) { m_optionsDialog = dialog; }
 
-    // Named elements of the menus and toolbar, by objectName.
-    QAction* action(const QString& name) const { return m_actions.value(name); }
+    // Named elements of the menus and toolbar, by objectName. Asking for an
+    // item of the pop-up menu makes the menu if it is not made yet.
+    QAction* action(const QString& name);
     QToolButton* button(const QString& name) const { return m_buttons.value(name); }
     QWidget* SpeedPanel = nullptr;
     QStatusBar* StatusBar = nullptr;
-    QMenu* PopupMenu1 = nullptr;
+    QMenu* popupMenu(); // PopupMenu1
     QMenu* windowMenu() const { return m_windowMenu; }
 
     void setShowToolbar(bool on) override;
@@ -94,8 +95,9 @@ private:
 
     void FormCreate();
     void buildMenus();
+    void addMenuRows(bool popup);
     void buildToolbar();
-    void buildPopupToggles();
+    void buildToggles();
     QAction* makeAction(const char* name, const char* caption, const char* shortcut,
                         const char* hint, void (TMainForm::*slot)(), bool popup);
     void rebuildWindowList();
@@ -107,6 +109,8 @@ private:
     PrintSettings m_printSettings;
     QMdiArea* m_mdi = nullptr;
     QMenu* m_windowMenu = nullptr;
+    QMenu* m_popup = nullptr;
+    QList<QAction*> m_toggles;
     QHash<QString, QAction*> m_actions;
     QHash<QString, QToolButton*> m_buttons;
     RecipeWindowList* m_recipes = nullptr;

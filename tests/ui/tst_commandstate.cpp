@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -20,6 +21,7 @@ class TestCommandState : public QObject {
 private slots:
     void followsCreationAndDestruction();
     void minimizedWindowsStillCount();
+    void popupMadeLateFollowsTheRule();
     void tenWindowsAndRefusedNew();
     void editCommandsReachTheFocusedField();
     void menuShortcutsWinInFields();
@@ -45,6 +47,18 @@ void TestCommandState::followsCreationAndDestruction() {
     QCOMPARE(f.main->recipes().count(), 0);
     verifyCommandState(*f.main, false);
     QVERIFY(windowList(*f.main).isEmpty());
+}
+
+void TestCommandState::popupMadeLateFollowsTheRule() {
+    // Never painted, so the pop-up menu is not made until asked for; made
+    // after windows came, it starts with the state the rule gives now.
+    MainFixture f;
+    QVERIFY(!f.main->findChild<QMenu*>("PopupMenu1"));
+    f.main->FileNewItemClick();
+    QVERIFY(!f.main->findChild<QMenu*>("PopupMenu1"));
+    verifyCommandState(*f.main, true);
+    QCOMPARE(f.main->findChild<QMenu*>("PopupMenu1"), f.main->popupMenu());
+    QCOMPARE(f.main->popupMenu()->actions().size(), 8); // four menus, N5, three toggles
 }
 
 void TestCommandState::minimizedWindowsStillCount() {

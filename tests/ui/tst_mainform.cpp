@@ -251,26 +251,26 @@ void TestMainForm::statusLineShowsHints() {
     f.main->action("FileOpenItem")->showStatusText(file);
     QCOMPARE(bar->currentMessage(), QString("Open an existing file"));
     // A highlighted pop-up item reports its hint too.
-    f.main->PopupMenu1->popup(QPoint(10, 10));
+    f.main->popupMenu()->popup(QPoint(10, 10));
     QVERIFY(QApplication::activePopupWidget());
     for (const char* item : {"New1", "Hints1"}) {
         f.main->action(item)->showStatusText();
         QCOMPARE(bar->currentMessage(), f.main->action(item)->statusTip());
     }
-    f.main->PopupMenu1->hide();
+    f.main->popupMenu()->hide();
 
     // Left back out of a pop-up sub-menu: the parent item is highlighted again
     // and its hint is shown again.
-    f.main->PopupMenu1->popup(QPoint(10, 10));
+    f.main->popupMenu()->popup(QPoint(10, 10));
     QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Down);
     QCOMPARE(bar->currentMessage(), QString("File related commands"));
     QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Right);
     QTRY_COMPARE(bar->currentMessage(), QString("Create a new file"));
     QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Left);
-    QCOMPARE(QApplication::activePopupWidget(), f.main->PopupMenu1);
+    QCOMPARE(QApplication::activePopupWidget(), f.main->popupMenu());
     MainFixture::idle();
     QCOMPARE(bar->currentMessage(), QString("File related commands"));
-    f.main->PopupMenu1->hide();
+    f.main->popupMenu()->hide();
 
     // Hints reach the status line with tool tips switched off too.
     f.main->setShowHints(false);

@@ -24,7 +24,7 @@ Prefs shown(const TMainForm& m) {
     return {m.showToolbar(), m.showHints(), m.showStatusLine()};
 }
 
-Prefs marks(const TMainForm& m) {
+Prefs marks(TMainForm& m) {
     return {m.action("toolbar")->isChecked(), m.action("Hints1")->isChecked(),
             m.action("StatusBar1")->isChecked()};
 }
@@ -159,7 +159,7 @@ void TestPreferences::popupToggles() {
     // Tool tips on from the file: 500 / 5000.
     MainFixture f({.ini = "111", .window = MainSetup::Shown});
     QAction* a = f.main->action(item);
-    QVERIFY(f.main->PopupMenu1->actions().indexOf(a) >= 5);
+    QVERIFY(f.main->popupMenu()->actions().indexOf(a) >= 5);
 
     a->trigger();
     const int off = int(written.indexOf('0'));
