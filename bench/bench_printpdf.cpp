@@ -9,7 +9,7 @@
 
 #include "core/printstream.h"
 #include "forwardingsurface.h"
-#include "printing/qtprintsurface.h"
+#include "printer/qtprintsurface.h"
 #include "recipetext.h"
 
 #include <QApplication>

@@ -6,7 +6,6 @@
 #include "platform/terminationsignals.h"
 #include "platform/tooltips.h"
 #include "preferences/optionsdialog.h"
-#include "printing/qtprintservice.h"
 #include "shell/mainform.h"
 
 #include <QApplication>
@@ -21,8 +20,7 @@ int main(int argc, char* argv[]) {
 
     larnowe::ToolTips toolTips;
     toolTips.install();
-    larnowe::QtPrintService printService;
-    larnowe::QtPlatform platform(printService);
+    larnowe::QtPlatform platform;
     const larnowe::Platform& services = platform.services();
 
     larnowe::TMainForm mainForm(services, toolTips);

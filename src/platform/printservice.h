@@ -30,4 +30,8 @@ public:
     virtual std::unique_ptr<PrintSurface> makeSurface() = 0;
 };
 
+// The print module's entry: makes the service; the caller owns it.
+using MakePrintService = PrintService* (*)();
+inline constexpr char kMakePrintServiceEntry[] = "larnowe_make_print_service";
+
 } // namespace larnowe

@@ -2,6 +2,7 @@
 
 #include "platform/journalfolder.h"
 #include "platform/messagedialog.h"
+#include "platform/printmodule.h"
 #include "platform/qtfiledialogs.h"
 #include "platform/qtfiles.h"
 #include "platform/qtshell.h"
@@ -13,14 +14,15 @@ struct QtPlatform::Owned {
     QtFileDialogs fileDialogs;
     QtFileSystem files;
     QtShell shell;
+    PrintModule printing{messages};
     std::unique_ptr<JournalFolder> journal;
 };
 
-QtPlatform::QtPlatform(PrintService& printing) : m_owned(std::make_unique<Owned>()) {
+QtPlatform::QtPlatform() : m_owned(std::make_unique<Owned>()) {
     m_services.messages = &m_owned->messages;
     m_services.fileDialogs = &m_owned->fileDialogs;
     m_services.files = &m_owned->files;
-    m_services.printing = &printing;
+    m_services.printing = &m_owned->printing;
     m_services.shell = &m_owned->shell;
     // Without a state folder there is nowhere safe to keep a journal.
     if (const std::string state = programStateFolder(); !state.empty()) {

@@ -6,13 +6,10 @@
 
 namespace larnowe {
 
-class PrintService;
-
-// Owns the real Qt/POSIX services. The print service is built by the printing
-// layer on top of its own dialogs and handed in.
+// Owns the real Qt/POSIX services; the print service is the print module's.
 class QtPlatform final {
 public:
-    explicit QtPlatform(PrintService& printing);
+    QtPlatform();
     ~QtPlatform();
     QtPlatform(const QtPlatform&) = delete;
     QtPlatform& operator=(const QtPlatform&) = delete;

@@ -4,8 +4,8 @@
 
 #include "core/printstream.h"
 #include "modalscript.h"
-#include "printing/printersetupdialog.h"
-#include "printing/qtprintservice.h"
+#include "printer/printersetupdialog.h"
+#include "printer/qtprintservice.h"
 
 #include <QApplication>
 #include <QComboBox>

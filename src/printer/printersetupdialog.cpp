@@ -1,4 +1,4 @@
-#include "printing/printersetupdialog.h"
+#include "printer/printersetupdialog.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

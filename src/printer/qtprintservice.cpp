@@ -1,7 +1,7 @@
-#include "printing/qtprintservice.h"
+#include "printer/qtprintservice.h"
 
-#include "printing/printersetupdialog.h"
-#include "printing/qtprintsurface.h"
+#include "printer/printersetupdialog.h"
+#include "printer/qtprintsurface.h"
 
 #include <QApplication>
 #include <QChildEvent>

@@ -1,4 +1,4 @@
-#include "printing/qtprintsurface.h"
+#include "printer/qtprintsurface.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
