@@ -9,9 +9,11 @@
 #     median of the per-pair ratios, with its interquartile range;
 #   - resident memory once idle, and for Larnowe also with ten recipe windows.
 # Usage: bench/startup.sh BUILD_DIR [pairs]   (a Release build is the fair one)
+# A pair's ratio spreads by about ten per cent either way, so the median
+# needs its 60 pairs (about six minutes).
 set -euo pipefail
 build=$(cd "${1:?build folder}" && pwd)
-pairs=${2:-15}
+pairs=${2:-60}
 app=$build/src/larnowe
 bare=$build/bench/startup/bench_bareapp
 xstart=$build/bench/startup/bench_xstart
