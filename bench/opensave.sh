@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Opening and saving large recipes through the real program, driven as a user
-# would under Xvfb and openbox with xdotool, beside the floor:
+# would under Xvfb, openbox and a session bus with xdotool, beside the floor:
 #   - open: File > Open (Ctrl+O), the file's name typed into the real dialog,
 #     Enter; timed from the Enter until the program has shown the recipe
 #     (bench_xwait: two _NET_WM_PING answers in a row, so the work and the
@@ -35,18 +35,12 @@ for tool in Xvfb openbox xdotool xdpyinfo; do
     command -v $tool >/dev/null || { echo "$tool is not installed (bash scripts/deps.sh test)" >&2; exit 1; }
 done
 
+source "$(dirname "$0")/xsession.sh"
 work=$(mktemp -d)
 pid=""
-trap 'kill $pid ${wm:-} ${xvfb:-} 2>/dev/null || true; rm -rf "$work"' EXIT
+trap '[ -z "$pid" ] || kill $pid 2>/dev/null; stop_x_session; rm -rf "$work"' EXIT
 cd "$work"
-export XDG_RUNTIME_DIR=$work/rt XDG_STATE_HOME=$work/state HOME=$work
-mkdir -m 0700 "$XDG_RUNTIME_DIR"
-for n in $(seq 150 199); do [ -e "/tmp/.X11-unix/X$n" ] || break; done
-Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 & xvfb=$!
-export DISPLAY=:$n QT_QPA_PLATFORM=xcb
-until xdpyinfo >/dev/null 2>&1; do sleep 0.05; done
-openbox >/dev/null 2>&1 & wm=$!
-sleep 0.5
+start_x_session "$work"
 
 # A recipe of about SIZE MiB, half ingredients, half directions, CR LF lines.
 make_recipe() {

@@ -21,25 +21,11 @@ for exe in "$app" "$bare" "$xstart"; do
     [ -x "$exe" ] || { echo "build larnowe, bench_bareapp and bench_xstart first" >&2; exit 1; }
 done
 
+source "$(dirname "$0")/xsession.sh"
 work=$(mktemp -d)
-trap 'kill ${wm:-} ${xvfb:-} $(cat "$work/bus.pid" 2>/dev/null) 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'stop_x_session; rm -rf "$work"' EXIT
 cd "$work"
-export XDG_RUNTIME_DIR=$work/rt XDG_STATE_HOME=$work/state HOME=$work
-mkdir -m 0700 "$XDG_RUNTIME_DIR"
-for n in $(seq 150 199); do [ -e /tmp/.X11-unix/X$n ] || break; done
-Xvfb :$n -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 & xvfb=$!
-export DISPLAY=:$n QT_QPA_PLATFORM=xcb
-until xdpyinfo >/dev/null 2>&1; do sleep 0.05; done
-# A session bus, as on a desktop: without one each start spends its time on
-# a failed attempt to launch a bus instead.
-if command -v dbus-daemon >/dev/null; then
-    dbus-daemon --session --fork --print-address=3 --print-pid=4 3>bus.address 4>bus.pid
-    export DBUS_SESSION_BUS_ADDRESS=$(cat bus.address)
-else
-    echo "note: no dbus-daemon; both programs start without a session bus" >&2
-fi
-openbox >/dev/null 2>&1 & wm=$!
-sleep 0.5
+start_x_session "$work"
 
 rss_kib() { awk '/^VmRSS/ {print $2}' /proc/$1/status; }
 

@@ -14,6 +14,8 @@
 //
 //   xwait idle WINDOW [DIALOG] -- COMMAND...
 //   xwait file PATH WINDOW -- COMMAND...
+#include "xcbtiming.h"
+
 #include <xcb/xcb.h>
 
 #include <chrono>
@@ -29,20 +31,11 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using larnowe::bench::atom;
+using larnowe::bench::Clock;
+using larnowe::bench::msSince;
+
 constexpr int kTimeoutMs = 300000;
-
-double msSince(Clock::time_point t0) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
-
-xcb_atom_t atom(xcb_connection_t* c, const char* name) {
-    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(
-        c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(r);
-    return a;
-}
 
 bool run(char** argv) {
     const pid_t pid = fork();

@@ -5,6 +5,8 @@
 // and leaves the program running for the caller to measure and stop.
 //
 //   xstart TITLE PROGRAM [ARGS...]
+#include "xcbtiming.h"
+
 #include <xcb/xcb.h>
 
 #include <chrono>
@@ -19,15 +21,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-xcb_atom_t atom(xcb_connection_t* c, const char* name) {
-    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(
-        c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(r);
-    return a;
-}
+using larnowe::bench::atom;
+using larnowe::bench::Clock;
+using larnowe::bench::msSince;
 
 std::string property(xcb_connection_t* c, xcb_window_t w, xcb_atom_t prop) {
     xcb_get_property_reply_t* r = xcb_get_property_reply(
@@ -45,10 +41,6 @@ void watch(xcb_connection_t* c, xcb_window_t w) {
     const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_EXPOSURE;
     xcb_change_window_attributes(c, w, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(c);
-}
-
-double msSince(Clock::time_point t0) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
 } // namespace
