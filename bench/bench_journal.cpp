@@ -5,7 +5,7 @@
 
 #include "core/journal.h"
 #include "core/ovkrecord.h"
-#include "documents/childwin.h"
+#include "documents/recipedocument.h"
 #include "documents/recipefile.h"
 #include "platform/journalfolder.h"
 #include "recipetext.h"
@@ -28,19 +28,19 @@ std::string directions() {
     return text;
 }
 
-// A window holding the text in Directions, as typed (no bytes behind it) or
+// A recipe holding the text in Directions, as typed (no bytes behind it) or
 // as loaded and untouched (the file's bytes are copied with the snapshot).
 struct Window {
-    TMDIChild child;
+    RecipeDocument child;
     std::string bytes = directions();
     explicit Window(bool loaded) {
         QString shown = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
         shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         if (loaded)
-            child.setLoadedField(TMDIChild::Directions, shown, bytes);
+            child.setLoadedField(RecipeField::Directions, shown, bytes);
         else
-            child.setFieldText(TMDIChild::Directions, shown);
-        child.setFieldText(TMDIChild::RecipeName, QStringLiteral("Bread"));
+            child.setFieldText(RecipeField::Directions, shown);
+        child.setFieldText(RecipeField::RecipeName, QStringLiteral("Bread"));
     }
 };
 
@@ -59,7 +59,7 @@ void BM_SnapshotOfOneSmallField(benchmark::State& state) {
     Window w(true);
     RecipeSnapshot snapshot = snapshotRecipe(w.child);
     for (auto _ : state) {
-        snapshotField(w.child, TMDIChild::Date, snapshot);
+        snapshotField(w.child, RecipeField::Date, snapshot);
         benchmark::DoNotOptimize(snapshot);
     }
 }

@@ -16,8 +16,9 @@
 #include "core/lineends.h"
 #include "core/ovkrecord.h"
 #include "core/textcodec.h"
-#include "documents/childwin.h"
+#include "documents/recipedocument.h"
 #include "documents/recipefile.h"
+#include "documents/recipewindow.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
 #include "platform/qtfiles.h"
@@ -162,12 +163,13 @@ int save(QApplication& app, const char* path, int runs, bool edit) {
     QMdiArea area;
     area.resize(600, 400);
     area.show();
-    auto* child = new TMDIChild(&area);
+    auto* child = new RecipeWindow(&area);
     child->show();
     settle(app);
     const double before = statusMiB("VmRSS");
     const Clock::time_point loadStart = Clock::now();
-    if (LoadRecipe(platform, child, QString::fromLocal8Bit(path)) != LoadOutcome::Loaded) {
+    if (loadRecipe(platform, *child->document(), QString::fromLocal8Bit(path)) !=
+        LoadOutcome::Loaded) {
         std::fprintf(stderr, "the recipe did not load\n");
         return 1;
     }
@@ -177,7 +179,7 @@ int save(QApplication& app, const char* path, int runs, bool edit) {
     std::printf("save: RSS before %.0f MiB, after open %.0f MiB (open %.2f s)\n", before, opened,
                 loadSeconds);
     if (edit) {
-        QTextCursor end(child->Memo2->document());
+        QTextCursor end(child->memo(RecipeField::Directions)->document());
         end.movePosition(QTextCursor::End);
         end.insertText(QStringLiteral("!"));
     }
@@ -188,7 +190,7 @@ int save(QApplication& app, const char* path, int runs, bool edit) {
         resetPeak();
         const double start = statusMiB("VmRSS");
         const Clock::time_point t0 = Clock::now();
-        if (!WriteRecipe(platform, child, target)) {
+        if (!writeRecipe(platform, *child->document(), target)) {
             std::fprintf(stderr, "the save failed\n");
             return 1;
         }

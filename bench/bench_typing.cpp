@@ -3,7 +3,8 @@
 // Date's check costs should not grow with the other fields.
 
 #include "core/textcodec.h"
-#include "documents/childwin.h"
+#include "documents/recipedocument.h"
+#include "documents/recipewindow.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -31,14 +32,14 @@ QString memoText(qsizetype bytes) {
 
 struct Window final {
     QMdiArea area;
-    TMDIChild* child = nullptr;
+    RecipeWindow* child = nullptr;
 
     explicit Window(qsizetype memoBytes) {
-        child = new TMDIChild(&area);
-        child->encoding = TextEncoding::Windows1252;
-        child->setFieldText(TMDIChild::RecipeName, QStringLiteral("Cr\u00eapes"));
-        child->setFieldText(TMDIChild::Ingredients, memoText(memoBytes));
-        child->setFieldText(TMDIChild::Date, QStringLiteral("1/2/97"));
+        child = new RecipeWindow(&area);
+        child->document()->setEncoding(TextEncoding::Windows1252);
+        child->document()->setFieldText(RecipeField::RecipeName, QStringLiteral("Cr\u00eapes"));
+        child->document()->setFieldText(RecipeField::Ingredients, memoText(memoBytes));
+        child->document()->setFieldText(RecipeField::Date, QStringLiteral("1/2/97"));
         area.resize(600, 400);
         area.show();
         child->show();
@@ -48,8 +49,8 @@ struct Window final {
 // A keystroke per iteration, typing a digit and taking it back by turns, so
 // that the Date stays within its bound. Fails the run when the keys did not
 // reach the text.
-void typeInto(benchmark::State& state, TMDIChild& child, TMDIChild::Field field) {
-    const QString before = child.fieldText(field);
+void typeInto(benchmark::State& state, RecipeWindow& child, RecipeField field) {
+    const QString before = child.document()->fieldText(field);
     QKeyEvent digit(QEvent::KeyPress, Qt::Key_1, Qt::NoModifier, QStringLiteral("1"));
     QKeyEvent backspace(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
     QWidget* widget = child.fieldWidget(field);
@@ -58,16 +59,16 @@ void typeInto(benchmark::State& state, TMDIChild& child, TMDIChild::Field field)
         QApplication::sendEvent(widget, typed ? &backspace : &digit);
         typed = !typed;
     }
-    const QString after = child.fieldText(field);
+    const QString after = child.document()->fieldText(field);
     if (after != (typed ? before + QLatin1Char('1') : before))
         state.SkipWithError("the keystrokes did not change the field as typed");
 }
 
 void BM_DateKeystroke(benchmark::State& state) {
     Window w(state.range(0));
-    w.child->Edit1->setFocus();
-    w.child->Edit1->end(false);
-    typeInto(state, *w.child, TMDIChild::Date);
+    w.child->lineEdit(RecipeField::Date)->setFocus();
+    w.child->lineEdit(RecipeField::Date)->end(false);
+    typeInto(state, *w.child, RecipeField::Date);
 }
 BENCHMARK(BM_DateKeystroke)->Arg(0)->Arg(8 << 20)->Unit(benchmark::kMicrosecond);
 
@@ -75,9 +76,9 @@ BENCHMARK(BM_DateKeystroke)->Arg(0)->Arg(8 << 20)->Unit(benchmark::kMicrosecond)
 // look at all of it either.
 void BM_MemoKeystroke(benchmark::State& state) {
     Window w(state.range(0));
-    w.child->Memo1->setFocus();
-    w.child->Memo1->moveCursor(QTextCursor::End);
-    typeInto(state, *w.child, TMDIChild::Ingredients);
+    w.child->memo(RecipeField::Ingredients)->setFocus();
+    w.child->memo(RecipeField::Ingredients)->moveCursor(QTextCursor::End);
+    typeInto(state, *w.child, RecipeField::Ingredients);
 }
 BENCHMARK(BM_MemoKeystroke)->Arg(0)->Arg(8 << 20)->Unit(benchmark::kMicrosecond);
 

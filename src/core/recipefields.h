@@ -1,30 +1,59 @@
 #pragma once
 
+#include <array>
 #include <string>
+#include <string_view>
 
 namespace larnowe {
 
-// The five fields of a recipe in file order, the order used everywhere a
-// recipe is written, read or printed. Bytes: file bytes in whatever encoding
-// the file uses, or UTF-8 text, as the user of each says.
-struct RecipeFields final {
-    std::string date;        // Edit1
-    std::string name;        // Edit2
-    std::string ingredients; // Memo1
-    std::string directions;  // Memo2
-    std::string from;        // Edit3
-
-    friend bool operator==(const RecipeFields&, const RecipeFields&) = default;
-};
+// A recipe's fields in file order, the order used everywhere a recipe is
+// written, read or printed.
+enum class RecipeField { Date, RecipeName, Ingredients, Directions, RecipeFrom };
 
 inline constexpr int kRecipeFieldCount = 5;
 
-// A field by its place in file order.
-enum class RecipeField { Date, RecipeName, Ingredients, Directions, RecipeFrom };
+struct RecipeFieldInfo final {
+    std::string_view name; // what the user and a screen reader call it
+    bool multiLine;        // Enter starts a new line; CR LF between lines on disk
+};
+
+// The one list of fields: the document keeps one text of each, the window
+// makes a row of each, the record holds them in this order.
+inline constexpr std::array<RecipeFieldInfo, kRecipeFieldCount> kRecipeFieldTable{{
+    {"Date", false},
+    {"Recipe Name", false},
+    {"Ingredients", true},
+    {"Directions", true},
+    {"Recipe From", false},
+}};
+
+inline constexpr std::array<RecipeField, kRecipeFieldCount> kRecipeFieldOrder{
+    RecipeField::Date, RecipeField::RecipeName, RecipeField::Ingredients, RecipeField::Directions,
+    RecipeField::RecipeFrom};
+
+constexpr int fieldIndex(RecipeField f) {
+    return int(f);
+}
+
+constexpr const RecipeFieldInfo& fieldInfo(RecipeField f) {
+    return kRecipeFieldTable[std::size_t(f)];
+}
 
 constexpr bool isMultiLine(RecipeField f) {
-    return f == RecipeField::Ingredients || f == RecipeField::Directions;
+    return fieldInfo(f).multiLine;
 }
+
+// The five fields' bytes in file order: file bytes in whatever encoding the
+// file uses, or UTF-8 text, as the user of each says.
+struct RecipeFields final {
+    std::string date;
+    std::string name;
+    std::string ingredients;
+    std::string directions;
+    std::string from;
+
+    friend bool operator==(const RecipeFields&, const RecipeFields&) = default;
+};
 
 // Field by file-order index 0..4.
 inline std::string& fieldAt(RecipeFields& f, int index) {
@@ -44,6 +73,14 @@ inline std::string& fieldAt(RecipeFields& f, int index) {
 
 inline const std::string& fieldAt(const RecipeFields& f, int index) {
     return fieldAt(const_cast<RecipeFields&>(f), index);
+}
+
+inline std::string& fieldAt(RecipeFields& f, RecipeField field) {
+    return fieldAt(f, fieldIndex(field));
+}
+
+inline const std::string& fieldAt(const RecipeFields& f, RecipeField field) {
+    return fieldAt(f, fieldIndex(field));
 }
 
 } // namespace larnowe

@@ -1,8 +1,8 @@
 #include "documents/documentcommands.h"
 
-#include "documents/childwin.h"
+#include "documents/openrecipes.h"
+#include "documents/recipedocument.h"
 #include "documents/recipefile.h"
-#include "documents/recipewindows.h"
 #include "platform/filedialogs.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
@@ -50,113 +50,113 @@ QString confirmChosen(const QString& chosen) {
     return absolute;
 }
 
-void markSaved(TMDIChild& window) {
-    window.setWindowTitle(window.fieldText(TMDIChild::RecipeName));
-    window.clearModifiedMarks();
+void markSaved(RecipeDocument& recipe) {
+    recipe.setCaption(recipe.fieldText(RecipeField::RecipeName));
+    recipe.clearModifiedMarks();
 }
 
 } // namespace
 
-DocumentCommands::DocumentCommands(const Platform& platform, RecipeWindows& windows)
-    : m_platform(platform), m_windows(windows) {}
+DocumentCommands::DocumentCommands(const Platform& platform, OpenRecipes& recipes)
+    : m_platform(platform), m_recipes(recipes) {}
 DocumentCommands::~DocumentCommands() = default;
 
-void DocumentCommands::OpenRecipe() {
+void DocumentCommands::openRecipe() {
     const QString path = m_platform.fileDialogs->openFile(openRequest(m_lastOpenPath));
     if (path.isEmpty())
         return;
     const QString absolute = confirmChosen(path);
     m_lastOpenPath = absolute;
 
-    if (!m_windows.create(path))
+    const QPointer<RecipeDocument> recipe(m_recipes.create(path));
+    if (!recipe)
         return;
-    // A rejected file closes the window inside LoadRecipe.
-    const QPointer<TMDIChild> window(m_windows.active());
-    if (!window)
+    recipe->setHasFile(true);
+    recipe->setFilePath(absolute);
+    const LoadOutcome outcome = loadRecipe(m_platform, *recipe, absolute);
+    if (!recipe || recipe->isClosing())
         return;
-    window->HasFile = 1;
-    window->filePath = absolute;
-    const LoadOutcome outcome = LoadRecipe(m_platform, window, absolute);
-    if (!window || window->isClosing())
+    if (outcome == LoadOutcome::Rejected) {
+        // No field is marked modified, so this close asks nothing.
+        m_recipes.close(recipe);
         return;
-    // What the window holds must never be saved over a file it does not hold
+    }
+    // What the recipe holds must never be saved over a file it does not hold
     // whole: after a failed, given-up or partial read, Save asks for a name.
     if (outcome == LoadOutcome::NotRead)
-        window->filePath.clear(); // HasFile stays 1; an empty path sends Save to Save As
+        recipe->setFilePath({}); // hasFile stays; an empty path sends Save to Save As
     if (outcome == LoadOutcome::Stopped || outcome == LoadOutcome::LoadedInPart) {
-        window->HasFile = 0;
-        window->filePath.clear();
+        recipe->setHasFile(false);
+        recipe->setFilePath({});
     }
     if (outcome == LoadOutcome::Stopped)
         return;
-    window->setWindowTitle(window->fieldText(TMDIChild::RecipeName));
+    recipe->setCaption(recipe->fieldText(RecipeField::RecipeName));
 }
 
-SaveOutcome DocumentCommands::SaveChanges(TMDIChild* target) {
+SaveOutcome DocumentCommands::save(RecipeDocument* target) {
     if (!target)
         return SaveOutcome::Cancelled;
-    if (target->HasFile != 1 || target->filePath.isEmpty())
-        return SaveAsChanges(target);
-    if (!WriteRecipe(m_platform, target, target->filePath))
+    if (!target->savesToFile())
+        return saveAs(target);
+    if (!writeRecipe(m_platform, *target, target->filePath()))
         return SaveOutcome::Failed;
     markSaved(*target);
     settle(target);
     return SaveOutcome::Written;
 }
 
-SaveOutcome DocumentCommands::SaveAsChanges(TMDIChild* target) {
+SaveOutcome DocumentCommands::saveAs(RecipeDocument* target) {
     if (!target)
         return SaveOutcome::Cancelled;
     const QString path =
-        m_platform.fileDialogs->saveFile(saveRequest(target->fieldText(TMDIChild::RecipeName)));
+        m_platform.fileDialogs->saveFile(saveRequest(target->fieldText(RecipeField::RecipeName)));
     if (path.isEmpty())
         return SaveOutcome::Cancelled;
     const QString absolute = confirmChosen(path);
-    if (!WriteRecipe(m_platform, target, absolute))
+    if (!writeRecipe(m_platform, *target, absolute))
         return SaveOutcome::Failed;
-    target->HasFile = 1;
-    target->filePath = absolute;
+    target->setHasFile(true);
+    target->setFilePath(absolute);
     markSaved(*target);
     settle(target);
     return SaveOutcome::Written;
 }
 
-bool DocumentCommands::saveQuestion(TMDIChild* closing) {
+bool DocumentCommands::saveQuestion(RecipeDocument* closing) {
     if (!closing)
         return true;
-    const bool goes = askToSave(closing);
+    const bool goes = askToSave(*closing);
     if (goes)
         settle(closing);
     return goes;
 }
 
-bool DocumentCommands::askToSave(TMDIChild* closing) {
-    for (TMDIChild::Field f : {TMDIChild::Date, TMDIChild::RecipeName, TMDIChild::RecipeFrom,
-                               TMDIChild::Ingredients, TMDIChild::Directions})
-        if (closing->isFieldModified(f))
-            closing->chngd = 1;
-    if (!closing->chngd)
+bool DocumentCommands::askToSave(RecipeDocument& closing) {
+    if (closing.isModified())
+        closing.setChangesFound(true);
+    if (!closing.changesFound())
         return true;
     if (m_platform.messages->ask(MessageBoxes::Kind::Confirm, kSaveQuestion,
                                  MessageBoxes::Yes | MessageBoxes::No) != MessageBoxes::Yes)
         return true; // the changes are dropped
     // A cancelled Save As closes the window like No. A failed write would lose
     // the recipe: the window stays, its marks set, and its next close asks again.
-    if (SaveChanges(closing) == SaveOutcome::Failed) {
-        closing->chngd = 0;
+    if (save(&closing) == SaveOutcome::Failed) {
+        closing.setChangesFound(false);
         return false;
     }
     return true;
 }
 
-bool DocumentCommands::CloseAllRecipes() {
+bool DocumentCommands::closeAll() {
     // Least recently active first. Closing changes the activation order, so
     // walk a snapshot of the list taken before the first close.
-    std::vector<QPointer<TMDIChild>> order;
-    for (int i = m_windows.count() - 1; i >= 0; --i)
-        order.emplace_back(m_windows.at(i));
-    for (const QPointer<TMDIChild>& child : order)
-        if (child && !child->isClosing() && !child->close())
+    std::vector<QPointer<RecipeDocument>> order;
+    for (int i = m_recipes.count() - 1; i >= 0; --i)
+        order.emplace_back(m_recipes.at(i));
+    for (const QPointer<RecipeDocument>& recipe : order)
+        if (recipe && !recipe->isClosing() && !m_recipes.close(recipe))
             return false;
     return true;
 }

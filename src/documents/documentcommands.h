@@ -6,8 +6,8 @@
 namespace larnowe {
 
 struct Platform;
-class RecipeWindows;
-class TMDIChild;
+class OpenRecipes;
+class RecipeDocument;
 
 enum class SaveOutcome {
     Written,
@@ -18,37 +18,37 @@ enum class SaveOutcome {
 // Open, Save, Save As, the save question and closing every recipe.
 class DocumentCommands final {
 public:
-    DocumentCommands(const Platform& platform, RecipeWindows& windows);
+    DocumentCommands(const Platform& platform, OpenRecipes& recipes);
     ~DocumentCommands();
 
-    void OpenRecipe();
-    // Both act on the target window and report whether the recipe was written.
-    SaveOutcome SaveChanges(TMDIChild* target);
-    SaveOutcome SaveAsChanges(TMDIChild* target);
+    void openRecipe();
+    // Both act on the target recipe and report whether it was written.
+    SaveOutcome save(RecipeDocument* target);
+    SaveOutcome saveAs(RecipeDocument* target);
     // Runs on every close of a recipe window. A save the user asked for that
     // fails keeps the window open, so the recipe can still go elsewhere:
     // false then, and the close does not go ahead.
-    bool saveQuestion(TMDIChild* closing);
+    bool saveQuestion(RecipeDocument* closing);
     // False when a window refused its close; the windows after it were not asked.
-    bool CloseAllRecipes();
+    bool closeAll();
 
-    // Told when a window's changes are settled: written to its file by a
+    // Told when a recipe's changes are settled: written to its file by a
     // save, or given up by a close that goes ahead.
-    void setSettledHandler(std::function<void(TMDIChild*)> handler) {
+    void setSettledHandler(std::function<void(RecipeDocument*)> handler) {
         m_settled = std::move(handler);
     }
 
 private:
-    bool askToSave(TMDIChild* closing);
+    bool askToSave(RecipeDocument& closing);
 
     const Platform& m_platform;
-    RecipeWindows& m_windows;
+    OpenRecipes& m_recipes;
     QString m_lastOpenPath; // proposed by the open dialog next time
-    std::function<void(TMDIChild*)> m_settled;
+    std::function<void(RecipeDocument*)> m_settled;
 
-    void settle(TMDIChild* window) const {
+    void settle(RecipeDocument* recipe) const {
         if (m_settled)
-            m_settled(window);
+            m_settled(recipe);
     }
 };
 

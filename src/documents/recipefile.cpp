@@ -4,7 +4,6 @@
 #include "core/lineends.h"
 #include "core/ovkrecord.h"
 #include "core/textcodec.h"
-#include "documents/childwin.h"
 #include "platform/files.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
@@ -26,15 +25,15 @@ const QString kCannotRead =
 const QString kInvalidFormat =
     QStringLiteral("File cannot be opened!  Invalid format (it may not be an OVK record)");
 
-TMDIChild::Field field(int index) {
-    return TMDIChild::Field(index);
+RecipeField field(int index) {
+    return RecipeField(index);
 }
 
 // Filling the widgets is the slow part of opening a large recipe.
-void setFields(TMDIChild& window, RecipeFields& raw, int count);
-void setFieldsBusy(TMDIChild& window, RecipeFields& raw, int count) {
+void setFields(RecipeDocument& recipe, RecipeFields& raw, int count);
+void setFieldsBusy(RecipeDocument& recipe, RecipeFields& raw, int count) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    setFields(window, raw, count);
+    setFields(recipe, raw, count);
 #ifdef __GLIBC__
     // Decoding and laying out a large recipe frees far more than it keeps;
     // hand the freed heap back instead of holding it for the whole run.
@@ -43,33 +42,33 @@ void setFieldsBusy(TMDIChild& window, RecipeFields& raw, int count) {
     QApplication::restoreOverrideCursor();
 }
 
-// Each field's bytes move into the window; its text lives only in the widget.
-void setFields(TMDIChild& window, RecipeFields& raw, int count) {
-    window.encoding = chooseEncoding(raw);
+// Each field's bytes move into the document, its text into its editor.
+void setFields(RecipeDocument& recipe, RecipeFields& raw, int count) {
+    recipe.setEncoding(chooseEncoding(raw));
     for (int i = 0; i < count; ++i) {
         std::string& bytes = fieldAt(raw, i);
-        const QString text = TMDIChild::textOfBytes(field(i), bytes, window.encoding);
-        window.setLoadedField(field(i), text, std::move(bytes));
+        const QString text = RecipeDocument::textOfBytes(field(i), bytes, recipe.encoding());
+        recipe.setLoadedField(field(i), text, std::move(bytes));
     }
 }
 
 // A changed field's bytes from the UTF-8 of its text: in enc, with CR LF
 // between a memo's lines. None when enc cannot hold the text.
-std::optional<std::string> textBytes(const QByteArray& utf8, TMDIChild::Field f, TextEncoding enc) {
+std::optional<std::string> textBytes(const QByteArray& utf8, RecipeField f, TextEncoding enc) {
     std::string_view view(utf8.constData(), std::size_t(utf8.size()));
     std::optional<std::string> encoded;
     if (enc != TextEncoding::Utf8) {
         encoded = encodeFromDisplay(view, enc);
         if (!encoded)
             return std::nullopt;
-        if (!TMDIChild::isMultiLine(f))
+        if (!isMultiLine(f))
             return encoded;
         view = *encoded;
     }
-    return recipeLineEnds(RecipeField(f), view);
+    return recipeLineEnds(f, view);
 }
 
-TMDIChild::FieldBytes share(std::string bytes) {
+RecipeDocument::FieldBytes share(std::string bytes) {
     return std::make_shared<const std::string>(std::move(bytes));
 }
 
@@ -93,16 +92,16 @@ void showWriteError(const Platform& platform, int error, const QString& keptCopy
 
 } // namespace
 
-void snapshotField(const TMDIChild& window, int index, RecipeSnapshot& into) {
-    into.fields[std::size_t(index)] = window.fieldContent(field(index));
-    into.encoding = window.encoding;
-    into.writeEncoding = window.writeEncoding();
+void snapshotField(const RecipeDocument& recipe, RecipeField f, RecipeSnapshot& into) {
+    into.fields[std::size_t(f)] = recipe.fieldContent(f);
+    into.encoding = recipe.encoding();
+    into.writeEncoding = recipe.writeEncoding();
 }
 
-RecipeSnapshot snapshotRecipe(const TMDIChild& window) {
+RecipeSnapshot snapshotRecipe(const RecipeDocument& recipe) {
     RecipeSnapshot s;
-    for (int i = 0; i < kRecipeFieldCount; ++i)
-        snapshotField(window, i, s);
+    for (const RecipeField f : kRecipeFieldOrder)
+        snapshotField(recipe, f, s);
     return s;
 }
 
@@ -118,7 +117,7 @@ SnapshotRecord encodeSnapshot(RecipeSnapshot snapshot) {
     out.encoding = snapshot.writeEncoding;
     std::array<bool, kRecipeFieldCount> kept{};
     for (std::size_t i = 0; i < out.fields.size(); ++i) {
-        TMDIChild::Content& c = snapshot.fields[i];
+        RecipeDocument::Content& c = snapshot.fields[i];
         out.shownLength[i] = c.length;
         kept[i] = c.unchanged != nullptr;
         if (kept[i]) {
@@ -131,7 +130,7 @@ SnapshotRecord encodeSnapshot(RecipeSnapshot snapshot) {
         c.text = QString();
         std::optional<std::string> bytes = textBytes(utf8, field(int(i)), out.encoding);
         if (!bytes) {
-            // The window took the text for Windows-1252, which cannot hold it:
+            // The document took the text for Windows-1252, which cannot hold it:
             // the recipe goes to UTF-8 after all, the fields encoded so far too.
             for (std::size_t j = 0; j < i; ++j)
                 if (!kept[j])
@@ -162,12 +161,9 @@ EncodedRecipe encodeRecipeSnapshot(const RecipeSnapshot& snapshot) {
     return out;
 }
 
-bool WriteRecipe(const Platform& platform, TMDIChild* target, const QString& path) {
-    if (!target)
-        return false;
-
-    SnapshotRecord out = encodeSnapshot(snapshotRecipe(*target));
-    // The window refuses edits that lead here; an undo can still get past it.
+bool writeRecipe(const Platform& platform, RecipeDocument& recipe, const QString& path) {
+    SnapshotRecord out = encodeSnapshot(snapshotRecipe(recipe));
+    // The editors refuse edits that lead here; an undo can still get past it.
     // A file whose Date the reader rejects would lose the whole recipe.
     if (out.fields[0]->size() > kDateMaxBytes) {
         platform.messages->error(kSaveFailed);
@@ -191,16 +187,14 @@ bool WriteRecipe(const Platform& platform, TMDIChild* target, const QString& pat
     file.reset();
 
     // The bytes written are the fields' new baseline, as they are.
-    target->encoding = out.encoding;
+    recipe.setEncoding(out.encoding);
     for (int i = 0; i < kRecipeFieldCount; ++i)
-        target->rememberWrittenBytes(field(i), std::move(out.fields[std::size_t(i)]),
-                                     out.shownLength[std::size_t(i)]);
+        recipe.rememberWrittenBytes(field(i), std::move(out.fields[std::size_t(i)]),
+                                    out.shownLength[std::size_t(i)]);
     return true;
 }
 
-LoadOutcome LoadRecipe(const Platform& platform, TMDIChild* window, const QString& path) {
-    if (!window)
-        return LoadOutcome::NotRead;
+LoadOutcome loadRecipe(const Platform& platform, RecipeDocument& recipe, const QString& path) {
     std::unique_ptr<ReadableFile> file;
     for (;;) {
         int error = 0;
@@ -219,27 +213,23 @@ LoadOutcome LoadRecipe(const Platform& platform, TMDIChild* window, const QStrin
     switch (result.outcome) {
     case LoadResult::Rejected:
         platform.messages->error(kInvalidFormat);
-        // No field is marked modified, so this close asks nothing.
-        window->close();
-        return LoadOutcome::Stopped;
+        return LoadOutcome::Rejected;
     case LoadResult::ReadError:
-        setFieldsBusy(*window, result.fields, result.fieldsSet);
+        setFieldsBusy(recipe, result.fields, result.fieldsSet);
         showIoError(platform, result.errorCode);
         return LoadOutcome::Stopped;
     case LoadResult::Loaded:
         break;
     }
-    setFieldsBusy(*window, result.fields, kRecipeFieldCount);
+    setFieldsBusy(recipe, result.fields, kRecipeFieldCount);
     return result.cutShort ? LoadOutcome::LoadedInPart : LoadOutcome::Loaded;
 }
 
-bool LoadRecipeBytes(TMDIChild* window, std::string_view record) {
-    if (!window)
-        return false;
+bool loadRecipeBytes(RecipeDocument& recipe, std::string_view record) {
     LoadResult result = decodeRecipe(record);
     if (result.outcome != LoadResult::Loaded)
         return false;
-    setFieldsBusy(*window, result.fields, kRecipeFieldCount);
+    setFieldsBusy(recipe, result.fields, kRecipeFieldCount);
     return true;
 }
 

@@ -2,15 +2,12 @@
 
 #include "core/journal.h"
 #include "core/recipewindows.h"
-#include "documents/childwin.h"
+#include "documents/openrecipes.h"
+#include "documents/recipedocument.h"
 #include "documents/recipefile.h"
-#include "documents/recipewindows.h"
 #include "platform/journalfolder.h"
 #include "platform/messages.h"
 
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QTextDocument>
 #include <algorithm>
 #include <chrono>
 
@@ -25,22 +22,11 @@ std::string utf8(const QString& text) {
     return std::string(b.constData(), std::size_t(b.size()));
 }
 
-// A recovered recipe is unsaved work: closing it must ask the save question.
-void markAllModified(TMDIChild& window) {
-    for (int f = 0; f < TMDIChild::FieldCount; ++f) {
-        QWidget* w = window.fieldWidget(TMDIChild::Field(f));
-        if (auto* memo = qobject_cast<QPlainTextEdit*>(w))
-            memo->document()->setModified(true);
-        else if (auto* line = qobject_cast<QLineEdit*>(w))
-            line->setModified(true);
-    }
-}
-
 } // namespace
 
-RecoveryJournal::RecoveryJournal(JournalFolder& folder, RecipeWindows& windows,
+RecoveryJournal::RecoveryJournal(JournalFolder& folder, OpenRecipes& recipes,
                                  MessageBoxes& messages, QObject* parent)
-    : QObject(parent), m_folder(folder), m_windows(windows), m_messages(messages),
+    : QObject(parent), m_folder(folder), m_recipes(recipes), m_messages(messages),
       m_writer(folder) {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &RecoveryJournal::writeDue);
@@ -48,52 +34,46 @@ RecoveryJournal::RecoveryJournal(JournalFolder& folder, RecipeWindows& windows,
 
 RecoveryJournal::~RecoveryJournal() = default;
 
-RecoveryJournal::Watched* RecoveryJournal::find(const TMDIChild* window) {
+RecoveryJournal::Watched* RecoveryJournal::find(const RecipeDocument* recipe) {
     const auto it = std::find_if(m_watched.begin(), m_watched.end(),
-                                 [window](const Watched& w) { return w.window == window; });
+                                 [recipe](const Watched& w) { return w.recipe == recipe; });
     return it == m_watched.end() ? nullptr : &*it;
 }
 
-void RecoveryJournal::watch(TMDIChild* window) {
-    if (!window || find(window))
+void RecoveryJournal::watch(RecipeDocument* recipe) {
+    if (!recipe || find(recipe))
         return;
     Watched w;
-    w.window = window;
-    w.key = window;
+    w.recipe = recipe;
+    w.key = recipe;
     w.serial = m_nextSerial;
     m_watched.push_back(std::move(w));
     m_nextSerial = (m_nextSerial + 1) % kEntrySerialLimit;
 
-    for (int f = 0; f < TMDIChild::FieldCount; ++f) {
-        const auto onEdit = [this, window, f] { edited(window, f); };
-        QWidget* field = window->fieldWidget(TMDIChild::Field(f));
-        if (auto* memo = qobject_cast<QPlainTextEdit*>(field))
-            connect(memo->document(), &QTextDocument::contentsChanged, this, onEdit);
-        else if (auto* line = qobject_cast<QLineEdit*>(field))
-            connect(line, &QLineEdit::textChanged, this, onEdit);
-    }
-    // Being destroyed removes nothing: only settled changes do. A window torn
+    connect(recipe, &RecipeDocument::fieldChanged, this,
+            [this, recipe](RecipeField f) { edited(recipe, f); });
+    // Being destroyed removes nothing: only settled changes do. A recipe torn
     // down with the main window, not closed, keeps its entry.
-    connect(window, &QObject::destroyed, this, [this](QObject* gone) {
+    connect(recipe, &QObject::destroyed, this, [this](QObject* gone) {
         std::erase_if(m_watched,
-                      [gone](const Watched& w) { return w.window.isNull() || w.key == gone; });
+                      [gone](const Watched& w) { return w.recipe.isNull() || w.key == gone; });
     });
 }
 
-void RecoveryJournal::edited(TMDIChild* window, int field) {
-    Watched* w = find(window);
+void RecoveryJournal::edited(RecipeDocument* recipe, RecipeField field) {
+    Watched* w = find(recipe);
     if (!w)
         return;
     w->stale[std::size_t(field)] = true;
     // Text the program sets (loading, recovering) is no change of the user's.
-    if (window->isSettingText() || window->isClosing())
+    if (recipe->isSettingText() || recipe->isClosing())
         return;
     w->debounce.onEdit(Clock::now());
     armTimer();
 }
 
-void RecoveryJournal::settled(TMDIChild* window) {
-    if (Watched* w = find(window)) {
+void RecoveryJournal::settled(RecipeDocument* recipe) {
+    if (Watched* w = find(recipe)) {
         // A save gives every field new bytes on disk, and maybe an encoding.
         w->last.reset();
         w->debounce.onSaved();
@@ -103,19 +83,19 @@ void RecoveryJournal::settled(TMDIChild* window) {
 }
 
 void RecoveryJournal::writeSnapshot(Watched& watched, JournalDebounce::TimePoint now) {
-    const TMDIChild& window = *watched.window;
+    const RecipeDocument& recipe = *watched.recipe;
     JournalEntry entry;
     // Only a path Save would write to: a recipe not read whole comes back as
     // a new one.
-    if (window.HasFile == 1)
-        entry.filePath = utf8(window.filePath);
-    entry.caption = utf8(window.windowTitle());
+    if (recipe.hasFile())
+        entry.filePath = utf8(recipe.filePath());
+    entry.caption = utf8(recipe.caption());
     if (!watched.last) {
-        watched.last = snapshotRecipe(window);
+        watched.last = snapshotRecipe(recipe);
     } else {
-        for (int f = 0; f < TMDIChild::FieldCount; ++f)
+        for (const RecipeField f : kRecipeFieldOrder)
             if (watched.stale[std::size_t(f)])
-                snapshotField(window, f, *watched.last);
+                snapshotField(recipe, f, *watched.last);
     }
     watched.stale.fill(false);
     m_writer.write(watched.serial, [snapshot = *watched.last, entry = std::move(entry)]() mutable {
@@ -129,7 +109,7 @@ void RecoveryJournal::writeDue() {
     const Clock::time_point now = Clock::now();
     for (Watched& w : m_watched) {
         const std::optional<Clock::time_point> due = w.debounce.dueAt();
-        if (w.window && due && *due <= now)
+        if (w.recipe && due && *due <= now)
             writeSnapshot(w, now);
     }
     armTimer();
@@ -151,7 +131,7 @@ void RecoveryJournal::armTimer() {
 void RecoveryJournal::flush() {
     const Clock::time_point now = Clock::now();
     for (Watched& w : m_watched)
-        if (w.window && w.debounce.pending())
+        if (w.recipe && w.debounce.pending())
             writeSnapshot(w, now);
     m_timer.stop();
     m_writer.waitForDone();
@@ -169,25 +149,25 @@ void RecoveryJournal::offerRecovery() {
     if (answer == MessageBoxes::Yes) {
         for (const JournalFolder::Orphan& orphan : orphans) {
             // The rest wait on disk for the next start.
-            if (!canCreateRecipeWindow(m_windows.count()) ||
-                !m_windows.create(QString::fromStdString(orphan.entry.caption)))
+            if (!canCreateRecipeWindow(m_recipes.count()))
                 break;
-            const QPointer<TMDIChild> window(m_windows.active());
-            if (!window)
-                continue;
+            const QPointer<RecipeDocument> recipe(
+                m_recipes.create(QString::fromStdString(orphan.entry.caption)));
+            if (!recipe)
+                break;
             // The reader let only loadable records through; should one still
             // fail, no empty window is left for it.
-            if (!LoadRecipeBytes(window, orphan.entry.record)) {
-                window->close();
+            if (!loadRecipeBytes(*recipe, orphan.entry.record)) {
+                m_recipes.close(recipe);
                 continue;
             }
-            window->filePath = QString::fromStdString(orphan.entry.filePath);
-            window->HasFile = window->filePath.isEmpty() ? 0 : 1;
-            markAllModified(*window);
+            recipe->setFilePath(QString::fromStdString(orphan.entry.filePath));
+            recipe->setHasFile(!recipe->filePath().isEmpty());
+            recipe->markAllModified();
             // The recipe is this run's now: its entry moves over as it is. If
-            // it cannot, the window's own entry is written and the old one
-            // stays, offered again rather than lost.
-            if (Watched* w = find(window); w && m_folder.adopt(orphan.fileName, w->serial) != 0)
+            // it cannot, its own entry is written and the old one stays,
+            // offered again rather than lost.
+            if (Watched* w = find(recipe); w && m_folder.adopt(orphan.fileName, w->serial) != 0)
                 writeSnapshot(*w, Clock::now());
         }
     } else if (answer == MessageBoxes::No) {

@@ -15,27 +15,27 @@ namespace larnowe {
 
 class JournalFolder;
 class MessageBoxes;
-class RecipeWindows;
-class TMDIChild;
+class OpenRecipes;
+class RecipeDocument;
 
-// Keeps the unsaved changes of every recipe window in the recovery journal,
+// Keeps the unsaved changes of every open recipe in the recovery journal,
 // and offers the ones a run that did not end properly left behind. The
 // fields are read on the user-interface thread when an entry is due; the
 // encoding and the disk work happen on the writer's thread.
 class RecoveryJournal final : public QObject {
     Q_OBJECT
 public:
-    RecoveryJournal(JournalFolder& folder, RecipeWindows& windows, MessageBoxes& messages,
+    RecoveryJournal(JournalFolder& folder, OpenRecipes& recipes, MessageBoxes& messages,
                     QObject* parent = nullptr);
     // Waits for the writes still under way.
     ~RecoveryJournal() override;
 
-    // A new recipe window: from now on its edits are journaled.
-    void watch(TMDIChild* window);
-    // The window's changes need no copy any more: they were saved, or its
+    // A new recipe: from now on its edits are journaled.
+    void watch(RecipeDocument* recipe);
+    // The recipe's changes need no copy any more: they were saved, or its
     // close went ahead. Its entry goes.
-    void settled(TMDIChild* window);
-    // Writes the latest changes of every window at once and waits until they
+    void settled(RecipeDocument* recipe);
+    // Writes the latest changes of every recipe at once and waits until they
     // are on disk; removes nothing.
     void flush();
     // Asks once whether to recover what runs that have ended left behind, and
@@ -45,9 +45,9 @@ public:
 
 private:
     struct Watched {
-        QPointer<TMDIChild> window;
-        // The window as a plain object, to find it while it is destroyed,
-        // when it may no longer be treated as a TMDIChild.
+        QPointer<RecipeDocument> recipe;
+        // The recipe as a plain object, to find it while it is destroyed,
+        // when it may no longer be treated as a RecipeDocument.
         const QObject* key = nullptr;
         int serial = 0;
         JournalDebounce debounce;
@@ -57,14 +57,14 @@ private:
         std::array<bool, kRecipeFieldCount> stale{};
     };
 
-    Watched* find(const TMDIChild* window);
-    void edited(TMDIChild* window, int field);
+    Watched* find(const RecipeDocument* recipe);
+    void edited(RecipeDocument* recipe, RecipeField field);
     void writeDue();
     void writeSnapshot(Watched& watched, JournalDebounce::TimePoint now);
     void armTimer();
 
     JournalFolder& m_folder;
-    RecipeWindows& m_windows;
+    OpenRecipes& m_recipes;
     MessageBoxes& m_messages;
     std::vector<Watched> m_watched;
     int m_nextSerial = 0;

@@ -2,8 +2,8 @@
 
 #include "core/printstream.h"
 #include "core/textcodec.h"
-#include "documents/childwin.h"
-#include "documents/recipewindows.h"
+#include "documents/openrecipes.h"
+#include "documents/recipedocument.h"
 #include "platform/messages.h"
 #include "platform/printservice.h"
 
@@ -33,25 +33,25 @@ private:
 // An unchanged field prints the text of the bytes it was loaded from, line
 // ends as they are: the memos show a lone CR as a line break, which the
 // printer text stream does not make of it.
-std::string fieldForPrinting(const TMDIChild& child, TMDIChild::Field field) {
-    const TMDIChild::Content content = child.fieldContent(field);
+std::string fieldForPrinting(const RecipeDocument& recipe, RecipeField field) {
+    const RecipeDocument::Content content = recipe.fieldContent(field);
     if (content.unchanged)
-        return decodeForDisplay(*content.unchanged, child.encoding);
-    return TMDIChild::recipeText(field, content.text);
+        return decodeForDisplay(*content.unchanged, recipe.encoding());
+    return RecipeDocument::recipeText(field, content.text);
 }
 
 } // namespace
 
-RecipeFields printedRecipe(const TMDIChild& child) {
-    RecipeFields recipe;
-    for (int i = 0; i < kRecipeFieldCount; ++i)
-        fieldAt(recipe, i) = fieldForPrinting(child, TMDIChild::Field(i));
-    return recipe;
+RecipeFields printedRecipe(const RecipeDocument& recipe) {
+    RecipeFields printed;
+    for (const RecipeField f : kRecipeFieldOrder)
+        fieldAt(printed, f) = fieldForPrinting(recipe, f);
+    return printed;
 }
 
 PrintCommands::PrintCommands(PrintService* service, MessageBoxes& messages,
-                             const RecipeWindows& windows, const PrintSettings& settings)
-    : m_service(service), m_messages(messages), m_windows(windows), m_settings(settings) {}
+                             const OpenRecipes& recipes, const PrintSettings& settings)
+    : m_service(service), m_messages(messages), m_recipes(recipes), m_settings(settings) {}
 PrintCommands::~PrintCommands() = default;
 
 // A command started while a job spools finds the printer busy with it.
@@ -62,9 +62,9 @@ bool PrintCommands::refuseWhileBusy() {
     return true;
 }
 
-void PrintCommands::Print1Click() {
+void PrintCommands::print() {
     PrintService* service = m_service;
-    if (!m_windows.active() || !service || refuseWhileBusy())
+    if (!m_recipes.active() || !service || refuseWhileBusy())
         return;
     const BusyScope busy(m_busy);
     MessageBoxes& messages = m_messages;
@@ -75,10 +75,10 @@ void PrintCommands::Print1Click() {
     const std::optional<int> copies = service->runPrintDialog();
     if (!copies)
         return;
-    const TMDIChild* child = m_windows.active();
-    if (!child)
+    const RecipeDocument* active = m_recipes.active();
+    if (!active)
         return;
-    const RecipeFields recipe = printedRecipe(*child);
+    const RecipeFields recipe = printedRecipe(*active);
     const PrintSettings settings = m_settings;
     for (int copy = 0; copy < *copies; ++copy) {
         const std::unique_ptr<PrintSurface> surface = service->makeSurface();
@@ -96,7 +96,7 @@ void PrintCommands::Print1Click() {
     }
 }
 
-void PrintCommands::PrinterSetup1Click() {
+void PrintCommands::printerSetup() {
     PrintService* service = m_service;
     if (!service || refuseWhileBusy())
         return;

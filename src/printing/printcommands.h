@@ -7,14 +7,13 @@ namespace larnowe {
 
 class MessageBoxes;
 class PrintService;
-class RecipeWindows;
-class TMDIChild;
+class OpenRecipes;
+class RecipeDocument;
 struct PrintSettings;
 
-// The recipe's five fields as they stand in its window, unsaved edits
-// included, with CR LF between the lines of the multi-line fields; a field
-// still as loaded keeps the line ends of its bytes.
-RecipeFields printedRecipe(const TMDIChild& child);
+// The recipe's five fields as they stand, unsaved edits included, with CR LF between the lines of
+// the multi-line fields; a field still as loaded keeps the line ends of its bytes.
+RecipeFields printedRecipe(const RecipeDocument& recipe);
 
 // Print and Printer Setup.
 //
@@ -25,21 +24,19 @@ RecipeFields printedRecipe(const TMDIChild& child);
 class PrintCommands final {
 public:
     // service may be null (no printing at all); settings are read at each Print.
-    PrintCommands(PrintService* service, MessageBoxes& messages, const RecipeWindows& windows,
+    PrintCommands(PrintService* service, MessageBoxes& messages, const OpenRecipes& recipes,
                   const PrintSettings& settings);
     ~PrintCommands();
 
-    void Print1Click();
-    void PrinterSetup1Click();
-
-    bool isBusy() const { return m_busy; }
+    void print();
+    void printerSetup();
 
 private:
     bool refuseWhileBusy();
 
     PrintService* m_service;
     MessageBoxes& m_messages;
-    const RecipeWindows& m_windows;
+    const OpenRecipes& m_recipes;
     const PrintSettings& m_settings;
     bool m_busy = false;
 };

@@ -4,8 +4,9 @@
 #include "core/commandstate.h"
 #include "core/recipewindows.h"
 #include "core/version.h"
-#include "documents/childwin.h"
 #include "documents/documentcommands.h"
+#include "documents/recipedocument.h"
+#include "documents/recipewindow.h"
 #include "documents/recoveryjournal.h"
 #include "platform/apptitle.h"
 #include "platform/icons.h"
@@ -187,13 +188,14 @@ TMainForm::TMainForm(const Platform& platform, ToolTips& toolTips, QWidget* pare
     m_documents = std::make_unique<DocumentCommands>(m_platform, *m_recipes);
     m_printing = std::make_unique<PrintCommands>(m_platform.printing, *m_platform.messages,
                                                  *m_recipes, m_printSettings);
-    m_recipes->setCloseHandler([this](TMDIChild* c) { return m_documents->saveQuestion(c); });
+    m_recipes->setCloseHandler(
+        [this](RecipeDocument* recipe) { return m_documents->saveQuestion(recipe); });
     if (m_platform.journal) {
         m_journal =
             new RecoveryJournal(*m_platform.journal, *m_recipes, *m_platform.messages, this);
         connect(m_recipes, &RecipeWindowList::created, m_journal, &RecoveryJournal::watch);
         m_documents->setSettledHandler(
-            [journal = m_journal](TMDIChild* c) { journal->settled(c); });
+            [journal = m_journal](RecipeDocument* recipe) { journal->settled(recipe); });
     }
 
     buildMenus();
@@ -381,9 +383,9 @@ void TMainForm::rebuildWindowList() {
         m_windowMenu->removeAction(items[i]);
         items[i]->deleteLater();
     }
-    TMDIChild* active = m_recipes->active();
+    RecipeWindow* active = m_recipes->activeWindow();
     int number = 0;
-    for (TMDIChild* child : m_recipes->creationOrder()) {
+    for (RecipeWindow* child : m_recipes->creationOrder()) {
         if (child->isClosing())
             continue;
         if (number == 0)
@@ -397,7 +399,7 @@ void TMainForm::rebuildWindowList() {
         // Only the active entry is checkable: an unchecked one would draw an empty box.
         a->setCheckable(child == active);
         a->setChecked(child == active);
-        QPointer<TMDIChild> target(child);
+        QPointer<RecipeWindow> target(child);
         connect(a, &QAction::triggered, this, [this, target] {
             if (target && !target->isClosing())
                 m_mdi->setActiveSubWindow(target);
@@ -438,23 +440,23 @@ void TMainForm::FileNewItemClick() {
     m_recipes->create(QString::fromStdString(untitledCaption(m_recipes->count())));
 }
 void TMainForm::FileOpenItemClick() {
-    m_documents->OpenRecipe();
+    m_documents->openRecipe();
 }
 void TMainForm::FileCloseItemClick() {
-    if (TMDIChild* child = m_recipes->active())
-        child->close();
+    if (RecipeDocument* recipe = m_recipes->active())
+        m_recipes->close(recipe);
 }
 void TMainForm::FileSaveItemClick() {
-    m_documents->SaveChanges(m_recipes->active());
+    m_documents->save(m_recipes->active());
 }
 void TMainForm::FileSaveAsItemClick() {
-    m_documents->SaveAsChanges(m_recipes->active());
+    m_documents->saveAs(m_recipes->active());
 }
 void TMainForm::Print1Click() {
-    m_printing->Print1Click();
+    m_printing->print();
 }
 void TMainForm::PrinterSetup1Click() {
-    m_printing->PrinterSetup1Click();
+    m_printing->printerSetup();
 }
 
 void TMainForm::Option1Click() {
@@ -474,23 +476,23 @@ void TMainForm::FileExitItemClick() {
 void TMainForm::closeEvent(QCloseEvent* event) {
     // FormClose: every recipe window goes, least recently active first. A
     // recipe whose save failed stays open, and so does the main window.
-    if (m_documents->CloseAllRecipes())
+    if (m_documents->closeAll())
         event->accept();
     else
         event->ignore();
 }
 
 void TMainForm::WindowCascadeItemClick() {
-    cascadeRecipes(*m_recipes, *m_mdi);
+    cascadeRecipes(m_recipes->windows(), *m_mdi);
 }
 void TMainForm::WindowTileItemClick() {
-    tileRecipesHorizontally(*m_recipes, *m_mdi);
+    tileRecipesHorizontally(m_recipes->windows(), *m_mdi);
 }
 void TMainForm::WindowArrangeItemClick() {
-    arrangeRecipeIcons(*m_recipes, *m_mdi);
+    arrangeRecipeIcons(m_recipes->windows(), *m_mdi);
 }
 void TMainForm::WindowMinimizeItemClick() {
-    minimizeAllRecipes(*m_recipes);
+    minimizeAllRecipes(m_recipes->windows());
 }
 
 void TMainForm::sendEditRequest(EditRequest request) {

@@ -1,11 +1,11 @@
 #include "shell/recipewindowlist.h"
 
 #include "core/recipewindows.h"
-#include "documents/childwin.h"
+#include "documents/recipedocument.h"
+#include "documents/recipewindow.h"
 #include "platform/icons.h"
 #include "platform/messages.h"
 
-#include <QLineEdit>
 #include <QMdiArea>
 #include <algorithm>
 
@@ -14,55 +14,77 @@ namespace larnowe {
 RecipeWindowList::RecipeWindowList(QMdiArea& area, MessageBoxes& messages, QObject* parent)
     : QObject(parent), m_area(area), m_messages(messages) {
     connect(&m_area, &QMdiArea::subWindowActivated, this,
-            [this](QMdiSubWindow* w) { activated(qobject_cast<TMDIChild*>(w)); });
+            [this](QMdiSubWindow* w) { activated(qobject_cast<RecipeWindow*>(w)); });
 }
 
 RecipeWindowList::~RecipeWindowList() = default;
 
 void RecipeWindowList::detach() {
     disconnect(&m_area, nullptr, this, nullptr);
-    for (TMDIChild* child : m_recipes)
-        disconnect(child, nullptr, this, nullptr);
+    for (RecipeWindow* window : m_recipes)
+        disconnect(window, nullptr, this, nullptr);
     m_recipes.clear();
     m_creationOrder.clear();
 }
 
-TMDIChild* RecipeWindowList::at(int index) const {
+RecipeWindow* RecipeWindowList::windowAt(int index) const {
     if (index < 0 || index >= count())
         return nullptr;
     return m_recipes[std::size_t(index)];
 }
 
-TMDIChild* RecipeWindowList::active() const {
-    TMDIChild* first = at(0);
+RecipeWindow* RecipeWindowList::activeWindow() const {
+    RecipeWindow* first = windowAt(0);
     return first && !first->isClosing() ? first : nullptr;
 }
 
-bool RecipeWindowList::create(const QString& caption) {
-    if (!canCreateRecipeWindow(count())) {
-        m_messages.error(QString::fromLatin1(kTooManyWindowsMessage));
-        return false;
-    }
-    auto* child = new TMDIChild;
-    child->setWindowTitle(caption);
-    child->setWindowIcon(appIcon());
-    child->setCloseHandler([this](TMDIChild* c) { return !m_closeHandler || m_closeHandler(c); });
-    connect(child, &QObject::destroyed, this, &RecipeWindowList::destroyed);
-    connect(child, &QWidget::windowTitleChanged, this, &RecipeWindowList::changed);
-    m_recipes.insert(m_recipes.begin(), child);
-    m_creationOrder.push_back(child);
-    m_area.addSubWindow(child);
-    child->show();
-    m_area.setActiveSubWindow(child);
-    child->Edit1->setFocus();
-    activated(child);
-    emit created(child);
-    return true;
+RecipeWindow* RecipeWindowList::windowOf(const RecipeDocument* recipe) const {
+    const auto it = std::find_if(m_recipes.begin(), m_recipes.end(),
+                                 [recipe](RecipeWindow* w) { return w->document() == recipe; });
+    return it == m_recipes.end() ? nullptr : *it;
 }
 
-void RecipeWindowList::activated(TMDIChild* child) {
-    if (child) {
-        auto it = std::find(m_recipes.begin(), m_recipes.end(), child);
+RecipeDocument* RecipeWindowList::at(int index) const {
+    RecipeWindow* window = windowAt(index);
+    return window ? window->document() : nullptr;
+}
+
+RecipeDocument* RecipeWindowList::active() const {
+    RecipeWindow* window = activeWindow();
+    return window ? window->document() : nullptr;
+}
+
+RecipeDocument* RecipeWindowList::create(const QString& caption) {
+    if (!canCreateRecipeWindow(count())) {
+        m_messages.error(QString::fromLatin1(kTooManyWindowsMessage));
+        return nullptr;
+    }
+    auto* window = new RecipeWindow;
+    window->document()->setCaption(caption);
+    window->setWindowIcon(appIcon());
+    window->setCloseHandler(
+        [this](RecipeDocument* recipe) { return !m_closeHandler || m_closeHandler(recipe); });
+    connect(window, &QObject::destroyed, this, &RecipeWindowList::destroyed);
+    connect(window, &QWidget::windowTitleChanged, this, &RecipeWindowList::changed);
+    m_recipes.insert(m_recipes.begin(), window);
+    m_creationOrder.push_back(window);
+    m_area.addSubWindow(window);
+    window->show();
+    m_area.setActiveSubWindow(window);
+    window->fieldWidget(RecipeField::Date)->setFocus();
+    activated(window);
+    emit created(window->document());
+    return window->document();
+}
+
+bool RecipeWindowList::close(RecipeDocument* recipe) {
+    RecipeWindow* window = windowOf(recipe);
+    return !window || window->close();
+}
+
+void RecipeWindowList::activated(RecipeWindow* window) {
+    if (window) {
+        auto it = std::find(m_recipes.begin(), m_recipes.end(), window);
         if (it != m_recipes.end())
             std::rotate(m_recipes.begin(), it, it + 1);
     }
@@ -72,13 +94,13 @@ void RecipeWindowList::activated(TMDIChild* child) {
 void RecipeWindowList::destroyed(QObject* object) {
     // The object is already half destroyed: compare addresses as QObject*,
     // never cast it back down.
-    const auto same = [object](TMDIChild* c) { return static_cast<QObject*>(c) == object; };
+    const auto same = [object](RecipeWindow* w) { return static_cast<QObject*>(w) == object; };
     const bool wasActive = !m_recipes.empty() && same(m_recipes.front());
     std::erase_if(m_recipes, same);
     std::erase_if(m_creationOrder, same);
     if (wasActive) {
         // Hand activation to the previously active window that is still open.
-        for (TMDIChild* next : m_recipes) {
+        for (RecipeWindow* next : m_recipes) {
             if (!next->isClosing()) {
                 m_area.setActiveSubWindow(next);
                 break;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "documents/recipewindows.h"
+#include "documents/openrecipes.h"
 
 #include <QObject>
 #include <functional>
@@ -11,25 +11,33 @@ class QMdiArea;
 namespace larnowe {
 
 class MessageBoxes;
+class RecipeWindow;
 
 // The recipe windows of the main window's frame, in activation order (index 0
-// the active one) and in creation order (for the Window menu). QMdiArea drops
-// a closed window at once; here it counts until it is destroyed, and when the
-// active one is destroyed the previously active open one is activated.
-class RecipeWindowList final : public QObject, public RecipeWindows {
+// the active one) and in creation order (for the Window menu), and their
+// documents as the commands see them. QMdiArea drops a closed window at once;
+// here it counts until it is destroyed, and when the active one is destroyed
+// the previously active open one is activated.
+class RecipeWindowList final : public QObject, public OpenRecipes {
     Q_OBJECT
 public:
     RecipeWindowList(QMdiArea& area, MessageBoxes& messages, QObject* parent = nullptr);
     ~RecipeWindowList() override;
 
     int count() const override { return int(m_recipes.size()); }
-    TMDIChild* at(int index) const override;
-    TMDIChild* active() const override;
-    bool create(const QString& caption) override;
+    RecipeDocument* at(int index) const override;
+    RecipeDocument* active() const override;
+    RecipeDocument* create(const QString& caption) override;
+    bool close(RecipeDocument* recipe) override;
 
-    const std::vector<TMDIChild*>& creationOrder() const { return m_creationOrder; }
+    // The windows, active first.
+    const std::vector<RecipeWindow*>& windows() const { return m_recipes; }
+    RecipeWindow* windowAt(int index) const;
+    RecipeWindow* activeWindow() const;
+    RecipeWindow* windowOf(const RecipeDocument* recipe) const;
+    const std::vector<RecipeWindow*>& creationOrder() const { return m_creationOrder; }
     // Runs on every close of a recipe window, before it goes; false keeps it open.
-    void setCloseHandler(std::function<bool(TMDIChild*)> handler) {
+    void setCloseHandler(std::function<bool(RecipeDocument*)> handler) {
         m_closeHandler = std::move(handler);
     }
     // From here on no window reports anything.
@@ -38,18 +46,18 @@ public:
 signals:
     // A window was created, destroyed or activated, or changed its caption.
     void changed();
-    // A window was made, and is now the active one.
-    void created(TMDIChild* window);
+    // A recipe was made, and its window is now the active one.
+    void created(larnowe::RecipeDocument* recipe);
 
 private:
-    void activated(TMDIChild* child);
-    void destroyed(QObject* child);
+    void activated(RecipeWindow* window);
+    void destroyed(QObject* window);
 
     QMdiArea& m_area;
     MessageBoxes& m_messages;
-    std::function<bool(TMDIChild*)> m_closeHandler;
-    std::vector<TMDIChild*> m_recipes;
-    std::vector<TMDIChild*> m_creationOrder;
+    std::function<bool(RecipeDocument*)> m_closeHandler;
+    std::vector<RecipeWindow*> m_recipes;
+    std::vector<RecipeWindow*> m_creationOrder;
 };
 
 } // namespace larnowe

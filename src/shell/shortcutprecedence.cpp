@@ -1,6 +1,6 @@
 #include "shell/shortcutprecedence.h"
 
-#include "documents/childwin.h"
+#include "documents/recipewindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,7 +20,7 @@ bool ShortcutPrecedence::eventFilter(QObject* watched, QEvent* event) {
     auto* widget = static_cast<QWidget*>(watched);
     bool inRecipe = false;
     for (QWidget* w = widget; w && !inRecipe; w = w->parentWidget())
-        inRecipe = qobject_cast<TMDIChild*>(w) != nullptr;
+        inRecipe = qobject_cast<RecipeWindow*>(w) != nullptr;
     if (!inRecipe || widget->window() != m_main)
         return false;
     auto* key = static_cast<QKeyEvent*>(event);

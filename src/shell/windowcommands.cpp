@@ -1,8 +1,7 @@
 #include "shell/windowcommands.h"
 
 #include "core/arrange.h"
-#include "documents/childwin.h"
-#include "documents/recipewindows.h"
+#include "documents/recipewindow.h"
 
 #include <QMdiArea>
 #include <QStyle>
@@ -13,10 +12,10 @@ namespace {
 
 // Open recipe windows that are shown normally or maximized, least recently
 // active first.
-std::vector<TMDIChild*> arrangeable(const RecipeWindows& windows, bool minimized) {
-    std::vector<TMDIChild*> out;
-    for (int i = windows.count() - 1; i >= 0; --i) {
-        TMDIChild* c = windows.at(i);
+std::vector<RecipeWindow*> arrangeable(const RecipeWindowOrder& windows, bool minimized) {
+    std::vector<RecipeWindow*> out;
+    for (int i = int(windows.size()) - 1; i >= 0; --i) {
+        RecipeWindow* c = windows[std::size_t(i)];
         if (c && !c->isClosing() && c->isMinimized() == minimized)
             out.push_back(c);
     }
@@ -32,7 +31,7 @@ int titleBarHeight(const QWidget* w) {
 }
 
 // Room the icons of minimized windows take at the bottom of the client area.
-int iconStripHeight(const RecipeWindows& windows, const QMdiArea& area) {
+int iconStripHeight(const RecipeWindowOrder& windows, const QMdiArea& area) {
     const auto icons = arrangeable(windows, true);
     if (icons.empty())
         return 0;
@@ -42,19 +41,19 @@ int iconStripHeight(const RecipeWindows& windows, const QMdiArea& area) {
     return rows * std::max(icon.height(), titleBarHeight(icons.front()));
 }
 
-void restoreIfMaximized(TMDIChild* c) {
+void restoreIfMaximized(RecipeWindow* c) {
     if (c->isMaximized())
         c->showNormal();
 }
 
 } // namespace
 
-void cascadeRecipes(const RecipeWindows& recipes, QMdiArea& area) {
+void cascadeRecipes(const RecipeWindowOrder& recipes, QMdiArea& area) {
     const auto windows = arrangeable(recipes, false);
     if (windows.empty())
         return;
     std::vector<CascadeWindow> sizes;
-    for (TMDIChild* c : windows) {
+    for (RecipeWindow* c : windows) {
         restoreIfMaximized(c);
         sizes.push_back({c->width(), c->height(), false});
     }
@@ -75,7 +74,7 @@ void cascadeRecipes(const RecipeWindows& recipes, QMdiArea& area) {
     }
 }
 
-void tileRecipesHorizontally(const RecipeWindows& recipes, QMdiArea& area) {
+void tileRecipesHorizontally(const RecipeWindowOrder& recipes, QMdiArea& area) {
     const auto windows = arrangeable(recipes, false);
     if (windows.empty())
         return;
@@ -86,13 +85,13 @@ void tileRecipesHorizontally(const RecipeWindows& recipes, QMdiArea& area) {
         int(windows.size()), room.width(), room.height() - iconStripHeight(recipes, area), minRow);
     // The active window takes the top row, the least recently active the last.
     for (std::size_t i = 0; i < windows.size(); ++i) {
-        TMDIChild* c = windows[windows.size() - 1 - i];
+        RecipeWindow* c = windows[windows.size() - 1 - i];
         restoreIfMaximized(c);
         c->setGeometry(toQRect(layout[i]));
     }
 }
 
-void arrangeRecipeIcons(const RecipeWindows& recipes, QMdiArea& area) {
+void arrangeRecipeIcons(const RecipeWindowOrder& recipes, QMdiArea& area) {
     const auto icons = arrangeable(recipes, true);
     if (icons.empty())
         return;
@@ -104,13 +103,13 @@ void arrangeRecipeIcons(const RecipeWindows& recipes, QMdiArea& area) {
         icons[i]->move(layout[i].x, layout[i].y);
 }
 
-void minimizeAllRecipes(const RecipeWindows& recipes) {
+void minimizeAllRecipes(const RecipeWindowOrder& recipes) {
     // Minimizing a window activates it, which reorders the list: walk the
     // order as it was when the command started.
-    std::vector<TMDIChild*> order;
-    for (int i = recipes.count() - 1; i >= 0; --i)
-        order.push_back(recipes.at(i));
-    for (TMDIChild* child : order) {
+    std::vector<RecipeWindow*> order;
+    for (int i = int(recipes.size()) - 1; i >= 0; --i)
+        order.push_back(recipes[std::size_t(i)]);
+    for (RecipeWindow* child : order) {
         if (!child->isMinimized() && !child->isClosing())
             child->showMinimized();
     }

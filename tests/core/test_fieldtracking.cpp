@@ -3,7 +3,8 @@
 // through every kind of edit the widgets make.
 
 #include "core/textcodec.h"
-#include "documents/childwin.h"
+#include "documents/recipedocument.h"
+#include "documents/recipewindow.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -19,10 +20,10 @@ using namespace larnowe;
 
 namespace {
 
-using Field = TMDIChild::Field;
+using Field = RecipeField;
 
-bool wholeTextHolds(const TMDIChild& child, Field f) {
-    return holdsInCp1252(child.fieldText(f).toStdString());
+bool wholeTextHolds(const RecipeWindow& child, Field f) {
+    return holdsInCp1252(child.document()->fieldText(f).toStdString());
 }
 
 void type(QWidget* w, const QString& text) {
@@ -41,12 +42,12 @@ void key(QWidget* w, int k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
 
 class FieldTracking : public ::testing::Test {
 protected:
-    std::unique_ptr<TMDIChild> child = std::make_unique<TMDIChild>();
+    std::unique_ptr<RecipeWindow> child = std::make_unique<RecipeWindow>();
 
     void openCp1252(const QString& date) {
-        child->encoding = TextEncoding::Windows1252;
-        child->setFieldText(TMDIChild::Date, date);
-        child->setFieldText(TMDIChild::Ingredients, QStringLiteral("flour\nsugar"));
+        child->document()->setEncoding(TextEncoding::Windows1252);
+        child->document()->setFieldText(RecipeField::Date, date);
+        child->document()->setFieldText(RecipeField::Ingredients, QStringLiteral("flour\nsugar"));
     }
 };
 
@@ -54,10 +55,11 @@ protected:
 // redo in a memo: after each, the kept answer is the whole text's.
 TEST_F(FieldTracking, MemoAgreesWithItsWholeTextThroughEveryKindOfEdit) {
     openCp1252(QStringLiteral("1/2/97"));
-    child->setFieldText(TMDIChild::Ingredients, QStringLiteral("flour\n").repeated(20) +
-                                                    QStringLiteral("\u0142") +
-                                                    QStringLiteral("sugar\n").repeated(20));
-    QPlainTextEdit* memo = child->Memo1;
+    child->document()->setFieldText(RecipeField::Ingredients,
+                                    QStringLiteral("flour\n").repeated(20) +
+                                        QStringLiteral("\u0142") +
+                                        QStringLiteral("sugar\n").repeated(20));
+    QPlainTextEdit* memo = child->memo(RecipeField::Ingredients);
     const QString pieces[] = {QStringLiteral("a"),          QStringLiteral("\u00e9"),
                               QStringLiteral("\u0142"),     QStringLiteral("\u4e2d"),
                               QStringLiteral("\U0001F36E"), QStringLiteral("\u20ac")};
@@ -105,9 +107,10 @@ TEST_F(FieldTracking, MemoAgreesWithItsWholeTextThroughEveryKindOfEdit) {
             type(memo, pieces[pick(5)]);
             break;
         }
-        ASSERT_EQ(child->holdsInCp1252(TMDIChild::Ingredients),
-                  wholeTextHolds(*child, TMDIChild::Ingredients))
-            << "step " << step << ": " << child->fieldText(TMDIChild::Ingredients).toStdString();
+        ASSERT_EQ(child->document()->holdsInCp1252(RecipeField::Ingredients),
+                  wholeTextHolds(*child, RecipeField::Ingredients))
+            << "step " << step << ": "
+            << child->document()->fieldText(RecipeField::Ingredients).toStdString();
         if (step % 50 == 49) {
             // Take out, one by one and from the end, every character that
             // Windows-1252 cannot hold: a spot kept in the wrong place would
@@ -124,30 +127,31 @@ TEST_F(FieldTracking, MemoAgreesWithItsWholeTextThroughEveryKindOfEdit) {
                 c.setPosition(int(i + n), QTextCursor::KeepAnchor);
                 c.removeSelectedText();
             }
-            ASSERT_TRUE(wholeTextHolds(*child, TMDIChild::Ingredients));
-            ASSERT_TRUE(child->holdsInCp1252(TMDIChild::Ingredients)) << "step " << step;
+            ASSERT_TRUE(wholeTextHolds(*child, RecipeField::Ingredients));
+            ASSERT_TRUE(child->document()->holdsInCp1252(RecipeField::Ingredients))
+                << "step " << step;
         }
     }
 }
 
 TEST_F(FieldTracking, SettingTextAndLineEditsAreLookedAtWhole) {
     openCp1252(QString());
-    child->setFieldText(TMDIChild::Directions, QStringLiteral("Stir \u4e2d"));
-    EXPECT_FALSE(child->holdsInCp1252(TMDIChild::Directions));
-    child->setFieldText(TMDIChild::Directions, QStringLiteral("Stir"));
-    EXPECT_TRUE(child->holdsInCp1252(TMDIChild::Directions));
-    child->setFieldText(TMDIChild::Ingredients, QString());
-    EXPECT_TRUE(child->holdsInCp1252(TMDIChild::Ingredients));
+    child->document()->setFieldText(RecipeField::Directions, QStringLiteral("Stir \u4e2d"));
+    EXPECT_FALSE(child->document()->holdsInCp1252(RecipeField::Directions));
+    child->document()->setFieldText(RecipeField::Directions, QStringLiteral("Stir"));
+    EXPECT_TRUE(child->document()->holdsInCp1252(RecipeField::Directions));
+    child->document()->setFieldText(RecipeField::Ingredients, QString());
+    EXPECT_TRUE(child->document()->holdsInCp1252(RecipeField::Ingredients));
     // An emptied memo is tracked from its first keystroke on.
-    type(child->Memo1, QStringLiteral("\u4e2d"));
-    EXPECT_FALSE(child->holdsInCp1252(TMDIChild::Ingredients));
+    type(child->memo(RecipeField::Ingredients), QStringLiteral("\u4e2d"));
+    EXPECT_FALSE(child->document()->holdsInCp1252(RecipeField::Ingredients));
 
-    type(child->Edit3, QStringLiteral("Gran \u0142"));
-    EXPECT_FALSE(child->holdsInCp1252(TMDIChild::RecipeFrom));
-    key(child->Edit3, Qt::Key_Backspace);
-    EXPECT_TRUE(child->holdsInCp1252(TMDIChild::RecipeFrom));
-    child->Edit3->undo();
-    EXPECT_FALSE(child->holdsInCp1252(TMDIChild::RecipeFrom));
+    type(child->lineEdit(RecipeField::RecipeFrom), QStringLiteral("Gran \u0142"));
+    EXPECT_FALSE(child->document()->holdsInCp1252(RecipeField::RecipeFrom));
+    key(child->lineEdit(RecipeField::RecipeFrom), Qt::Key_Backspace);
+    EXPECT_TRUE(child->document()->holdsInCp1252(RecipeField::RecipeFrom));
+    child->lineEdit(RecipeField::RecipeFrom)->undo();
+    EXPECT_FALSE(child->document()->holdsInCp1252(RecipeField::RecipeFrom));
 }
 
 // A Date of 24 é takes 24 bytes in Windows-1252 and 48 in UTF-8: while the
@@ -156,33 +160,35 @@ TEST_F(FieldTracking, SettingTextAndLineEditsAreLookedAtWhole) {
 TEST_F(FieldTracking, DateIsMeasuredInTheEncodingTheOtherFieldsNeed) {
     const QString date = QStringLiteral("\u00e9").repeated(24);
     openCp1252(date);
-    child->Memo1->moveCursor(QTextCursor::End);
-    type(child->Memo1, QStringLiteral("\u4e2d"));
-    ASSERT_EQ(child->fieldText(TMDIChild::Ingredients), QStringLiteral("flour\nsugar\u4e2d"));
-    EXPECT_EQ(child->writeEncoding(TMDIChild::Date), TextEncoding::Utf8);
+    child->memo(RecipeField::Ingredients)->moveCursor(QTextCursor::End);
+    type(child->memo(RecipeField::Ingredients), QStringLiteral("\u4e2d"));
+    ASSERT_EQ(child->document()->fieldText(RecipeField::Ingredients),
+              QStringLiteral("flour\nsugar\u4e2d"));
+    EXPECT_EQ(child->document()->writeEncoding(RecipeField::Date), TextEncoding::Utf8);
 
-    child->Edit1->end(false);
-    type(child->Edit1, QStringLiteral("\u00e9"));
-    EXPECT_EQ(child->Edit1->text(), date);
+    child->lineEdit(RecipeField::Date)->end(false);
+    type(child->lineEdit(RecipeField::Date), QStringLiteral("\u00e9"));
+    EXPECT_EQ(child->lineEdit(RecipeField::Date)->text(), date);
 
-    child->Memo1->undo();
-    ASSERT_EQ(child->fieldText(TMDIChild::Ingredients), QStringLiteral("flour\nsugar"));
-    EXPECT_EQ(child->writeEncoding(TMDIChild::Date), TextEncoding::Windows1252);
-    type(child->Edit1, QStringLiteral("\u00e9"));
-    EXPECT_EQ(child->Edit1->text(), date + QStringLiteral("\u00e9"));
+    child->memo(RecipeField::Ingredients)->undo();
+    ASSERT_EQ(child->document()->fieldText(RecipeField::Ingredients),
+              QStringLiteral("flour\nsugar"));
+    EXPECT_EQ(child->document()->writeEncoding(RecipeField::Date), TextEncoding::Windows1252);
+    type(child->lineEdit(RecipeField::Date), QStringLiteral("\u00e9"));
+    EXPECT_EQ(child->lineEdit(RecipeField::Date)->text(), date + QStringLiteral("\u00e9"));
 }
 
 // A paste into a line is cut to what fits, at whole characters, with the
 // cursor after what was kept.
 TEST_F(FieldTracking, PasteIntoALineIsCutToFit) {
-    child->setFieldText(TMDIChild::Date, QStringLiteral("1/97"));
-    child->Edit1->setCursorPosition(2);
+    child->document()->setFieldText(RecipeField::Date, QStringLiteral("1/97"));
+    child->lineEdit(RecipeField::Date)->setCursorPosition(2);
     QApplication::clipboard()->setText(QStringLiteral("\U0001F36E").repeated(20));
-    child->Edit1->paste();
+    child->lineEdit(RecipeField::Date)->paste();
     const QString kept =
         QStringLiteral("1/") + QStringLiteral("\U0001F36E").repeated(11) + QStringLiteral("97");
-    EXPECT_EQ(child->Edit1->text(), kept); // 48 bytes in UTF-8
-    EXPECT_EQ(child->Edit1->cursorPosition(), 2 + 22);
+    EXPECT_EQ(child->lineEdit(RecipeField::Date)->text(), kept); // 48 bytes in UTF-8
+    EXPECT_EQ(child->lineEdit(RecipeField::Date)->cursorPosition(), 2 + 22);
 }
 
 } // namespace

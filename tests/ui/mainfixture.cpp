@@ -38,15 +38,15 @@ MainFixture::~MainFixture() {
     QDir::setCurrent(previousDir);
 }
 
-TMDIChild* MainFixture::newWindow() {
+RecipeWindow* MainFixture::newWindow() {
     main->FileNewItemClick();
-    return main->recipes().active();
+    return main->recipes().activeWindow();
 }
 
-TMDIChild* MainFixture::open(const QString& path) {
+RecipeWindow* MainFixture::open(const QString& path) {
     fakes.fileDialogs.openAnswers << path;
     main->FileOpenItemClick();
-    return main->recipes().active();
+    return main->recipes().activeWindow();
 }
 
 int MainFixture::windowsAfterSettle() {

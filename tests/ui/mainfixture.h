@@ -5,7 +5,8 @@
 // beyond that is asked for in its MainSetup.
 
 #include "about/aboutbox.h"
-#include "documents/childwin.h"
+#include "documents/recipedocument.h"
+#include "documents/recipewindow.h"
 #include "fakes.h"
 #include "platform/apptitle.h"
 #include "platform/tooltips.h"
@@ -53,9 +54,9 @@ struct MainFixture {
     MainFixture& operator=(const MainFixture&) = delete;
 
     // File > New; the window it made.
-    TMDIChild* newWindow();
+    RecipeWindow* newWindow();
     // File > Open with `path` chosen in the dialog; the active window after it.
-    TMDIChild* open(const QString& path);
+    RecipeWindow* open(const QString& path);
     // The recipe windows left once the closed ones are destroyed.
     int windowsAfterSettle();
 

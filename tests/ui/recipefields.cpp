@@ -2,8 +2,6 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 
 namespace larnowe::test {
 
@@ -14,30 +12,24 @@ QByteArray record(const QList<QByteArray>& five) {
     return out;
 }
 
-Fields fieldsOf(const TMDIChild* c) {
+Fields fieldsOf(const RecipeWindow* c) {
     Fields out;
-    for (int i = 0; i < TMDIChild::FieldCount; ++i)
-        out << c->fieldText(Field(i));
+    for (const RecipeField f : kRecipeFieldOrder)
+        out << c->document()->fieldText(f);
     return out;
 }
 
-bool anyModified(const TMDIChild* c) {
-    for (int i = 0; i < TMDIChild::FieldCount; ++i)
-        if (c->isFieldModified(Field(i)))
-            return true;
-    return false;
+bool anyModified(const RecipeWindow* c) {
+    return c->document()->isModified();
 }
 
-void edit(TMDIChild* c, Field f, const QString& text) {
-    c->setFieldText(f, text);
-    if (auto* e = qobject_cast<QLineEdit*>(c->fieldWidget(f)))
-        e->setModified(true);
-    else
-        qobject_cast<QPlainTextEdit*>(c->fieldWidget(f))->document()->setModified(true);
+void edit(RecipeWindow* c, Field f, const QString& text) {
+    c->document()->setFieldText(f, text);
+    c->document()->markModified(f);
 }
 
-void fill(TMDIChild* c, const Fields& five) {
-    for (int i = 0; i < TMDIChild::FieldCount; ++i)
+void fill(RecipeWindow* c, const Fields& five) {
+    for (int i = 0; i < kRecipeFieldCount; ++i)
         edit(c, Field(i), five[i]);
 }
 

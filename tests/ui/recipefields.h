@@ -3,29 +3,30 @@
 // Recipes as the UI tests handle them: the bytes of a file, the five texts of
 // a window, and edits and typing as a user makes them.
 
-#include "documents/childwin.h"
+#include "documents/recipedocument.h"
+#include "documents/recipewindow.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QMetaType>
 #include <QStringList>
 
-Q_DECLARE_METATYPE(larnowe::TMDIChild::Field)
+Q_DECLARE_METATYPE(larnowe::RecipeField)
 
 namespace larnowe::test {
 
-using Field = TMDIChild::Field;
+using Field = RecipeField;
 using Fields = QStringList; // the five texts in file order
 
 // A recipe file: each of the five fields followed by two NULs.
 QByteArray record(const QList<QByteArray>& five);
 
-Fields fieldsOf(const TMDIChild* c);
-bool anyModified(const TMDIChild* c);
+Fields fieldsOf(const RecipeWindow* c);
+bool anyModified(const RecipeWindow* c);
 
 // An edit as the user would leave it: new text, modified mark set.
-void edit(TMDIChild* c, Field f, const QString& text);
-void fill(TMDIChild* c, const Fields& five);
+void edit(RecipeWindow* c, Field f, const QString& text);
+void fill(RecipeWindow* c, const Fields& five);
 
 // Types text as key presses, one character (code point) at a time; unlike
 // QTest::keyClicks it takes any character.

@@ -36,7 +36,7 @@ void TestCommandState::followsCreationAndDestruction() {
     // A window created and closed again (as a rejected file does) leaves the
     // state as it was once it is gone; until then it still counts.
     f.main->FileNewItemClick();
-    f.main->recipes().active()->close();
+    f.main->recipes().activeWindow()->close();
     verifyCommandState(*f.main, true);
     MainFixture::settle();
     QCOMPARE(f.main->recipes().count(), 1);
@@ -67,7 +67,7 @@ void TestCommandState::minimizedWindowsStillCount() {
     f.main->FileNewItemClick();
     f.main->WindowMinimizeItemClick();
     for (int i = 0; i < 2; ++i)
-        QVERIFY(f.main->recipes().at(i)->isMinimized());
+        QVERIFY(f.main->recipes().windowAt(i)->isMinimized());
     f.main->UpdateMenuItems();
     verifyCommandState(*f.main, true);
 }
@@ -87,27 +87,27 @@ void TestCommandState::editCommandsReachTheFocusedField() {
     // With no recipe window nothing holds a field: the commands do nothing.
     f.main->Paste1Click();
     f.main->FileNewItemClick();
-    TMDIChild* c = f.main->recipes().active();
+    RecipeWindow* c = f.main->recipes().activeWindow();
     QGuiApplication::clipboard()->setText("flour");
-    c->Memo1->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), c->Memo1);
-    QVERIFY(!c->isFieldModified(TMDIChild::Ingredients));
+    c->memo(RecipeField::Ingredients)->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), c->memo(RecipeField::Ingredients));
+    QVERIFY(!c->document()->isFieldModified(RecipeField::Ingredients));
     f.main->button("SpeedButton8")->click();
-    QCOMPARE(c->Memo1->toPlainText(), QString("flour"));
-    QVERIFY(c->isFieldModified(TMDIChild::Ingredients));
-    c->Memo1->selectAll();
+    QCOMPARE(c->memo(RecipeField::Ingredients)->toPlainText(), QString("flour"));
+    QVERIFY(c->document()->isFieldModified(RecipeField::Ingredients));
+    c->memo(RecipeField::Ingredients)->selectAll();
     f.main->action("Cut2")->trigger();
-    QCOMPARE(c->Memo1->toPlainText(), QString());
+    QCOMPARE(c->memo(RecipeField::Ingredients)->toPlainText(), QString());
     f.main->Undo1Click();
-    QCOMPARE(c->Memo1->toPlainText(), QString("flour"));
+    QCOMPARE(c->memo(RecipeField::Ingredients)->toPlainText(), QString("flour"));
     // Undoing back to the text as it was still leaves the field changed.
-    c->Edit2->setFocus();
-    QTest::keyClicks(c->Edit2, "x");
+    c->lineEdit(RecipeField::RecipeName)->setFocus();
+    QTest::keyClicks(c->lineEdit(RecipeField::RecipeName), "x");
     f.main->Undo1Click();
-    QCOMPARE(c->Edit2->text(), QString());
-    QVERIFY(c->isFieldModified(TMDIChild::RecipeName));
-    c->Memo1->setFocus();
-    c->Memo1->selectAll();
+    QCOMPARE(c->lineEdit(RecipeField::RecipeName)->text(), QString());
+    QVERIFY(c->document()->isFieldModified(RecipeField::RecipeName));
+    c->memo(RecipeField::Ingredients)->setFocus();
+    c->memo(RecipeField::Ingredients)->selectAll();
     f.main->Copy1Click();
     QGuiApplication::clipboard()->clear();
     f.main->Copy1Click();
@@ -117,25 +117,25 @@ void TestCommandState::editCommandsReachTheFocusedField() {
 void TestCommandState::menuShortcutsWinInFields() {
     MainFixture f({.window = MainSetup::Active});
     f.main->FileNewItemClick();
-    TMDIChild* c = f.main->recipes().active();
-    QTRY_COMPARE(QApplication::focusWidget(), c->Edit1);
+    RecipeWindow* c = f.main->recipes().activeWindow();
+    QTRY_COMPARE(QApplication::focusWidget(), c->lineEdit(RecipeField::Date));
     QSignalSpy saveAs(f.main->action("FileSaveAsItem"), &QAction::triggered);
-    c->Edit1->setText("1/2/97");
-    QTest::keyClick(c->Edit1, Qt::Key_A, Qt::ControlModifier);
+    c->lineEdit(RecipeField::Date)->setText("1/2/97");
+    QTest::keyClick(c->lineEdit(RecipeField::Date), Qt::Key_A, Qt::ControlModifier);
     QCOMPARE(saveAs.count(), 1);
-    QVERIFY(!c->Edit1->hasSelectedText());
+    QVERIFY(!c->lineEdit(RecipeField::Date)->hasSelectedText());
 
     // Ctrl+Z undoes exactly one step.
-    c->Edit2->setFocus();
-    c->Edit2->insert("one");
-    c->Edit2->setCursorPosition(0); // a cursor move ends an undo step
-    c->Edit2->insert("two");
-    QTest::keyClick(c->Edit2, Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(c->Edit2->text(), QString("one"));
+    c->lineEdit(RecipeField::RecipeName)->setFocus();
+    c->lineEdit(RecipeField::RecipeName)->insert("one");
+    c->lineEdit(RecipeField::RecipeName)->setCursorPosition(0); // a cursor move ends an undo step
+    c->lineEdit(RecipeField::RecipeName)->insert("two");
+    QTest::keyClick(c->lineEdit(RecipeField::RecipeName), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(c->lineEdit(RecipeField::RecipeName)->text(), QString("one"));
     QGuiApplication::clipboard()->setText("X");
-    c->Edit2->end(false);
-    QTest::keyClick(c->Edit2, Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(c->Edit2->text(), QString("oneX"));
+    c->lineEdit(RecipeField::RecipeName)->end(false);
+    QTest::keyClick(c->lineEdit(RecipeField::RecipeName), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(c->lineEdit(RecipeField::RecipeName)->text(), QString("oneX"));
 }
 
 void TestCommandState::disabledShortcutsDoNothing() {

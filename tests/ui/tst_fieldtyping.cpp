@@ -46,27 +46,30 @@ private slots:
 // From has none.
 void TestFieldTyping::typingLimitsAndLoadedText() {
     MainFixture f({.window = MainSetup::Shown});
-    TMDIChild* c = f.newWindow();
+    RecipeWindow* c = f.newWindow();
     struct Case {
         QLineEdit* edit;
         int limit;
     };
-    for (const Case& k : {Case{c->Edit1, 25}, Case{c->Edit2, 250}, Case{c->Edit3, 400}}) {
+    for (const Case& k :
+         {Case{c->lineEdit(RecipeField::Date), 25}, Case{c->lineEdit(RecipeField::RecipeName), 250},
+          Case{c->lineEdit(RecipeField::RecipeFrom), 400}}) {
         k.edit->setFocus();
         QTest::keyClicks(k.edit, QString(k.limit + 5, u'x'));
-        QCOMPARE(k.edit->text().size(), k.edit == c->Edit3 ? k.limit + 5 : k.limit);
+        QCOMPARE(k.edit->text().size(),
+                 k.edit == c->lineEdit(RecipeField::RecipeFrom) ? k.limit + 5 : k.limit);
         QVERIFY(k.edit->isModified());
     }
     // Loaded text is not cut to the limit, and can still be shortened.
-    c->setFieldText(TMDIChild::Date, QString(40, u'd'));
-    QCOMPARE(c->Edit1->text().size(), 40);
-    QVERIFY(!c->isFieldModified(TMDIChild::Date));
-    c->Edit1->setFocus();
-    c->Edit1->end(false);
-    QTest::keyClick(c->Edit1, Qt::Key_A);
-    QCOMPARE(c->Edit1->text().size(), 40);
-    QTest::keyClick(c->Edit1, Qt::Key_Backspace);
-    QCOMPARE(c->Edit1->text().size(), 39);
+    c->document()->setFieldText(RecipeField::Date, QString(40, u'd'));
+    QCOMPARE(c->lineEdit(RecipeField::Date)->text().size(), 40);
+    QVERIFY(!c->document()->isFieldModified(RecipeField::Date));
+    c->lineEdit(RecipeField::Date)->setFocus();
+    c->lineEdit(RecipeField::Date)->end(false);
+    QTest::keyClick(c->lineEdit(RecipeField::Date), Qt::Key_A);
+    QCOMPARE(c->lineEdit(RecipeField::Date)->text().size(), 40);
+    QTest::keyClick(c->lineEdit(RecipeField::Date), Qt::Key_Backspace);
+    QCOMPARE(c->lineEdit(RecipeField::Date)->text().size(), 39);
 }
 
 void TestFieldTyping::unchangedRecipeComesBackByteForByte_data() {
@@ -109,17 +112,17 @@ void TestFieldTyping::editsKeepTheRecipesEncoding_data() {
     QTest::addColumn<QByteArray>("expected");
     const QByteArray cp1252 = record({"\xe9t\xe9", "Cr\xe8me", "a\rb", "", ""});
     QTest::addRow("Windows-1252 stays Windows-1252")
-        << cp1252 << TMDIChild::RecipeFrom << "Café"
+        << cp1252 << RecipeField::RecipeFrom << "Café"
         << record({"\xe9t\xe9", "Cr\xe8me", "a\rb", "", "Caf\xe9"});
     // The untouched fields are transcoded from their bytes: the lone CR stays.
     QTest::addRow("text beyond Windows-1252 makes it all UTF-8")
-        << cp1252 << TMDIChild::Directions << "中"
+        << cp1252 << RecipeField::Directions << "中"
         << record({"\xc3\xa9t\xc3\xa9", "Cr\xc3\xa8me", "a\rb", "\xe4\xb8\xad", ""});
     QTest::addRow("an edited memo gets CR LF")
-        << record({"", "", "x", "", ""}) << TMDIChild::Ingredients << "one\ntwo\n"
+        << record({"", "", "x", "", ""}) << RecipeField::Ingredients << "one\ntwo\n"
         << record({"", "", "one\r\ntwo\r\n", "", ""});
     QTest::addRow("UTF-8 stays UTF-8")
-        << record({"", "Crème", "", "", ""}) << TMDIChild::Date << "été"
+        << record({"", "Crème", "", "", ""}) << RecipeField::Date << "été"
         << record({"\xc3\xa9t\xc3\xa9", "Crème", "", "", ""});
 }
 
@@ -130,7 +133,7 @@ void TestFieldTyping::editsKeepTheRecipesEncoding() {
     QFETCH(QByteArray, expected);
     MainFixture f({.window = MainSetup::Shown});
     writeBytes("r.txt", bytes);
-    TMDIChild* c = f.open("r.txt");
+    RecipeWindow* c = f.open("r.txt");
     edit(c, field, text);
     f.main->FileSaveItemClick();
     QVERIFY(f.fakes.messages.calls.isEmpty());
@@ -146,7 +149,7 @@ void TestFieldTyping::editsKeepTheRecipesEncoding() {
 void TestFieldTyping::undoneEditComesBackByteForByte_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<Field>("field");
-    const auto memo = TMDIChild::Ingredients;
+    const auto memo = RecipeField::Ingredients;
     QTest::addRow("lone CR and LF") << record({"d", "n", "a\rb\nc\r\nz", "", ""}) << memo;
     QTest::addRow("CR before CR LF") << record({"d", "n", "\r\r\n\nz", "", ""}) << memo;
     QTest::addRow("ends in CR LF") << record({"d", "n", "a\r\n", "", ""}) << memo;
@@ -164,10 +167,10 @@ void TestFieldTyping::undoneEditComesBackByteForByte_data() {
                                                             "", ""})
                                                  << memo;
     QTest::addRow("byte order mark")
-        << record({"", "\xef\xbb\xbfName", "", "", ""}) << TMDIChild::RecipeName;
+        << record({"", "\xef\xbb\xbfName", "", "", ""}) << RecipeField::RecipeName;
     // A line edit shows at most 32767 characters of a longer text.
     QTest::addRow("longer than a line edit shows")
-        << record({"", "", "", "", QByteArray(40000, 'f')}) << TMDIChild::RecipeFrom;
+        << record({"", "", "", "", QByteArray(40000, 'f')}) << RecipeField::RecipeFrom;
 }
 
 void TestFieldTyping::undoneEditComesBackByteForByte() {
@@ -175,24 +178,24 @@ void TestFieldTyping::undoneEditComesBackByteForByte() {
     QFETCH(Field, field);
     MainFixture f({.window = MainSetup::Shown});
     writeBytes("r.txt", bytes);
-    TMDIChild* c = f.open("r.txt");
-    const QString loaded = c->fieldText(field);
+    RecipeWindow* c = f.open("r.txt");
+    const QString loaded = c->document()->fieldText(field);
     QWidget* w = c->fieldWidget(field);
     w->setFocus();
     if (auto* line = qobject_cast<QLineEdit*>(w)) {
         line->end(false);
         QTest::keyClick(line, Qt::Key_Backspace);
-        QVERIFY(c->fieldText(field) != loaded);
+        QVERIFY(c->document()->fieldText(field) != loaded);
         line->undo();
     } else {
         auto* m = qobject_cast<QPlainTextEdit*>(w);
         m->moveCursor(QTextCursor::End);
         QTest::keyClick(m, Qt::Key_Backspace);
-        QVERIFY(c->fieldText(field) != loaded);
+        QVERIFY(c->document()->fieldText(field) != loaded);
         m->undo();
     }
-    QCOMPARE(c->fieldText(field), loaded);
-    QVERIFY(c->isFieldModified(field));
+    QCOMPARE(c->document()->fieldText(field), loaded);
+    QVERIFY(c->document()->isFieldModified(field));
     f.main->FileSaveItemClick();
     QVERIFY(f.fakes.messages.calls.isEmpty());
     QCOMPARE(readBytes("r.txt").toHex(' '), bytes.toHex(' '));
@@ -206,14 +209,14 @@ void TestFieldTyping::sameLengthEditsAreWritten_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("expected");
     const QByteArray soup = record({"1/2/97", "Soup", "ab\rcd", "Boil.", "Me"});
-    QTest::addRow("typed into a memo") << soup << TMDIChild::Directions << true << "Boil!"
+    QTest::addRow("typed into a memo") << soup << RecipeField::Directions << true << "Boil!"
                                        << record({"1/2/97", "Soup", "ab\rcd", "Boil!", "Me"});
-    QTest::addRow("typed into a line") << soup << TMDIChild::Date << true << "1/2/98"
+    QTest::addRow("typed into a line") << soup << RecipeField::Date << true << "1/2/98"
                                        << record({"1/2/98", "Soup", "ab\rcd", "Boil.", "Me"});
     QTest::addRow("memo's lone CR made a blank")
-        << soup << TMDIChild::Ingredients << false << "ab cd"
+        << soup << RecipeField::Ingredients << false << "ab cd"
         << record({"1/2/97", "Soup", "ab cd", "Boil.", "Me"});
-    QTest::addRow("set by the program") << soup << TMDIChild::RecipeFrom << false << "Us"
+    QTest::addRow("set by the program") << soup << RecipeField::RecipeFrom << false << "Us"
                                         << record({"1/2/97", "Soup", "ab\rcd", "Boil.", "Us"});
 }
 
@@ -225,8 +228,8 @@ void TestFieldTyping::sameLengthEditsAreWritten() {
     QFETCH(QByteArray, expected);
     MainFixture f({.window = MainSetup::Shown});
     writeBytes("r.txt", bytes);
-    TMDIChild* c = f.open("r.txt");
-    QCOMPARE(c->fieldText(field).size(), text.size());
+    RecipeWindow* c = f.open("r.txt");
+    QCOMPARE(c->document()->fieldText(field).size(), text.size());
     if (typed) {
         QWidget* w = c->fieldWidget(field);
         w->setFocus();
@@ -239,7 +242,7 @@ void TestFieldTyping::sameLengthEditsAreWritten() {
     } else {
         edit(c, field, text);
     }
-    QCOMPARE(c->fieldText(field), text);
+    QCOMPARE(c->document()->fieldText(field), text);
     f.main->FileSaveItemClick();
     QVERIFY(f.fakes.messages.calls.isEmpty());
     QCOMPARE(readBytes("r.txt").toHex(' '), expected.toHex(' '));
@@ -250,19 +253,22 @@ void TestFieldTyping::sameLengthEditsAreWritten() {
 void TestFieldTyping::unchangedFieldsShareTheirBytes() {
     MainFixture f({.window = MainSetup::Shown});
     writeBytes("r.txt", record({"1/2/97", "Soup", "ab\rcd", "Boil.", "Me"}));
-    TMDIChild* c = f.open("r.txt");
-    edit(c, TMDIChild::Date, "3/4/98");
-    const TMDIChild::FieldBytes directions = c->unchangedBytes(TMDIChild::Directions);
+    RecipeWindow* c = f.open("r.txt");
+    edit(c, RecipeField::Date, "3/4/98");
+    const RecipeDocument::FieldBytes directions =
+        c->document()->fieldContent(RecipeField::Directions).unchanged;
     QVERIFY(directions);
-    const RecipeSnapshot snapshot = snapshotRecipe(*c);
-    QCOMPARE(snapshot.fields[TMDIChild::Directions].unchanged.get(), directions.get());
-    QVERIFY(snapshot.fields[TMDIChild::Directions].text.isNull());
-    QVERIFY(!snapshot.fields[TMDIChild::Date].unchanged);
-    QCOMPARE(snapshot.fields[TMDIChild::Date].text, QString("3/4/98"));
+    const RecipeSnapshot snapshot = snapshotRecipe(*c->document());
+    QCOMPARE(snapshot.fields[std::size_t(RecipeField::Directions)].unchanged.get(),
+             directions.get());
+    QVERIFY(snapshot.fields[std::size_t(RecipeField::Directions)].text.isNull());
+    QVERIFY(!snapshot.fields[std::size_t(RecipeField::Date)].unchanged);
+    QCOMPARE(snapshot.fields[std::size_t(RecipeField::Date)].text, QString("3/4/98"));
 
     f.main->FileSaveItemClick();
-    QCOMPARE(c->unchangedBytes(TMDIChild::Directions).get(), directions.get());
-    QCOMPARE(*c->unchangedBytes(TMDIChild::Date), std::string("3/4/98"));
+    QCOMPARE(c->document()->fieldContent(RecipeField::Directions).unchanged.get(),
+             directions.get());
+    QCOMPARE(*c->document()->fieldContent(RecipeField::Date).unchanged, std::string("3/4/98"));
 }
 
 // The window tells whether Windows-1252 holds the changed fields; should a
@@ -295,8 +301,8 @@ void TestFieldTyping::fieldLimits_data() {
     QTest::addColumn<QString>("after");
     const QString e = "é";
     const QString pudding = "🍮";
-    const auto d = TMDIChild::Date;
-    const auto n = TMDIChild::RecipeName;
+    const auto d = RecipeField::Date;
+    const auto n = RecipeField::RecipeName;
     const QByteArray cp1252 = record({"\xe9", "", "", "", ""});
     QTest::addRow("Date typing stops at 25")
         << QByteArray() << d << "" << false << QString(30, 'x') << QString(25, 'x');
@@ -314,8 +320,8 @@ void TestFieldTyping::fieldLimits_data() {
         << QByteArray() << n << QString(248, 'n') << false << "abcd" << QString(248, 'n') + "ab";
     QTest::addRow("Recipe Name paste is cut to fit")
         << QByteArray() << n << "" << true << QString(300, 'p') << QString(250, 'p');
-    QTest::addRow("Recipe From has no limit") << QByteArray() << TMDIChild::RecipeFrom << "" << true
-                                              << QString(1000, 'f') << QString(1000, 'f');
+    QTest::addRow("Recipe From has no limit") << QByteArray() << RecipeField::RecipeFrom << ""
+                                              << true << QString(1000, 'f') << QString(1000, 'f');
 }
 
 void TestFieldTyping::fieldLimits() {
@@ -326,7 +332,7 @@ void TestFieldTyping::fieldLimits() {
     QFETCH(QString, input);
     QFETCH(QString, after);
     MainFixture f({.window = MainSetup::Shown});
-    TMDIChild* c = nullptr;
+    RecipeWindow* c = nullptr;
     if (file.isEmpty()) {
         c = f.newWindow();
     } else {
@@ -357,19 +363,19 @@ void TestFieldTyping::longestNonAsciiDateLoadsBack() {
     QFETCH(QString, typed);
     QFETCH(QString, kept);
     MainFixture f({.window = MainSetup::Shown});
-    TMDIChild* c = f.newWindow();
-    type(c->Edit1, typed);
-    QCOMPARE(c->Edit1->text(), kept);
-    type(c->Edit1, "1"); // not even one byte more
-    QCOMPARE(c->Edit1->text(), kept);
-    edit(c, TMDIChild::RecipeName, "Cake");
+    RecipeWindow* c = f.newWindow();
+    type(c->lineEdit(RecipeField::Date), typed);
+    QCOMPARE(c->lineEdit(RecipeField::Date)->text(), kept);
+    type(c->lineEdit(RecipeField::Date), "1"); // not even one byte more
+    QCOMPARE(c->lineEdit(RecipeField::Date)->text(), kept);
+    edit(c, RecipeField::RecipeName, "Cake");
     f.fakes.fileDialogs.saveAnswers << "cake.txt";
     f.main->FileSaveItemClick();
     QCOMPARE(readBytes("cake.txt").indexOf('\0'), 48);
     f.main->FileCloseItemClick();
-    TMDIChild* back = f.open("cake.txt");
+    RecipeWindow* back = f.open("cake.txt");
     QVERIFY(f.fakes.messages.calls.isEmpty());
-    QCOMPARE(back->fieldText(TMDIChild::Date), kept);
+    QCOMPARE(back->document()->fieldText(RecipeField::Date), kept);
 }
 
 // A Windows-1252 recipe whose Date of 25 é takes 25 bytes would need 50 in
@@ -378,36 +384,36 @@ void TestFieldTyping::noSwitchToUtf8ThatWouldOutgrowTheDate() {
     MainFixture f({.window = MainSetup::Shown});
     const QByteArray file = record({QByteArray(25, '\xe9'), "n", "", "", ""});
     writeBytes("r.txt", file);
-    TMDIChild* c = f.open("r.txt");
-    type(c->Memo1, "a中");
+    RecipeWindow* c = f.open("r.txt");
+    type(c->memo(RecipeField::Ingredients), "a中");
     QApplication::clipboard()->setText("b中");
-    c->Memo1->paste();
-    type(c->Edit3, "c中");
-    QCOMPARE(c->fieldText(TMDIChild::Ingredients), QString("a"));
-    QCOMPARE(c->fieldText(TMDIChild::RecipeFrom), QString("c"));
+    c->memo(RecipeField::Ingredients)->paste();
+    type(c->lineEdit(RecipeField::RecipeFrom), "c中");
+    QCOMPARE(c->document()->fieldText(RecipeField::Ingredients), QString("a"));
+    QCOMPARE(c->document()->fieldText(RecipeField::RecipeFrom), QString("c"));
 
     // Should an undo bring such text back, the save refuses rather than
     // write a file that cannot be opened.
-    edit(c, TMDIChild::Directions, "中");
+    edit(c, RecipeField::Directions, "中");
     f.main->FileSaveItemClick();
     QCOMPARE(f.fakes.messages.texts(), QStringList{kSaveFailed});
     QCOMPARE(readBytes("r.txt"), file);
-    edit(c, TMDIChild::Directions, "");
+    edit(c, RecipeField::Directions, "");
 
     // One é less and UTF-8 fits: the edit goes through and the file loads.
-    c->Edit1->setFocus();
-    c->Edit1->end(false);
-    QTest::keyClick(c->Edit1, Qt::Key_Backspace);
-    type(c->Memo1, "中");
-    QCOMPARE(c->fieldText(TMDIChild::Ingredients), QString("a中"));
+    c->lineEdit(RecipeField::Date)->setFocus();
+    c->lineEdit(RecipeField::Date)->end(false);
+    QTest::keyClick(c->lineEdit(RecipeField::Date), Qt::Key_Backspace);
+    type(c->memo(RecipeField::Ingredients), "中");
+    QCOMPARE(c->document()->fieldText(RecipeField::Ingredients), QString("a中"));
     f.main->FileSaveItemClick();
-    QCOMPARE(c->encoding, TextEncoding::Utf8);
+    QCOMPARE(c->document()->encoding(), TextEncoding::Utf8);
     f.main->FileCloseItemClick();
     f.fakes.messages.clear();
-    TMDIChild* back = f.open("r.txt");
+    RecipeWindow* back = f.open("r.txt");
     QVERIFY(f.fakes.messages.calls.isEmpty());
-    QCOMPARE(back->fieldText(TMDIChild::Date), QString("é").repeated(24));
-    QCOMPARE(back->fieldText(TMDIChild::Ingredients), QString("a中"));
+    QCOMPARE(back->document()->fieldText(RecipeField::Date), QString("é").repeated(24));
+    QCOMPARE(back->document()->fieldText(RecipeField::Ingredients), QString("a中"));
 }
 
 QTEST_MAIN(TestFieldTyping)

@@ -64,7 +64,7 @@ private slots:
 void TestFileCommands::saveAsWritesTheRecordAndAdoptsTheName() {
     MainFixture f({.window = MainSetup::Shown});
     const QString folder = QDir::currentPath();
-    TMDIChild* c = f.newWindow();
+    RecipeWindow* c = f.newWindow();
     fill(c, kSoupFields);
     f.fakes.fileDialogs.saveAnswers << QDir(folder).filePath("Soup.txt");
     f.main->FileSaveItemClick(); // no file yet: Save runs Save As
@@ -79,7 +79,7 @@ void TestFileCommands::saveAsWritesTheRecordAndAdoptsTheName() {
     QVERIFY(r.confirmOverwrite);
     QCOMPARE(readBytes("Soup.txt"), kSoup);
     QCOMPARE(c->windowTitle(), QString("Soup"));
-    QCOMPARE(c->HasFile, 1);
+    QVERIFY(c->document()->hasFile());
     QVERIFY(!anyModified(c));
 
     f.main->FileCloseItemClick();
@@ -94,18 +94,18 @@ void TestFileCommands::saveWritesToTheWindowsOwnFile() {
     const QString a = QDir("a").absoluteFilePath("r.txt");
     const QString b = QDir("b").absolutePath();
     writeBytes(a, kSoup);
-    TMDIChild* opened = f.open(a);
+    RecipeWindow* opened = f.open(a);
     QCOMPARE(opened->windowTitle(), QString("Soup"));
 
     // Another window's Save As moves the current directory to b.
-    TMDIChild* other = f.newWindow();
+    RecipeWindow* other = f.newWindow();
     fill(other, {"", "Other", "", "", ""});
     f.fakes.fileDialogs.saveAnswers << b + "/other.txt";
     f.main->FileSaveAsItemClick();
 
     f.main->mdiArea()->setActiveSubWindow(opened);
-    QCOMPARE(f.main->recipes().active(), opened);
-    edit(opened, TMDIChild::Date, "2/2/97");
+    QCOMPARE(f.main->recipes().activeWindow(), opened);
+    edit(opened, RecipeField::Date, "2/2/97");
     f.main->FileSaveItemClick();
 
     QCOMPARE(f.fakes.fileDialogs.saveRequests.size(), 1);
@@ -149,17 +149,17 @@ void TestFileCommands::saveFailuresChangeNothing() {
     QFETCH(QString, text);
     MainFixture f({.window = MainSetup::Shown});
     writeBytes("r.txt", kSoup);
-    TMDIChild* c = nullptr;
+    RecipeWindow* c = nullptr;
     if (viaSaveAs) {
         c = f.newWindow();
         fill(c, {"", "Stew", "", "", ""});
         f.fakes.fileDialogs.saveAnswers << "r.txt";
     } else {
         c = f.open("r.txt");
-        edit(c, TMDIChild::RecipeName, "Stew");
+        edit(c, RecipeField::RecipeName, "Stew");
     }
     const QString caption = c->windowTitle();
-    const int hasFile = c->HasFile;
+    const int hasFile = int(c->document()->hasFile());
 
     std::unique_ptr<OtherProgramLock> other;
     FaultyFileSystem& files = f.fakes.files;
@@ -197,8 +197,8 @@ void TestFileCommands::saveFailuresChangeNothing() {
     QCOMPARE(QDir::current().entryList({"r.txt*", ".r.txt*"}, QDir::Files | QDir::Hidden),
              QStringList{"r.txt"});
     QCOMPARE(c->windowTitle(), caption);
-    QCOMPARE(c->HasFile, hasFile);
-    QVERIFY(c->isFieldModified(TMDIChild::RecipeName));
+    QCOMPARE(int(c->document()->hasFile()), hasFile);
+    QVERIFY(c->document()->isFieldModified(RecipeField::RecipeName));
 }
 
 void TestFileCommands::cancelledDialogsChangeNothing() {
@@ -206,12 +206,12 @@ void TestFileCommands::cancelledDialogsChangeNothing() {
     const QString folder = QDir::currentPath();
     f.main->FileOpenItemClick(); // cancelled
     QCOMPARE(f.main->recipes().count(), 0);
-    TMDIChild* c = f.newWindow();
+    RecipeWindow* c = f.newWindow();
     fill(c, {"", "Pie", "", "", ""});
     f.main->FileSaveItemClick(); // Save As, cancelled
     QCOMPARE(c->windowTitle(), QString("Untitled1"));
-    QCOMPARE(c->HasFile, 0);
-    QVERIFY(c->isFieldModified(TMDIChild::RecipeName));
+    QVERIFY(!c->document()->hasFile());
+    QVERIFY(c->document()->isFieldModified(RecipeField::RecipeName));
     QCOMPARE(QDir::currentPath(), folder);
     QVERIFY(f.fakes.messages.calls.isEmpty());
     // The marks stay, so closing still asks.
@@ -226,10 +226,10 @@ void TestFileCommands::saveQuestion_data() {
     QTest::addColumn<bool>("saved");
     QTest::addRow("unchanged: nothing asked") << -1 << int(MessageBoxes::Yes) << false;
     const char* names[] = {"Date", "Recipe Name", "Ingredients", "Directions", "Recipe From"};
-    for (int i = 0; i < TMDIChild::FieldCount; ++i)
+    for (int i = 0; i < kRecipeFieldCount; ++i)
         QTest::addRow("%s changed, Yes", names[i]) << i << int(MessageBoxes::Yes) << true;
-    QTest::addRow("No") << int(TMDIChild::Directions) << int(MessageBoxes::No) << false;
-    QTest::addRow("box closed") << int(TMDIChild::RecipeFrom) << int(MessageBoxes::None) << false;
+    QTest::addRow("No") << int(RecipeField::Directions) << int(MessageBoxes::No) << false;
+    QTest::addRow("box closed") << int(RecipeField::RecipeFrom) << int(MessageBoxes::None) << false;
 }
 
 void TestFileCommands::saveQuestion() {
@@ -238,7 +238,7 @@ void TestFileCommands::saveQuestion() {
     QFETCH(bool, saved);
     MainFixture f({.window = MainSetup::Shown});
     writeBytes("r.txt", kSoup);
-    TMDIChild* c = f.open("r.txt");
+    RecipeWindow* c = f.open("r.txt");
     if (field >= 0)
         edit(c, Field(field), "X");
     f.fakes.messages.answers << MessageBoxes::Button(answer);
@@ -257,7 +257,7 @@ void TestFileCommands::saveQuestion() {
     if (saved) {
         Fields expected = kSoupFields;
         expected[field] = "X";
-        QCOMPARE(f.open("r.txt") ? fieldsOf(f.main->recipes().active()) : Fields(), expected);
+        QCOMPARE(f.open("r.txt") ? fieldsOf(f.main->recipes().activeWindow()) : Fields(), expected);
         f.main->FileCloseItemClick();
     }
     QCOMPARE(f.fakes.fileDialogs.saveRequests.size(), 0);
@@ -273,7 +273,7 @@ void TestFileCommands::yesOnNeverSavedWindowRunsSaveAs_data() {
 void TestFileCommands::yesOnNeverSavedWindowRunsSaveAs() {
     QFETCH(QString, chosen);
     MainFixture f({.window = MainSetup::Shown});
-    TMDIChild* c = f.newWindow();
+    RecipeWindow* c = f.newWindow();
     fill(c, {"", "Pie", "", "", ""});
     f.fakes.messages.answers << MessageBoxes::Yes;
     f.fakes.fileDialogs.saveAnswers << chosen;
@@ -288,12 +288,12 @@ void TestFileCommands::yesOnNeverSavedWindowRunsSaveAs() {
 void TestFileCommands::exitAsksEachChangedWindowLeastRecentFirst() {
     MainFixture f({.window = MainSetup::Shown});
     writeBytes("a.txt", record({"", "A", "", "", ""}));
-    TMDIChild* a = f.open("a.txt");
-    edit(a, TMDIChild::Directions, "stir A");
+    RecipeWindow* a = f.open("a.txt");
+    edit(a, RecipeField::Directions, "stir A");
     fill(f.newWindow(), {"", "B", "", "", ""});
     fill(f.newWindow(), {"", "C", "", "", ""});
     f.main->mdiArea()->setActiveSubWindow(a); // least recent now: B, then C, then A
-    QCOMPARE(f.main->recipes().active(), a);
+    QCOMPARE(f.main->recipes().activeWindow(), a);
 
     QList<qsizetype> saveDialogsBefore;
     f.fakes.messages.onShow = [&] { saveDialogsBefore << f.fakes.fileDialogs.saveRequests.size(); };
@@ -334,8 +334,8 @@ void TestFileCommands::failedSaveAtTheQuestionKeepsTheWindow() {
     QFETCH(QString, error);
     MainFixture f({.window = MainSetup::Shown});
     writeBytes("r.txt", kSoup);
-    QPointer<TMDIChild> c = newWindow ? f.newWindow() : f.open("r.txt");
-    edit(c, TMDIChild::RecipeName, "Stew");
+    QPointer<RecipeWindow> c = newWindow ? f.newWindow() : f.open("r.txt");
+    edit(c, RecipeField::RecipeName, "Stew");
     if (newWindow)
         f.fakes.fileDialogs.saveAnswers << "r.txt"
                                         << "r.txt";
@@ -353,10 +353,10 @@ void TestFileCommands::failedSaveAtTheQuestionKeepsTheWindow() {
     QCOMPARE(f.windowsAfterSettle(), 1);
     QVERIFY(c);
     QVERIFY(!c->isClosing());
-    QCOMPARE(f.main->recipes().active(), c.data());
+    QCOMPARE(f.main->recipes().activeWindow(), c.data());
     QVERIFY(f.main->action("FileSaveItem")->isEnabled());
-    QVERIFY(c->isFieldModified(TMDIChild::RecipeName));
-    QCOMPARE(c->HasFile, newWindow ? 0 : 1);
+    QVERIFY(c->document()->isFieldModified(RecipeField::RecipeName));
+    QCOMPARE(int(c->document()->hasFile()), newWindow ? 0 : 1);
     QCOMPARE(readBytes("r.txt"), kSoup);
 
     // Closed again once the fault is gone: asked again, and Yes saves and closes.
@@ -373,9 +373,9 @@ void TestFileCommands::failedSaveAtTheQuestionKeepsTheWindow() {
 void TestFileCommands::exitStopsAtAFailedSave() {
     MainFixture f({.window = MainSetup::Shown});
     writeBytes("a.txt", record({"", "A", "", "", ""}));
-    TMDIChild* a = f.open("a.txt");
-    edit(a, TMDIChild::Directions, "stir A");
-    TMDIChild* b = f.newWindow(); // active: A is asked first
+    RecipeWindow* a = f.open("a.txt");
+    edit(a, RecipeField::Directions, "stir A");
+    RecipeWindow* b = f.newWindow(); // active: A is asked first
     fill(b, {"", "B", "", "", ""});
     f.fakes.files.failWriteCall = 1;
     f.fakes.messages.answers << MessageBoxes::Yes << MessageBoxes::Yes;
@@ -412,8 +412,8 @@ void TestFileCommands::inPlaceSaveThatCannotBeUndoneSaysWhereTheCopyIs() {
     faults.fail(SyscallFaults::Open, SyscallFaults::NewContent, EACCES); // the folder is read-only
     faults.fail(SyscallFaults::Write, SyscallFaults::Target, ENOSPC);    // and the device full
     f.fakes.files.useSyscalls(faults.calls());
-    TMDIChild* c = f.open("r.txt");
-    edit(c, TMDIChild::RecipeName, "Stew");
+    RecipeWindow* c = f.open("r.txt");
+    edit(c, RecipeField::RecipeName, "Stew");
     f.main->FileSaveItemClick();
     qputenv("XDG_STATE_HOME", previousStateHome);
 
@@ -425,7 +425,7 @@ void TestFileCommands::inPlaceSaveThatCannotBeUndoneSaysWhereTheCopyIs() {
              QStringList{"I/O error 28.  The file may be damaged; a copy of it as it was before "
                          "this save is kept in " +
                          copy + "."});
-    QVERIFY(c->isFieldModified(TMDIChild::RecipeName));
+    QVERIFY(c->document()->isFieldModified(RecipeField::RecipeName));
 }
 
 void TestFileCommands::openLoadsTheRecipe_data() {
@@ -454,7 +454,7 @@ void TestFileCommands::openLoadsTheRecipe() {
     QFETCH(bool, whole);
     MainFixture f({.window = MainSetup::Shown});
     writeBytes("r.txt", bytes);
-    TMDIChild* c = f.open("r.txt");
+    RecipeWindow* c = f.open("r.txt");
     QVERIFY(c);
     QCOMPARE(fieldsOf(c), expected);
     QCOMPARE(c->windowTitle(), expected[1]);
@@ -462,7 +462,7 @@ void TestFileCommands::openLoadsTheRecipe() {
     QVERIFY(f.fakes.messages.calls.isEmpty());
     // What lies beyond the end of the data was not read: saving must not
     // replace the file with the part that was.
-    QCOMPARE(c->HasFile, whole ? 1 : 0);
+    QCOMPARE(int(c->document()->hasFile()), whole ? 1 : 0);
     if (!whole) {
         f.main->FileSaveItemClick();
         QCOMPARE(f.fakes.fileDialogs.saveRequests.size(), 1);
@@ -527,21 +527,21 @@ void TestFileCommands::openWhileTheFileIsBusy() {
     }
     for (int a : answers)
         f.fakes.messages.answers << MessageBoxes::Button(a);
-    TMDIChild* c = f.open("r.txt");
+    RecipeWindow* c = f.open("r.txt");
 
     QCOMPARE(f.fakes.messages.texts(), QStringList(answers.size(), kCannotRead));
     QCOMPARE(f.fakes.messages.calls[0].kind, MessageBoxes::Kind::Error);
     QCOMPARE(f.fakes.messages.calls[0].buttons,
              MessageBoxes::Buttons(MessageBoxes::Abort | MessageBoxes::Retry));
     QVERIFY(c);
-    QCOMPARE(c->HasFile, 1);
+    QVERIFY(c->document()->hasFile());
     QCOMPARE(fieldsOf(c), loaded ? kSoupFields : Fields(5, ""));
     QCOMPARE(c->windowTitle(), loaded ? QString("Soup") : QString());
     QCOMPARE(f.windowsAfterSettle(), 1);
     if (!loaded) {
         // Nothing was read: Save asks for a name rather than overwrite the file.
         other.reset();
-        c->Edit2->insert("zz");
+        c->lineEdit(RecipeField::RecipeName)->insert("zz");
         f.main->FileSaveItemClick();
         QCOMPARE(f.fakes.fileDialogs.saveRequests.size(), 1);
         QCOMPARE(readBytes("r.txt"), kSoup);
@@ -562,7 +562,7 @@ void TestFileCommands::readFailingPartWayKeepsWhatWasRead() {
     MainFixture f({.window = MainSetup::Shown});
     writeBytes("r.txt", kSoup);
     f.fakes.files.failReadAfter = failAfter;
-    TMDIChild* c = f.open("r.txt");
+    RecipeWindow* c = f.open("r.txt");
     QCOMPARE(f.fakes.messages.calls.size(), 1);
     QCOMPARE(int(f.fakes.messages.calls[0].type), int(FakeMessageBoxes::Call::General));
     QCOMPARE(f.fakes.messages.calls[0].text, QString("I/O error 5"));
@@ -573,7 +573,7 @@ void TestFileCommands::readFailingPartWayKeepsWhatWasRead() {
 
     // What was read is only part of the recipe: Save asks for a name instead
     // of writing it over the whole file.
-    QCOMPARE(c->HasFile, 0);
+    QVERIFY(!c->document()->hasFile());
     f.main->FileSaveItemClick();
     QCOMPARE(f.fakes.fileDialogs.saveRequests.size(), 1);
     QCOMPARE(readBytes("r.txt"), kSoup);
@@ -590,7 +590,7 @@ void TestFileCommands::openAtTheWindowLimit() {
                          "again."});
     QCOMPARE(f.main->recipes().count(), 10);
     for (int i = 0; i < 10; ++i)
-        QVERIFY(f.main->recipes().at(i)->windowTitle().startsWith("Untitled"));
+        QVERIFY(f.main->recipes().windowAt(i)->windowTitle().startsWith("Untitled"));
 }
 
 void TestFileCommands::dialogsFollowTheCurrentDirectory() {

@@ -5,7 +5,8 @@
 #include "fakes.h"
 
 #include "core/journal.h"
-#include "documents/childwin.h"
+#include "documents/recipedocument.h"
+#include "documents/recipewindow.h"
 #include "documents/recoveryjournal.h"
 #include "platform/journalfolder.h"
 #include "platform/qtfiles.h"
@@ -36,7 +37,7 @@ using namespace std::string_literals;
 
 namespace {
 
-using Field = TMDIChild::Field;
+using Field = RecipeField;
 
 const std::string kSoup = "1/2/97\0\0Soup\0\0Water\r\nSalt\0\0\0\0Me\0\0"s;
 const QString kDead = QStringLiteral("111-dead");
@@ -83,14 +84,14 @@ struct Scene {
     }
 
     RecoveryJournal& journal() { return *main->recoveryJournal(); }
-    TMDIChild* newRecipe() {
+    RecipeWindow* newRecipe() {
         main->FileNewItemClick();
-        return main->recipes().active();
+        return main->recipes().activeWindow();
     }
-    TMDIChild* open(const QString& path) {
+    RecipeWindow* open(const QString& path) {
         fakes.fileDialogs.openAnswers << path;
         main->FileOpenItemClick();
-        return main->recipes().active();
+        return main->recipes().activeWindow();
     }
     QString own(int serial) const {
         return recovery + u'/' + QString::fromStdString(entryName(folder->sessionId(), serial));
@@ -127,25 +128,25 @@ void typeInto(QWidget* field, const QString& text) {
     }
 }
 
-void typeSoup(TMDIChild* c) {
-    typeInto(c->Edit1, QStringLiteral("1/2/97"));
-    typeInto(c->Memo1, QStringLiteral("Water"));
-    QTest::keyClick(c->Memo1, Qt::Key_Return);
-    typeInto(c->Memo1, QStringLiteral("Salt"));
-    typeInto(c->Edit2, QStringLiteral("Soup"));
-    typeInto(c->Edit3, QStringLiteral("Me"));
+void typeSoup(RecipeWindow* c) {
+    typeInto(c->lineEdit(RecipeField::Date), QStringLiteral("1/2/97"));
+    typeInto(c->memo(RecipeField::Ingredients), QStringLiteral("Water"));
+    QTest::keyClick(c->memo(RecipeField::Ingredients), Qt::Key_Return);
+    typeInto(c->memo(RecipeField::Ingredients), QStringLiteral("Salt"));
+    typeInto(c->lineEdit(RecipeField::RecipeName), QStringLiteral("Soup"));
+    typeInto(c->lineEdit(RecipeField::RecipeFrom), QStringLiteral("Me"));
 }
 
-QStringList fieldsOf(const TMDIChild* c) {
+QStringList fieldsOf(const RecipeWindow* c) {
     QStringList out;
-    for (int f = 0; f < TMDIChild::FieldCount; ++f)
-        out << c->fieldText(Field(f));
+    for (int f = 0; f < kRecipeFieldCount; ++f)
+        out << c->document()->fieldText(Field(f));
     return out;
 }
 
-bool allModified(const TMDIChild* c) {
-    for (int f = 0; f < TMDIChild::FieldCount; ++f)
-        if (!c->isFieldModified(Field(f)))
+bool allModified(const RecipeWindow* c) {
+    for (int f = 0; f < kRecipeFieldCount; ++f)
+        if (!c->document()->isFieldModified(Field(f)))
             return false;
     return true;
 }
@@ -167,7 +168,7 @@ enum class Bad {
 
 } // namespace
 
-Q_DECLARE_METATYPE(larnowe::TMDIChild::Field)
+Q_DECLARE_METATYPE(larnowe::RecipeField)
 Q_DECLARE_METATYPE(Settle)
 Q_DECLARE_METATYPE(Bad)
 Q_DECLARE_METATYPE(larnowe::MessageBoxes::Button)
@@ -196,18 +197,18 @@ void TestJournal::typingWritesTheRecordASaveWould_data() {
     QTest::addColumn<QByteArray>("record");
     QTest::addColumn<QString>("caption");
 
-    QTest::newRow("new recipe") << QByteArray() << TMDIChild::Date << QString() << bytes(kSoup)
+    QTest::newRow("new recipe") << QByteArray() << RecipeField::Date << QString() << bytes(kSoup)
                                 << QStringLiteral("Untitled1");
     // Untouched fields keep their bytes: the Windows-1252 name and the memo's
     // lone CR, which the widget shows as a line break.
     const QByteArray cp1252 = bytes("1/2/97\0\0Caf\xe9\0\0Milk\rFoam\0\0\0\0Me\0\0"s);
     QTest::newRow("opened Windows-1252 recipe")
-        << cp1252 << TMDIChild::Date << QStringLiteral("8")
+        << cp1252 << RecipeField::Date << QStringLiteral("8")
         << bytes("1/2/978\0\0Caf\xe9\0\0Milk\rFoam\0\0\0\0Me\0\0"s) << QStringLiteral("Caf\u00e9");
     // Text Windows-1252 cannot hold: the whole recipe goes to UTF-8, the
     // untouched fields transcoded from their bytes, the lone CR kept.
     QTest::newRow("Windows-1252 recipe, typed beyond it")
-        << cp1252 << TMDIChild::RecipeFrom << QStringLiteral("\u03a9")
+        << cp1252 << RecipeField::RecipeFrom << QStringLiteral("\u03a9")
         << bytes("1/2/97\0\0Caf\xc3\xa9\0\0Milk\rFoam\0\0\0\0Me\xce\xa9\0\0"s)
         << QStringLiteral("Caf\u00e9");
 }
@@ -221,7 +222,7 @@ void TestJournal::typingWritesTheRecordASaveWould() {
 
     Scene s;
     std::string path;
-    TMDIChild* c = nullptr;
+    RecipeWindow* c = nullptr;
     if (file.isEmpty()) {
         c = s.newRecipe();
     } else {
@@ -266,7 +267,7 @@ void TestJournal::entryGoesOnlyWhenTheChangesAreSettled() {
     QFETCH(bool, kept);
 
     Scene s;
-    TMDIChild* c = s.newRecipe();
+    RecipeWindow* c = s.newRecipe();
     typeSoup(c);
     s.journal().flush();
     const QByteArray before = readBytes(s.own(0));
@@ -312,7 +313,7 @@ void TestJournal::entryGoesOnlyWhenTheChangesAreSettled() {
 
     // The next edit after a save is journaled again, now with the file.
     if (how == Settle::Save) {
-        typeInto(c->Edit3, QStringLiteral("!"));
+        typeInto(c->lineEdit(RecipeField::RecipeFrom), QStringLiteral("!"));
         s.journal().flush();
         QCOMPARE(readBytes(s.own(0)),
                  bytes(entryBytes(target.toStdString(), "Soup",
@@ -343,7 +344,7 @@ void TestJournal::failedJournalWriteKeepsThePreviousEntry() {
         faults = std::make_unique<SyscallFaults>(QString(), recovery);
         return faults->calls();
     });
-    TMDIChild* c = s.newRecipe();
+    RecipeWindow* c = s.newRecipe();
     typeSoup(c);
     s.journal().flush();
     const QByteArray before = readBytes(s.own(0));
@@ -356,23 +357,23 @@ void TestJournal::failedJournalWriteKeepsThePreviousEntry() {
     for (const SyscallFaults::Call call :
          {SyscallFaults::Open, SyscallFaults::Write, SyscallFaults::Sync, SyscallFaults::Close}) {
         faults->fail(call, SyscallFaults::SafetyCopy, ENOSPC, 1);
-        typeInto(c->Edit3, QStringLiteral("!"));
+        typeInto(c->lineEdit(RecipeField::RecipeFrom), QStringLiteral("!"));
         s.journal().flush();
         QCOMPARE(readBytes(s.own(0)), before);
         QCOMPARE(s.files().size(), 2); // the entry and the lock: no temporary file left
     }
     // Once the disk has room again the latest text goes in.
-    typeInto(c->Edit3, QStringLiteral("?"));
+    typeInto(c->lineEdit(RecipeField::RecipeFrom), QStringLiteral("?"));
     s.journal().flush();
     QVERIFY(readBytes(s.own(0)).endsWith(QByteArray("Me!!!!?\0\0", 9)));
 }
 
 void TestJournal::terminationSignalFlushesWithoutRemoving() {
     Scene s;
-    TMDIChild* c = s.newRecipe();
+    RecipeWindow* c = s.newRecipe();
     typeSoup(c);
     s.journal().flush();
-    typeInto(c->Edit3, QStringLiteral(" too"));
+    typeInto(c->lineEdit(RecipeField::RecipeFrom), QStringLiteral(" too"));
 
     TerminationSignals endings;
     int received = 0;
@@ -420,15 +421,15 @@ void TestJournal::recoveryRestoresAndAdopts() {
     // Oldest first, so the newest is the active one.
     RecipeWindowList& windows = s.main->recipes();
     QCOMPARE(windows.count(), 2);
-    TMDIChild* pie = windows.at(1);
-    TMDIChild* soup = windows.at(0);
+    RecipeWindow* pie = windows.windowAt(1);
+    RecipeWindow* soup = windows.windowAt(0);
     QCOMPARE(pie->windowTitle(), QStringLiteral("Untitled1"));
     QCOMPARE(fieldsOf(pie), (QStringList{"", "Pie", "", "", ""}));
-    QCOMPARE(pie->HasFile, 0);
+    QVERIFY(!pie->document()->hasFile());
     QCOMPARE(soup->windowTitle(), QStringLiteral("Soup"));
     QCOMPARE(fieldsOf(soup), (QStringList{"1/2/98", "Soup", "Water\nSalt", "", "Me"}));
-    QCOMPARE(soup->HasFile, 1);
-    QCOMPARE(soup->filePath, original);
+    QVERIFY(soup->document()->hasFile());
+    QCOMPARE(soup->document()->filePath(), original);
     QVERIFY(allModified(pie));
     QVERIFY(allModified(soup));
 
@@ -582,7 +583,7 @@ void TestJournal::recoverySkipsUnsoundEntries() {
     s.journal().offerRecovery();
     QCOMPARE(s.fakes.messages.texts(), QStringList{QString::fromStdString(recoveryQuestion(1))});
     QCOMPARE(s.main->recipes().count(), 1);
-    QCOMPARE(s.main->recipes().at(0)->fieldText(TMDIChild::RecipeName), QStringLiteral("Pie"));
+    QCOMPARE(s.main->recipes().at(0)->fieldText(RecipeField::RecipeName), QStringLiteral("Pie"));
     // Left exactly as it was, and nothing followed out of the folder.
     struct stat after {};
     QCOMPARE(::lstat(QFile::encodeName(path).constData(), &after), 0);

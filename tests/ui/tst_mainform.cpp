@@ -1,7 +1,8 @@
 #include "mainfixture.h"
 
 #include "about/aboutbox.h"
-#include "documents/childwin.h"
+#include "documents/recipedocument.h"
+#include "documents/recipewindow.h"
 #include "platform/qtshell.h"
 #include "shell/statushints.h"
 
@@ -187,7 +188,7 @@ void TestMainForm::newStopsAtTenWindows() {
         f.main->FileNewItemClick();
     QCOMPARE(f.main->recipes().count(), 10);
     QVERIFY(f.fakes.messages.calls.isEmpty());
-    QCOMPARE(f.main->recipes().active()->windowTitle(), QString("Untitled10"));
+    QCOMPARE(f.main->recipes().activeWindow()->windowTitle(), QString("Untitled10"));
 
     f.main->FileNewItemClick();
     QCOMPARE(f.main->recipes().count(), 10);
@@ -197,7 +198,7 @@ void TestMainForm::newStopsAtTenWindows() {
     QCOMPARE(f.fakes.messages.calls[0].kind, MessageBoxes::Kind::Error);
     QCOMPARE(f.fakes.messages.calls[0].buttons, MessageBoxes::Buttons(MessageBoxes::Ok));
 
-    f.main->recipes().active()->close();
+    f.main->recipes().activeWindow()->close();
     MainFixture::settle();
     QCOMPARE(f.main->recipes().count(), 9);
     f.main->FileNewItemClick();
@@ -208,31 +209,35 @@ void TestMainForm::newStopsAtTenWindows() {
 void TestMainForm::untitledCountsOpenWindows() {
     MainFixture f({.window = MainSetup::Shown});
     f.main->FileNewItemClick();
-    TMDIChild* first = f.main->recipes().active();
+    RecipeWindow* first = f.main->recipes().activeWindow();
     f.main->FileNewItemClick();
-    QCOMPARE(f.main->recipes().active()->windowTitle(), QString("Untitled2"));
-    QCOMPARE(f.main->recipes().at(1), first);
+    QCOMPARE(f.main->recipes().activeWindow()->windowTitle(), QString("Untitled2"));
+    QCOMPARE(f.main->recipes().windowAt(1), first);
     first->close();
     MainFixture::settle();
     f.main->FileNewItemClick();
-    QCOMPARE(f.main->recipes().active()->windowTitle(), QString("Untitled2"));
+    QCOMPARE(f.main->recipes().activeWindow()->windowTitle(), QString("Untitled2"));
     QCOMPARE(f.main->recipes().count(), 2);
     // The new window has the focus in its Date field.
-    QCOMPARE(QApplication::focusWidget(), f.main->recipes().active()->Edit1);
+    QCOMPARE(QApplication::focusWidget(),
+             f.main->recipes().activeWindow()->lineEdit(RecipeField::Date));
 }
 
 void TestMainForm::tabOrder() {
     MainFixture f({.window = MainSetup::Active});
     f.main->FileNewItemClick();
-    TMDIChild* c = f.main->recipes().active();
-    QTRY_COMPARE(QApplication::focusWidget(), c->Edit1);
-    const QList<QWidget*> order{c->Memo1, c->Memo2, c->Edit2, c->Edit3, c->Edit1};
+    RecipeWindow* c = f.main->recipes().activeWindow();
+    QTRY_COMPARE(QApplication::focusWidget(), c->lineEdit(RecipeField::Date));
+    const QList<QWidget*> order{c->memo(RecipeField::Ingredients), c->memo(RecipeField::Directions),
+                                c->lineEdit(RecipeField::RecipeName),
+                                c->lineEdit(RecipeField::RecipeFrom),
+                                c->lineEdit(RecipeField::Date)};
     for (QWidget* next : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), next);
     }
     // Tab leaves a memo instead of typing a tab into it.
-    QVERIFY(c->Memo1->toPlainText().isEmpty());
+    QVERIFY(c->memo(RecipeField::Ingredients)->toPlainText().isEmpty());
 }
 
 void TestMainForm::statusLineShowsHints() {
@@ -244,7 +249,8 @@ void TestMainForm::statusLineShowsHints() {
     QCOMPARE(StatusHints::hintFor(save), QString("Save current file"));
     // Nothing with a hint under a recipe window.
     f.main->FileNewItemClick();
-    QCOMPARE(StatusHints::hintFor(f.main->recipes().active()->Memo1), QString());
+    QCOMPARE(StatusHints::hintFor(f.main->recipes().activeWindow()->memo(RecipeField::Ingredients)),
+             QString());
     // A highlighted menu item reports its hint.
     QMenu* file = f.main->menuBar()->findChild<QMenu*>("File1");
     QVERIFY(file);
@@ -306,11 +312,14 @@ void TestMainForm::exitClosesLeastRecentlyActiveFirst() {
     for (int i = 0; i < 3; ++i) {
         f.main->FileNewItemClick();
         // Closed windows are destroyed in the order they were closed.
-        connect(f.main->recipes().active(), &QObject::destroyed, this,
-                [&closed, title = f.main->recipes().active()->windowTitle()] { closed << title; });
+        connect(f.main->recipes().activeWindow(), &QObject::destroyed, this,
+                [&closed, title = f.main->recipes().activeWindow()->windowTitle()] {
+                    closed << title;
+                });
     }
-    f.main->mdiArea()->setActiveSubWindow(f.main->recipes().at(2)); // Untitled1 becomes active
-    QCOMPARE(f.main->recipes().active()->windowTitle(), QString("Untitled1"));
+    f.main->mdiArea()->setActiveSubWindow(
+        f.main->recipes().windowAt(2)); // Untitled1 becomes active
+    QCOMPARE(f.main->recipes().activeWindow()->windowTitle(), QString("Untitled1"));
     f.main->FileExitItemClick();
     MainFixture::settle();
     QCOMPARE(closed, QStringList({"Untitled2", "Untitled3", "Untitled1"}));

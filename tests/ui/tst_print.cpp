@@ -1,7 +1,8 @@
 #include "mainfixture.h"
 #include "recipefields.h"
 
-#include "documents/childwin.h"
+#include "documents/recipedocument.h"
+#include "documents/recipewindow.h"
 #include "printing/printcommands.h"
 
 #include <QLineEdit>
@@ -42,14 +43,14 @@ QStringList describe(const RecordedJob& job) {
 }
 
 // A recipe window holding a saved-looking recipe (no modified marks).
-TMDIChild* openRecipe(MainFixture& f) {
+RecipeWindow* openRecipe(MainFixture& f) {
     f.main->show();
-    TMDIChild* child = f.newWindow();
-    child->setFieldText(TMDIChild::Date, "12/01/99");
-    child->setFieldText(TMDIChild::RecipeName, "Soup");
-    child->setFieldText(TMDIChild::Ingredients, "salt\npepper");
-    child->setFieldText(TMDIChild::Directions, "Boil.\nServe.");
-    child->setFieldText(TMDIChild::RecipeFrom, "Gran");
+    RecipeWindow* child = f.newWindow();
+    child->document()->setFieldText(RecipeField::Date, "12/01/99");
+    child->document()->setFieldText(RecipeField::RecipeName, "Soup");
+    child->document()->setFieldText(RecipeField::Ingredients, "salt\npepper");
+    child->document()->setFieldText(RecipeField::Directions, "Boil.\nServe.");
+    child->document()->setFieldText(RecipeField::RecipeFrom, "Gran");
     return child;
 }
 
@@ -223,17 +224,17 @@ void TestPrint::openFailureStopsTheRemainingCopies() {
 
 void TestPrint::printsUnsavedEditsAndChangesNothing() {
     MainFixture f;
-    TMDIChild* child = openRecipe(f);
+    RecipeWindow* child = openRecipe(f);
     // Typed, not saved: a second line of directions and a longer name.
-    QTest::keyClicks(child->Edit2, " du jour");
-    child->Memo2->moveCursor(QTextCursor::End);
-    QTest::keyClick(child->Memo2, Qt::Key_Return);
-    QTest::keyClicks(child->Memo2, "Eat");
-    const int chngd = child->chngd;
+    QTest::keyClicks(child->lineEdit(RecipeField::RecipeName), " du jour");
+    child->memo(RecipeField::Directions)->moveCursor(QTextCursor::End);
+    QTest::keyClick(child->memo(RecipeField::Directions), Qt::Key_Return);
+    QTest::keyClicks(child->memo(RecipeField::Directions), "Eat");
+    const int chngd = child->document()->changesFound();
     const PrintSettings settings{"Arial", ColorValue::rgb(0x123456), 20, {false, true, false}};
     f.main->printSettings() = settings;
 
-    const RecipeFields recipe = printedRecipe(*child);
+    const RecipeFields recipe = printedRecipe(*child->document());
     QCOMPARE(recipe.name, std::string("Soup du jour"));
     QCOMPARE(recipe.ingredients, std::string("salt\r\npepper"));
     QCOMPARE(recipe.directions, std::string("Boil.\r\nServe.\r\nEat"));
@@ -247,12 +248,12 @@ void TestPrint::printsUnsavedEditsAndChangesNothing() {
     QCOMPARE(draws.front().text, std::string("Soup du jour (12/01/99) from: Gran"));
     QCOMPARE(draws.back().text, std::string("Eat   "));
 
-    QVERIFY(child->isFieldModified(TMDIChild::RecipeName));
-    QVERIFY(child->isFieldModified(TMDIChild::Directions));
-    QVERIFY(!child->isFieldModified(TMDIChild::Date));
-    QVERIFY(!child->isFieldModified(TMDIChild::Ingredients));
-    QVERIFY(!child->isFieldModified(TMDIChild::RecipeFrom));
-    QCOMPARE(child->chngd, chngd);
+    QVERIFY(child->document()->isFieldModified(RecipeField::RecipeName));
+    QVERIFY(child->document()->isFieldModified(RecipeField::Directions));
+    QVERIFY(!child->document()->isFieldModified(RecipeField::Date));
+    QVERIFY(!child->document()->isFieldModified(RecipeField::Ingredients));
+    QVERIFY(!child->document()->isFieldModified(RecipeField::RecipeFrom));
+    QCOMPARE(child->document()->changesFound(), chngd);
     QCOMPARE(f.main->printSettings(), settings);
 }
 
@@ -260,7 +261,7 @@ void TestPrint::printsUnsavedEditsAndChangesNothing() {
 // reach freed memory nor start a second job on the busy printer.
 void TestPrint::closingTheWindowWhileSpoolingIsHarmless() {
     MainFixture f;
-    TMDIChild* child = openRecipe(f);
+    RecipeWindow* child = openRecipe(f);
     f.fakes.printer.printAnswers = {3, 1};
     f.fakes.printer.setupAnswers = {FakePrinter{100, 100, 72}};
     f.fakes.printer.onEndJob = [&](int job) {
@@ -363,11 +364,11 @@ void TestPrint::unchangedFieldsPrintAsLoaded() {
     writeBytes(path, soupFile(ingredients));
     f.fakes.fileDialogs.openAnswers << path;
     f.main->FileOpenItemClick();
-    TMDIChild* child = f.main->recipes().active();
+    RecipeWindow* child = f.main->recipes().activeWindow();
     QVERIFY(child);
     if (!typed.isEmpty()) {
-        child->Memo1->moveCursor(QTextCursor::End);
-        QTest::keyClicks(child->Memo1, typed);
+        child->memo(RecipeField::Ingredients)->moveCursor(QTextCursor::End);
+        QTest::keyClicks(child->memo(RecipeField::Ingredients), typed);
     }
 
     f.fakes.printer.printAnswers = {1};

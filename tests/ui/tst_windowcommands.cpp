@@ -55,11 +55,11 @@ void TestWindowCommands::windowListFollowsActivationAndCaptions() {
         if (a->text() == "&1 Untitled1")
             first = a;
     first->trigger();
-    QCOMPARE(f.main->recipes().active()->windowTitle(), QString("Untitled1"));
+    QCOMPARE(f.main->recipes().activeWindow()->windowTitle(), QString("Untitled1"));
     QVERIFY(windowList(*f.main)[0].checked);
     verifyOnlyActiveCheckable(*f.main);
 
-    f.main->recipes().active()->setWindowTitle("Pie & Mash");
+    f.main->recipes().activeWindow()->setWindowTitle("Pie & Mash");
     QCOMPARE(windowList(*f.main)[0].text, QString("&1 Pie && Mash"));
 
     // Closing the active one checks the other.
@@ -79,7 +79,7 @@ void TestWindowCommands::minimizeAllGoesFromLeastRecentlyActive() {
     // C = Untitled1 least recently active, A = Untitled3 active; B already minimized stays.
     QStringList order;
     for (int i = 0; i < 3; ++i) {
-        TMDIChild* c = f.main->recipes().at(i);
+        RecipeWindow* c = f.main->recipes().windowAt(i);
         connect(c, &QMdiSubWindow::windowStateChanged, this,
                 [&order, c](Qt::WindowStates old, Qt::WindowStates now) {
                     if ((now & Qt::WindowMinimized) && !(old & Qt::WindowMinimized))
@@ -101,8 +101,8 @@ void TestWindowCommands::tileStacksFullWidthRows() {
     f.main->FileNewItemClick();
     f.main->WindowTileItemClick();
     const QSize area = f.main->mdiArea()->viewport()->size();
-    const QRect top = f.main->recipes().at(0)->geometry();
-    const QRect bottom = f.main->recipes().at(1)->geometry();
+    const QRect top = f.main->recipes().windowAt(0)->geometry();
+    const QRect bottom = f.main->recipes().windowAt(1)->geometry();
     QCOMPARE(top.topLeft(), QPoint(0, 0));
     QCOMPARE(top.width(), area.width());
     QCOMPARE(bottom.width(), area.width());
@@ -117,13 +117,13 @@ void TestWindowCommands::cascadeKeepsTitleBarsVisible() {
     for (int i = 0; i < 3; ++i)
         f.main->FileNewItemClick();
     f.main->WindowCascadeItemClick();
-    const QRect back = f.main->recipes().at(2)->geometry();
-    const QRect middle = f.main->recipes().at(1)->geometry();
-    const QRect front = f.main->recipes().at(0)->geometry();
+    const QRect back = f.main->recipes().windowAt(2)->geometry();
+    const QRect middle = f.main->recipes().windowAt(1)->geometry();
+    const QRect front = f.main->recipes().windowAt(0)->geometry();
     QCOMPARE(back.topLeft(), QPoint(0, 0));
     QVERIFY(middle.top() > back.top() && middle.left() > back.left());
     QVERIFY(front.top() > middle.top() && front.left() > middle.left());
-    QCOMPARE(f.main->recipes().active(), f.main->recipes().at(0));
+    QCOMPARE(f.main->recipes().activeWindow(), f.main->recipes().windowAt(0));
 }
 
 void TestWindowCommands::arrangeIconsMovesOnlyMinimized() {
@@ -132,8 +132,8 @@ void TestWindowCommands::arrangeIconsMovesOnlyMinimized() {
     f.main->show();
     f.main->FileNewItemClick();
     f.main->FileNewItemClick();
-    TMDIChild* normal = f.main->recipes().at(0);
-    TMDIChild* icon = f.main->recipes().at(1);
+    RecipeWindow* normal = f.main->recipes().windowAt(0);
+    RecipeWindow* icon = f.main->recipes().windowAt(1);
     icon->showMinimized();
     normal->move(123, 45);
     f.main->WindowArrangeItemClick();

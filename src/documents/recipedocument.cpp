@@ -1,0 +1,248 @@
+#include "documents/recipedocument.h"
+
+#include "core/lineends.h"
+
+#include <QPlainTextDocumentLayout>
+#include <QStringDecoder>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <algorithm>
+
+namespace larnowe {
+
+namespace {
+
+std::string utf8(const QString& text) {
+    const QByteArray b = text.toUtf8();
+    return std::string(b.constData(), std::size_t(b.size()));
+}
+
+std::size_t at(RecipeField f) {
+    return std::size_t(f);
+}
+
+// What an edit of a memo put in from `position` on, with line ends as "\n".
+QString addedText(QTextDocument* document, int position, int added) {
+    // Some changes (clearing, setting the whole text) count the separator
+    // after the last block, which is no text of the field.
+    const int last = document->characterCount() - 1;
+    QTextCursor cursor(document);
+    cursor.setPosition(std::min(position, last));
+    cursor.setPosition(std::min(position + added, last), QTextCursor::KeepAnchor);
+    QString text = cursor.selectedText();
+    for (QChar& c : text)
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
+            c = u'\n';
+    return text;
+}
+
+} // namespace
+
+RecipeDocument::RecipeDocument(QObject* parent) : QObject(parent) {
+    for (const RecipeField f : kRecipeFieldOrder) {
+        if (!isMultiLine(f))
+            continue;
+        // The layout a plain-text view needs of the document it shows.
+        auto* memo = new QTextDocument(this);
+        memo->setDocumentLayout(new QPlainTextDocumentLayout(memo));
+        m_memos[at(f)] = memo;
+        // A memo may be megabytes long: only what an edit put in is looked at.
+        connect(memo, &QTextDocument::contentsChange, this,
+                [this, f](int position, int removed, int added) {
+                    memoChanged(f, position, removed, added);
+                });
+        connect(memo, &QTextDocument::contentsChanged, this, [this, f] { changed(f); });
+    }
+}
+
+RecipeDocument::~RecipeDocument() = default;
+
+void RecipeDocument::setCaption(const QString& caption) {
+    if (caption == m_caption)
+        return;
+    m_caption = caption;
+    emit captionChanged(m_caption);
+}
+
+QTextDocument* RecipeDocument::textDocument(RecipeField f) const {
+    return m_memos[at(f)];
+}
+
+bool RecipeDocument::isModified() const {
+    return std::find(m_marked.begin(), m_marked.end(), true) != m_marked.end();
+}
+
+QString RecipeDocument::fieldText(RecipeField f) const {
+    if (const QTextDocument* memo = m_memos[at(f)]) {
+        // The raw text keeps no-break spaces, which toPlainText() turns into
+        // spaces; blocks and Shift+Enter breaks are both line ends.
+        QString text = memo->toRawText();
+        for (QChar& c : text)
+            if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
+                c = u'\n';
+        return text;
+    }
+    return m_lines[at(f)];
+}
+
+void RecipeDocument::setFieldText(RecipeField f, const QString& text) {
+    m_marked[at(f)] = false;
+    m_settingText = true;
+    if (QTextDocument* memo = m_memos[at(f)]) {
+        // Replaces the text and drops its undo history, as a plain-text
+        // view's own setPlainText does.
+        memo->setPlainText(text);
+        memo->setModified(false);
+        trackText(f);
+        m_settingText = false;
+        emit fieldReplaced(f);
+        return;
+    }
+    // A line edit's setText: nothing happens unless the text differs, and the
+    // edit keeps at most kLineMaxLength characters.
+    QString line = text.left(kLineMaxLength);
+    if (line != m_lines[at(f)]) {
+        m_lines[at(f)] = std::move(line);
+        trackText(f);
+        changed(f);
+    }
+    emit fieldReplaced(f);
+    m_settingText = false;
+}
+
+void RecipeDocument::lineEdited(RecipeField f, const QString& text) {
+    if (m_memos[at(f)])
+        return;
+    m_lines[at(f)] = text;
+    // A line is short: looked at whole on every change.
+    trackText(f);
+    changed(f);
+}
+
+void RecipeDocument::memoChanged(RecipeField f, int position, int removed, int added) {
+    if (m_settingText)
+        return; // setFieldText looks at the whole text once
+    m_cp1252[at(f)].replace(std::size_t(position), std::size_t(removed),
+                            utf8(addedText(m_memos[at(f)], position, added)));
+}
+
+// Any change, the program's too, leaves the text no longer known to be what
+// the field's bytes showed.
+void RecipeDocument::changed(RecipeField f) {
+    m_baseline[at(f)].clean = false;
+    if (!m_settingText)
+        m_marked[at(f)] = true;
+    emit fieldChanged(f);
+}
+
+void RecipeDocument::setLoadedField(RecipeField f, const QString& text, std::string bytes) {
+    setFieldText(f, text);
+    rememberWrittenBytes(f, std::make_shared<const std::string>(std::move(bytes)), textLength(f));
+}
+
+void RecipeDocument::rememberWrittenBytes(RecipeField f, FieldBytes bytes, qsizetype shownLength) {
+    m_baseline[at(f)] = Baseline{std::move(bytes), shownLength, true};
+}
+
+QString RecipeDocument::textOfBytes(RecipeField f, std::string_view bytes, TextEncoding enc) {
+    std::string decoded;
+    if (enc != TextEncoding::Utf8) {
+        decoded = decodeForDisplay(bytes, enc);
+        bytes = decoded;
+    }
+    const std::string shown = widgetLineEnds(f, bytes);
+    decoded = std::string(); // a large memo's text is here three times already
+    // A leading U+FEFF is text like any other here, not a marker to drop.
+    QStringDecoder decode(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    QString text = decode(QByteArrayView(shown.data(), qsizetype(shown.size())));
+    return isMultiLine(f) ? text : std::move(text).left(kLineMaxLength);
+}
+
+qsizetype RecipeDocument::textLength(RecipeField f) const {
+    if (const QTextDocument* memo = m_memos[at(f)])
+        return memo->characterCount() - 1; // less the separator after the last block
+    return m_lines[at(f)].size();
+}
+
+// Whether the text is what the field showed of its baseline bytes: the text
+// they load as, taken as the field takes it. A memo's document makes one
+// paragraph break of each CR LF, CR, LF, U+2029 and frame mark, and
+// fieldText a "\n" of each break and U+2028; a single line keeps
+// kLineMaxLength characters.
+bool RecipeDocument::showsBytes(RecipeField f, const QString& text) const {
+    const QString loaded = textOfBytes(f, *m_baseline[at(f)].bytes, m_encoding);
+    if (!isMultiLine(f))
+        return text == loaded;
+    qsizetype pos = 0;
+    for (qsizetype i = 0; i < loaded.size(); ++i, ++pos) {
+        QChar c = loaded[i];
+        if (c == u'\r' && i + 1 < loaded.size() && loaded[i + 1] == u'\n')
+            c = loaded[++i];
+        if (c == u'\r' || c == QChar::ParagraphSeparator || c == QChar::LineSeparator ||
+            c == QChar(0xFDD0) || c == QChar(0xFDD1))
+            c = u'\n';
+        if (pos == text.size() || text[pos] != c)
+            return false;
+    }
+    return pos == text.size();
+}
+
+RecipeDocument::Content RecipeDocument::fieldContent(RecipeField f) const {
+    const Baseline& b = m_baseline[at(f)];
+    if (b.bytes && b.clean)
+        return {b.bytes, QString(), b.shownLength};
+    Content c;
+    c.text = fieldText(f);
+    c.length = c.text.size();
+    if (b.bytes && c.length == b.shownLength && showsBytes(f, c.text)) {
+        c.unchanged = b.bytes;
+        c.text.clear();
+    }
+    return c;
+}
+
+std::string RecipeDocument::recipeText(RecipeField f, const QString& text) {
+    return recipeLineEnds(f, utf8(text));
+}
+
+void RecipeDocument::trackText(RecipeField f) {
+    std::string text = utf8(fieldText(f));
+    m_cp1252[at(f)].assign(text);
+    if (f == RecipeField::Date)
+        m_dateUtf8 = std::move(text);
+}
+
+bool RecipeDocument::othersHoldInCp1252(RecipeField without) const {
+    for (const RecipeField f : kRecipeFieldOrder)
+        if (f != without && !holdsInCp1252(f))
+            return false;
+    return true;
+}
+
+bool RecipeDocument::allHoldInCp1252() const {
+    return std::all_of(kRecipeFieldOrder.begin(), kRecipeFieldOrder.end(),
+                       [this](RecipeField f) { return holdsInCp1252(f); });
+}
+
+TextEncoding RecipeDocument::writeEncoding() const {
+    return larnowe::writeEncoding(m_encoding, allHoldInCp1252());
+}
+
+TextEncoding RecipeDocument::writeEncoding(RecipeField without) const {
+    return larnowe::writeEncoding(m_encoding, othersHoldInCp1252(without));
+}
+
+EditContext RecipeDocument::editContext(RecipeField f) const {
+    return {m_encoding, othersHoldInCp1252(f), m_dateUtf8};
+}
+
+bool RecipeDocument::editAccepted(RecipeField f, const QString& oldText,
+                                  const QString& newText) const {
+    return larnowe::editAccepted(f, utf8(oldText), utf8(newText), editContext(f));
+}
+
+bool RecipeDocument::insertAccepted(RecipeField f, const QString& inserted) const {
+    return larnowe::insertAccepted(utf8(inserted), editContext(f));
+}
+
+} // namespace larnowe
