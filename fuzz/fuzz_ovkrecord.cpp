@@ -7,6 +7,7 @@
 #include "check.h"
 #include "core/ovkrecord.h"
 #include "core/textcodec.h"
+#include "core/typingrules.h"
 #include "memorysource.h"
 
 #include <algorithm>

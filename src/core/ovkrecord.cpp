@@ -10,9 +10,6 @@
 
 namespace larnowe {
 
-ByteSource::~ByteSource() = default;
-ByteSink::~ByteSink() = default;
-
 FieldViews viewsOf(const RecipeFields& fields) {
     FieldViews views;
     for (int i = 0; i < kRecipeFieldCount; ++i)

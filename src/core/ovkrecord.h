@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/bytestreams.h"
 #include "core/recipefields.h"
 
 #include <array>
@@ -30,21 +31,6 @@ std::string encodeRecipe(const RecipeFields& fields);
 std::string encodeRecord(const FieldViews& fields);
 // The same into out, reusing its storage.
 void encodeRecipe(const RecipeFields& fields, std::string& out);
-
-// Where the reader gets its bytes. A file implementation lives in the platform
-// layer.
-class ByteSource {
-public:
-    virtual ~ByteSource();
-    // Reads up to n bytes into buf. Returns the count (> 0), 0 at the physical
-    // end, or -1 on failure with the errno value in lastError(). The reader
-    // never calls it again after 0, -1 or a chunk holding a byte 26.
-    virtual long read(char* buf, std::size_t n) = 0;
-    virtual int lastError() const = 0;
-    // Bytes still to come, or -1 if unknown. Only used to size a large field
-    // once instead of growing it; a wrong hint costs memory, never correctness.
-    virtual std::int64_t sizeHint() const { return -1; }
-};
 
 struct LoadResult final {
     enum Outcome {
@@ -83,13 +69,6 @@ LoadResult decodeRecipe(std::string_view bytes);
 // fresh 64 MiB string costs more in page faults than the whole scan.
 void decodeRecipe(ByteSource& source, LoadResult& into);
 void decodeRecipe(std::string_view bytes, LoadResult& into);
-
-// Where the writer puts its bytes; write() returns false on failure.
-class ByteSink {
-public:
-    virtual ~ByteSink();
-    virtual bool write(const char* data, std::size_t n) = 0;
-};
 
 // Streams encodeRecipe's bytes to a sink without building them in memory;
 // stops at the first failed write and returns false.

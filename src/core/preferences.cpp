@@ -13,11 +13,6 @@ bool preferenceOn(std::string_view bytes, std::size_t position) {
     return bytes[position] == '1';
 }
 
-DisplayPreferences parsePreferences(std::string_view bytes) {
-    return {preferenceOn(bytes, kToolbarByte), preferenceOn(bytes, kHintsByte),
-            preferenceOn(bytes, kStatusLineByte)};
-}
-
 int readPreferences(ByteSource& source,
                     const std::function<void(std::size_t position, bool on)>& apply) {
     constexpr std::size_t kFlags = 3;

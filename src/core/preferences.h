@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ovkrecord.h"
+#include "core/bytestreams.h"
 
 #include <cstddef>
 #include <functional>
@@ -47,9 +47,6 @@ inline constexpr std::size_t kStatusLineByte = 2;
 // is on; a missing byte, or one at or after a Ctrl-Z, reads as off. Exposed per
 // position so a reader that fails part way can apply just what it got.
 bool preferenceOn(std::string_view bytes, std::size_t position);
-
-// Anything after the third byte is ignored and nothing is validated.
-DisplayPreferences parsePreferences(std::string_view bytes);
 
 // Reads the three flags from an opened file, handing each to `apply` as soon as
 // its byte is known: a read that fails part way leaves the flags before it

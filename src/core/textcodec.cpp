@@ -1,5 +1,7 @@
 #include "core/textcodec.h"
 
+#include "core/ovkrecord.h"
+
 #include <array>
 
 namespace larnowe {

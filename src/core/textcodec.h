@@ -70,7 +70,3 @@ EncodedRecipe encodeRecipeFromDisplay(const RecipeFields& display, TextEncoding 
 std::size_t encodedSize(std::string_view utf8, TextEncoding enc);
 
 } // namespace larnowe
-
-// The typing rules, the Date's bounds among them, are stated over this codec
-// and come with it.
-#include "core/typingrules.h" // IWYU pragma: export

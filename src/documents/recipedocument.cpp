@@ -1,6 +1,7 @@
 #include "documents/recipedocument.h"
 
 #include "core/lineends.h"
+#include "platform/qtutf8.h"
 
 #include <QPlainTextDocumentLayout>
 #include <QStringDecoder>
@@ -11,11 +12,6 @@
 namespace larnowe {
 
 namespace {
-
-std::string utf8(const QString& text) {
-    const QByteArray b = text.toUtf8();
-    return std::string(b.constData(), std::size_t(b.size()));
-}
 
 std::size_t at(RecipeField f) {
     return std::size_t(f);
@@ -123,7 +119,7 @@ void RecipeDocument::memoChanged(RecipeField f, int position, int removed, int a
     if (m_settingText)
         return; // setFieldText looks at the whole text once
     m_cp1252[at(f)].replace(std::size_t(position), std::size_t(removed),
-                            utf8(addedText(m_memos[at(f)], position, added)));
+                            toUtf8(addedText(m_memos[at(f)], position, added)));
 }
 
 // Any change, the program's too, leaves the text no longer known to be what
@@ -202,11 +198,11 @@ RecipeDocument::Content RecipeDocument::fieldContent(RecipeField f) const {
 }
 
 std::string RecipeDocument::recipeText(RecipeField f, const QString& text) {
-    return recipeLineEnds(f, utf8(text));
+    return recipeLineEnds(f, toUtf8(text));
 }
 
 void RecipeDocument::trackText(RecipeField f) {
-    std::string text = utf8(fieldText(f));
+    std::string text = toUtf8(fieldText(f));
     m_cp1252[at(f)].assign(text);
     if (f == RecipeField::Date)
         m_dateUtf8 = std::move(text);
@@ -238,11 +234,11 @@ EditContext RecipeDocument::editContext(RecipeField f) const {
 
 bool RecipeDocument::editAccepted(RecipeField f, const QString& oldText,
                                   const QString& newText) const {
-    return larnowe::editAccepted(f, utf8(oldText), utf8(newText), editContext(f));
+    return larnowe::editAccepted(f, toUtf8(oldText), toUtf8(newText), editContext(f));
 }
 
 bool RecipeDocument::insertAccepted(RecipeField f, const QString& inserted) const {
-    return larnowe::insertAccepted(utf8(inserted), editContext(f));
+    return larnowe::insertAccepted(toUtf8(inserted), editContext(f));
 }
 
 } // namespace larnowe

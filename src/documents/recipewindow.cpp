@@ -1,6 +1,7 @@
 #include "documents/recipewindow.h"
 
 #include "documents/recipedocument.h"
+#include "platform/qtutf8.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -17,15 +18,6 @@
 namespace larnowe {
 
 namespace {
-
-std::string utf8(const QString& text) {
-    const QByteArray b = text.toUtf8();
-    return std::string(b.constData(), std::size_t(b.size()));
-}
-
-QString fromUtf8(std::string_view utf8) {
-    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-}
 
 // Where each field's row sits, and the names the outside world finds its
 // editor and label by.
@@ -74,7 +66,7 @@ public:
         if (accepted(input))
             return Acceptable;
         const std::optional<FittedEdit> fitted =
-            fitEdit(m_field, utf8(m_before), utf8(input), m_document.editContext(m_field));
+            fitEdit(m_field, toUtf8(m_before), toUtf8(input), m_document.editContext(m_field));
         if (!fitted)
             return Invalid;
         input = fromUtf8(fitted->text);

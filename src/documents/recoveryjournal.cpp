@@ -7,6 +7,7 @@
 #include "documents/recipefile.h"
 #include "platform/journalfolder.h"
 #include "platform/messages.h"
+#include "platform/qtutf8.h"
 
 #include <algorithm>
 #include <chrono>
@@ -16,11 +17,6 @@ namespace larnowe {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string utf8(const QString& text) {
-    const QByteArray b = text.toUtf8();
-    return std::string(b.constData(), std::size_t(b.size()));
-}
 
 } // namespace
 
@@ -88,8 +84,8 @@ void RecoveryJournal::writeSnapshot(Watched& watched, JournalDebounce::TimePoint
     // Only a path Save would write to: a recipe not read whole comes back as
     // a new one.
     if (recipe.hasFile())
-        entry.filePath = utf8(recipe.filePath());
-    entry.caption = utf8(recipe.caption());
+        entry.filePath = toUtf8(recipe.filePath());
+    entry.caption = toUtf8(recipe.caption());
     if (!watched.last) {
         watched.last = snapshotRecipe(recipe);
     } else {

@@ -1,5 +1,8 @@
 #include "printer/qtprintsurface.h"
 
+#include "core/utf8.h"
+#include "platform/qtutf8.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPalette>
@@ -15,10 +18,6 @@ namespace larnowe {
 
 namespace {
 
-QString fromUtf8(std::string_view utf8) {
-    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-}
-
 // Code points below this have a slot of their own in a font's table; the
 // rest, rarer, go in a hash map.
 constexpr char32_t kTableSize = 0x800;
@@ -31,52 +30,14 @@ int roundedDots(std::int64_t sixtyFourths) {
         std::clamp<std::int64_t>((sixtyFourths + 32) >> 6, 0, std::numeric_limits<int>::max()));
 }
 
-// Characters the stream counts: lead and single bytes.
-std::int64_t countChars(std::string_view utf8) {
-    std::int64_t n = 0;
-    for (const char c : utf8)
-        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return n;
-}
-
 // The code point of the well-formed UTF-8 sequence at s[i], advancing i; or
 // nothing for a malformed one (Qt would turn it into replacement characters).
 std::optional<char32_t> nextCodePoint(std::string_view s, std::size_t& i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char lead = byte(i);
-    if (lead < 0x80) {
-        ++i;
-        return lead;
-    }
-    std::size_t len = 0;
-    char32_t cp = 0;
-    char32_t min = 0;
-    if (lead >= 0xC2 && lead < 0xE0) {
-        len = 2;
-        cp = lead & 0x1F;
-        min = 0x80;
-    } else if (lead >= 0xE0 && lead < 0xF0) {
-        len = 3;
-        cp = lead & 0x0F;
-        min = 0x800;
-    } else if (lead >= 0xF0 && lead < 0xF5) {
-        len = 4;
-        cp = lead & 0x07;
-        min = 0x10000;
-    } else {
+    const Utf8Char c = decodeUtf8(s, i);
+    if (c.length == 0)
         return std::nullopt;
-    }
-    if (len > s.size() - i)
-        return std::nullopt;
-    for (std::size_t k = 1; k < len; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80)
-            return std::nullopt;
-        cp = (cp << 6) | (byte(i + k) & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return std::nullopt;
-    i += len;
-    return cp;
+    i += std::size_t(c.length);
+    return c.codePoint;
 }
 
 // Whether a character's advance is the same wherever it stands. Scripts
@@ -320,7 +281,7 @@ std::optional<int> QtPrintSurface::widthFromCache(std::string_view utf8) {
 
 PrintSurface::Extent QtPrintSurface::measure(std::string_view utf8) {
     const QFontMetrics& fm = metrics();
-    const std::int64_t chars = countChars(utf8);
+    const std::int64_t chars = std::int64_t(countCodePoints(utf8));
     ++m_counts.measureCalls;
     m_counts.asked += chars;
     if (utf8.empty())

@@ -21,6 +21,10 @@ namespace larnowe {
 // application palette.
 QColor resolveColor(ColorValue color);
 
+// The font the printer text stream's drawing font stands for: the face, a
+// character height in printer dots, the style, and no shaping.
+QFont printFont(const std::string& face, int heightDots, FontStyle style);
+
 // Draws one job onto a QPrinter. The painter's origin is the top-left corner of
 // the printable area (the printer is not in full-page mode), lengths are the
 // printer's device dots.
@@ -32,10 +36,6 @@ QColor resolveColor(ColorValue color);
 // cannot stand for (scripts that are shaped anyway, characters taken from a
 // fallback font, controls, malformed UTF-8) is measured and drawn by Qt as a
 // whole.
-// The font the printer text stream's drawing font stands for: the face, a
-// character height in printer dots, the style, and no shaping.
-QFont printFont(const std::string& face, int heightDots, FontStyle style);
-
 class QtPrintSurface final : public PrintSurface {
 public:
     explicit QtPrintSurface(QPrinter& printer);

@@ -16,6 +16,12 @@ namespace {
 
 using larnowe::test::PrintTo;
 
+// The three flags as a reader of the whole file takes them.
+DisplayPreferences parsePreferences(std::string_view bytes) {
+    return {preferenceOn(bytes, kToolbarByte), preferenceOn(bytes, kHintsByte),
+            preferenceOn(bytes, kStatusLineByte)};
+}
+
 struct BytesCase {
     const char* name;
     std::string bytes;

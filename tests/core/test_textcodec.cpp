@@ -3,6 +3,7 @@
 #include "core/ovkrecord.h"
 #include "core/textcodec.h"
 #include "core/typingrules.h"
+#include "repeat.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -15,12 +16,7 @@ namespace {
 using larnowe::test::caseName;
 using larnowe::test::PrintTo;
 
-std::string times(std::string_view s, int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i)
-        out += s;
-    return out;
-}
+using larnowe::test::times;
 
 const std::string kEAcute = "\xC3\xA9";      // é, U+00E9
 const std::string kLStroke = "\xC5\x82";     // ł, U+0142: not in Windows-1252

@@ -1,6 +1,7 @@
 #include "core/ovkrecord.h"
 #include "core/textcodec.h"
 #include "core/typingrules.h"
+#include "repeat.h"
 
 #include <gtest/gtest.h>
 #include <optional>
@@ -12,12 +13,7 @@ using namespace larnowe;
 
 namespace {
 
-std::string times(std::string_view s, int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i)
-        out += s;
-    return out;
-}
+using larnowe::test::times;
 
 const std::string kEAcute = "\xC3\xA9";       // é, U+00E9
 const std::string kEGrave = "\xC3\xA8";       // è, U+00E8: the same lead byte as é
