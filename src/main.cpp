@@ -1,5 +1,6 @@
 #include "about/aboutbox.h"
 #include "core/version.h"
+#include "core/windowsystem.h"
 #include "documents/recoveryjournal.h"
 #include "platform/apptitle.h"
 #include "platform/qtplatform.h"
@@ -11,8 +12,53 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <string_view>
+
+namespace {
+
+// Asks Qt for the program's choice of window system through QT_QPA_PLATFORM
+// when the user named none, and gives the variable back as it was once Qt has
+// chosen, so the programs started for links choose their own.
+class WindowSystemChoice final {
+public:
+    WindowSystemChoice() {
+        const QByteArray platform = qgetenv(kVariable);
+        const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
+        const QByteArray session = qgetenv("XDG_SESSION_TYPE");
+        const QByteArray x11 = qgetenv("DISPLAY");
+        const std::string request =
+            larnowe::platformRequest({view(platform), view(wayland), view(session), view(x11)});
+        if (request.empty())
+            return;
+        m_wasSet = qEnvironmentVariableIsSet(kVariable);
+        m_changed = qputenv(kVariable, QByteArray::fromStdString(request));
+    }
+
+    void restore() const {
+        if (!m_changed)
+            return;
+        if (m_wasSet)
+            qputenv(kVariable, QByteArray()); // set but empty, as the user had it
+        else
+            qunsetenv(kVariable);
+    }
+
+private:
+    static constexpr const char* kVariable = "QT_QPA_PLATFORM";
+    static std::string_view view(const QByteArray& bytes) {
+        return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+    }
+
+    bool m_wasSet = false;
+    bool m_changed = false;
+};
+
+} // namespace
+
 int main(int argc, char* argv[]) {
+    const WindowSystemChoice windowSystem;
     QApplication app(argc, argv); // the command line is not read
+    windowSystem.restore();
     QApplication::setApplicationName(QStringLiteral("larnowe"));
     QApplication::setApplicationVersion(QString::fromLatin1(larnowe::kVersionNumber));
     QApplication::setDesktopFileName(QStringLiteral("org.example.Larnowe"));
