@@ -9,40 +9,40 @@ std::string_view matchingEntry(const std::vector<std::string>& entries, std::str
     return it == entries.end() ? std::string_view{} : std::string_view{*it};
 }
 
-void OptionsModel::FormActivate(const DisplayPreferences& mainState) {
-    TakeBaseline(mainState);
+void OptionsModel::activate(const DisplayPreferences& mainState) {
+    takeBaseline(mainState);
     // Settles the buttons whatever the check boxes' handlers did meanwhile.
     m_applyEnabled = false;
     m_okEnabled = false;
 }
 
-void OptionsModel::TakeBaseline(const DisplayPreferences& mainState) {
+void OptionsModel::takeBaseline(const DisplayPreferences& mainState) {
     // Each tick may run its click handler, which compares against the flag as
     // it was; the flag follows only afterwards.
-    setCheckBox(OptionsCheckBox::CheckBox1, mainState.showToolbar);
-    m_baseline.ShowToolbar = checkBox(OptionsCheckBox::CheckBox1);
-    setCheckBox(OptionsCheckBox::CheckBox2, mainState.showHints);
-    m_baseline.ShowHints = checkBox(OptionsCheckBox::CheckBox2);
-    setCheckBox(OptionsCheckBox::CheckBox3, mainState.showStatusLine);
-    m_baseline.ShowStatusLine = checkBox(OptionsCheckBox::CheckBox3);
+    setDisplayOption(DisplayOption::Toolbar, mainState.showToolbar);
+    m_baseline.ShowToolbar = displayOption(DisplayOption::Toolbar);
+    setDisplayOption(DisplayOption::Hints, mainState.showHints);
+    m_baseline.ShowHints = displayOption(DisplayOption::Hints);
+    setDisplayOption(DisplayOption::StatusLine, mainState.showStatusLine);
+    m_baseline.ShowStatusLine = displayOption(DisplayOption::StatusLine);
 
-    m_baseline.PrintFontSize = m_spinValue;
+    m_baseline.PrintFontSize = m_size;
     m_baseline.PrintFontColor = m_sample.color;
     m_baseline.PrintFontName = m_sample.faceName;
     m_baseline.PrintTitleStyle = m_sample.style;
 }
 
-void OptionsModel::MarkChanged() {
+void OptionsModel::markChanged() {
     m_okEnabled = true;
     m_applyEnabled = true;
 }
 
-void OptionsModel::CheckUnchanged() {
+void OptionsModel::checkUnchanged() {
     const bool unchanged =
-        checkBox(OptionsCheckBox::CheckBox1) == m_baseline.ShowToolbar &&
-        checkBox(OptionsCheckBox::CheckBox2) == m_baseline.ShowHints &&
-        checkBox(OptionsCheckBox::CheckBox3) == m_baseline.ShowStatusLine &&
-        m_spinValue == m_baseline.PrintFontSize && m_sample.faceName == m_baseline.PrintFontName &&
+        displayOption(DisplayOption::Toolbar) == m_baseline.ShowToolbar &&
+        displayOption(DisplayOption::Hints) == m_baseline.ShowHints &&
+        displayOption(DisplayOption::StatusLine) == m_baseline.ShowStatusLine &&
+        m_size == m_baseline.PrintFontSize && m_sample.faceName == m_baseline.PrintFontName &&
         m_sample.color == m_baseline.PrintFontColor && m_sample.style == m_baseline.PrintTitleStyle;
     if (unchanged) {
         m_okEnabled = false;
@@ -50,112 +50,112 @@ void OptionsModel::CheckUnchanged() {
     }
 }
 
-bool OptionsModel::baselineFlag(OptionsCheckBox box) const {
-    switch (box) {
-    case OptionsCheckBox::CheckBox1:
+bool OptionsModel::baselineFlag(DisplayOption option) const {
+    switch (option) {
+    case DisplayOption::Toolbar:
         return m_baseline.ShowToolbar;
-    case OptionsCheckBox::CheckBox2:
+    case DisplayOption::Hints:
         return m_baseline.ShowHints;
-    case OptionsCheckBox::CheckBox3:
+    case DisplayOption::StatusLine:
         return m_baseline.ShowStatusLine;
     }
     return false;
 }
 
-void OptionsModel::setCheckBox(OptionsCheckBox box, bool ticked) {
-    if (m_checkBoxes[index(box)] == ticked)
+void OptionsModel::setDisplayOption(DisplayOption option, bool on) {
+    if (m_display[index(option)] == on)
         return;
-    m_checkBoxes[index(box)] = ticked;
-    CheckBoxClick(box);
+    m_display[index(option)] = on;
+    displayOptionToggled(option);
 }
 
-void OptionsModel::CheckBoxClick(OptionsCheckBox box) {
-    if (checkBox(box) != baselineFlag(box))
-        MarkChanged();
+void OptionsModel::displayOptionToggled(DisplayOption option) {
+    if (displayOption(option) != baselineFlag(option))
+        markChanged();
     else
-        CheckUnchanged();
+        checkUnchanged();
 }
 
-bool OptionsModel::stepSpinEdit1(int delta) {
-    const int next = m_spinValue + delta;
+bool OptionsModel::stepSize(int delta) {
+    const int next = m_size + delta;
     if (next < kMinPrintFontSize || next > kMaxPrintFontSize)
         return false;
-    m_spinValue = next;
-    SpinEdit1Change();
+    m_size = next;
+    sizeChanged();
     return true;
 }
 
-bool OptionsModel::stepSpinEdit1Up() {
-    return stepSpinEdit1(1);
+bool OptionsModel::stepSizeUp() {
+    return stepSize(1);
 }
 
-bool OptionsModel::stepSpinEdit1Down() {
-    return stepSpinEdit1(-1);
+bool OptionsModel::stepSizeDown() {
+    return stepSize(-1);
 }
 
-void OptionsModel::SpinEdit1Change() {
-    if (m_spinValue != m_baseline.PrintFontSize)
-        MarkChanged();
+void OptionsModel::sizeChanged() {
+    if (m_size != m_baseline.PrintFontSize)
+        markChanged();
     else
-        CheckUnchanged();
-    m_sample.size = m_spinValue;
+        checkUnchanged();
+    m_sample.size = m_size;
 }
 
-void OptionsModel::ComboBox1Change(std::string_view selectedEntryText) {
+void OptionsModel::setFont(std::string_view selectedEntryText) {
     // The label's font ignores an empty face name.
     if (!selectedEntryText.empty())
         m_sample.faceName = selectedEntryText;
     if (m_sample.faceName != m_baseline.PrintFontName)
-        MarkChanged();
+        markChanged();
     else
-        CheckUnchanged();
+        checkUnchanged();
 }
 
-void OptionsModel::ComboBox2Change(std::string_view selectedEntryText) {
+void OptionsModel::setColor(std::string_view selectedEntryText) {
     const auto it = std::find_if(kColorTable.begin(), kColorTable.end(),
                                  [&](const ColorEntry& e) { return e.name == selectedEntryText; });
     if (it != kColorTable.end())
         m_sample.color = it->color;
     if (m_sample.color != m_baseline.PrintFontColor)
-        MarkChanged();
+        markChanged();
     else
-        CheckUnchanged();
+        checkUnchanged();
 }
 
-void OptionsModel::ComboBox3Change(std::string_view selectedEntryText) {
+void OptionsModel::setTitleStyle(std::string_view selectedEntryText) {
     const auto it =
         std::find_if(kTitleStyleTable.begin(), kTitleStyleTable.end(),
                      [&](const TitleStyleEntry& e) { return e.name == selectedEntryText; });
     if (it != kTitleStyleTable.end())
         m_sample.style = it->style;
     if (m_sample.style != m_baseline.PrintTitleStyle)
-        MarkChanged();
+        markChanged();
     else
-        CheckUnchanged();
+        checkUnchanged();
 }
 
-AppliedOptions OptionsModel::ApplyOptions() const {
+AppliedOptions OptionsModel::options() const {
     AppliedOptions out;
-    out.display = {checkBox(OptionsCheckBox::CheckBox1), checkBox(OptionsCheckBox::CheckBox2),
-                   checkBox(OptionsCheckBox::CheckBox3)};
+    out.display = {displayOption(DisplayOption::Toolbar), displayOption(DisplayOption::Hints),
+                   displayOption(DisplayOption::StatusLine)};
     // The size comes from the spin edit itself, the rest from the sample.
-    out.print.PrintFontSize = m_spinValue;
+    out.print.PrintFontSize = m_size;
     out.print.PrintFontColor = m_sample.color;
     out.print.PrintFontName = m_sample.faceName;
     out.print.PrintTitleStyle = m_sample.style;
     return out;
 }
 
-void OptionsModel::Button1Click(OptionsHost& host) {
-    const AppliedOptions applied = ApplyOptions();
+void OptionsModel::apply(OptionsHost& host) {
+    const AppliedOptions applied = options();
     host.applyToMainWindow(applied);
     if (!host.savePreferences(applied.display))
         return;
-    TakeBaseline(host.mainWindowState());
+    takeBaseline(host.mainWindowState());
 }
 
-bool OptionsModel::Button3Click(OptionsHost& host) {
-    const AppliedOptions applied = ApplyOptions();
+bool OptionsModel::accept(OptionsHost& host) {
+    const AppliedOptions applied = options();
     host.applyToMainWindow(applied);
     return host.savePreferences(applied.display);
 }

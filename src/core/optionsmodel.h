@@ -16,22 +16,22 @@ struct ColorEntry final {
     ColorValue color;
 };
 
-// ComboBox2's names and colours; also its list, which is already sorted.
+// The colour list's names and colours, already sorted as the list shows them.
 inline constexpr std::array<ColorEntry, 14> kColorTable{{
-    {"Aqua", ColorValue::rgb(0xFFFF00)},
-    {"Black", ColorValue::rgb(0x000000)},
-    {"Blue", ColorValue::rgb(0xFF0000)},
-    {"Fuchsia", ColorValue::rgb(0xFF00FF)},
-    {"Gray", ColorValue::rgb(0x808080)},
-    {"Green", ColorValue::rgb(0x008000)},
-    {"Lime", ColorValue::rgb(0x00FF00)},
-    {"Maroon", ColorValue::rgb(0x000080)},
-    {"Navy", ColorValue::rgb(0x800000)},
-    {"Olive", ColorValue::rgb(0x008080)},
-    {"Purple", ColorValue::rgb(0x800080)},
-    {"Red", ColorValue::rgb(0x0000FF)},
-    {"Silver", ColorValue::rgb(0xC0C0C0)},
-    {"Teal", ColorValue::rgb(0x808000)},
+    {"Aqua", ColorValue::bgr(0xFFFF00)},
+    {"Black", ColorValue::bgr(0x000000)},
+    {"Blue", ColorValue::bgr(0xFF0000)},
+    {"Fuchsia", ColorValue::bgr(0xFF00FF)},
+    {"Gray", ColorValue::bgr(0x808080)},
+    {"Green", ColorValue::bgr(0x008000)},
+    {"Lime", ColorValue::bgr(0x00FF00)},
+    {"Maroon", ColorValue::bgr(0x000080)},
+    {"Navy", ColorValue::bgr(0x800000)},
+    {"Olive", ColorValue::bgr(0x008080)},
+    {"Purple", ColorValue::bgr(0x800080)},
+    {"Red", ColorValue::bgr(0x0000FF)},
+    {"Silver", ColorValue::bgr(0xC0C0C0)},
+    {"Teal", ColorValue::bgr(0x808000)},
 }};
 
 struct TitleStyleEntry final {
@@ -39,7 +39,7 @@ struct TitleStyleEntry final {
     FontStyle style;
 };
 
-// ComboBox3's entries in the order they are compared; each is a whole set, so
+// The title styles in the order they are compared; each is a whole set, so
 // choosing one never adds to the previous style.
 inline constexpr std::array<TitleStyleEntry, 4> kTitleStyleTable{{
     {"Normal", FontStyle{}},
@@ -48,7 +48,7 @@ inline constexpr std::array<TitleStyleEntry, 4> kTitleStyleTable{{
     {"Underline", FontStyle{.underline = true}},
 }};
 
-// ComboBox3's list as shown (sorted), unlike the comparison order above.
+// The title style list as shown (sorted), unlike the comparison order above.
 inline constexpr std::array<std::string_view, 4> kTitleStyleList{"Bold", "Italic", "Normal",
                                                                  "Underline"};
 
@@ -59,7 +59,7 @@ inline constexpr int kMaxPrintFontSize = 36;
 // (case included); otherwise the handlers see no selected entry (empty text).
 std::string_view matchingEntry(const std::vector<std::string>& entries, std::string_view typed);
 
-// The font of Label7, the dialog's working copy of the print settings.
+// The font of the dialog's sample, its working copy of the print settings.
 struct SampleFont final {
     std::string faceName = "MS Sans Serif";
     ColorValue color = ColorValue::system(ColorValue::SystemColor::WindowText);
@@ -101,54 +101,55 @@ public:
     virtual bool savePreferences(const DisplayPreferences& prefs) = 0;
 };
 
-enum class OptionsCheckBox : std::uint8_t { CheckBox1, CheckBox2, CheckBox3 };
+// The three display preferences, as the dialog's check boxes show them.
+enum class DisplayOption : std::uint8_t { Toolbar, Hints, StatusLine };
 
-// TOptionsDialog's state and rules without widgets. The Qt dialog forwards its
+// The options dialog's state and rules without widgets. The Qt dialog forwards its
 // events here and mirrors the state back into its controls (with their signals
 // blocked, since the handlers have already run here). Cancel needs no call:
 // it applies nothing and resets nothing.
 class OptionsModel final {
 public:
-    // Refilling ComboBox1's list stays with the Qt side.
-    void FormActivate(const DisplayPreferences& mainState);
-    void TakeBaseline(const DisplayPreferences& mainState);
-    void MarkChanged();
-    void CheckUnchanged();
+    // Refilling the font list stays with the Qt side.
+    void activate(const DisplayPreferences& mainState);
+    void takeBaseline(const DisplayPreferences& mainState);
+    void markChanged();
+    void checkUnchanged();
 
     // A state change from the user or the program; runs the click handler only
     // when the state really changes.
-    void setCheckBox(OptionsCheckBox box, bool ticked);
-    void CheckBoxClick(OptionsCheckBox box);
+    void setDisplayOption(DisplayOption option, bool on);
+    void displayOptionToggled(DisplayOption option);
 
     // One arrow step; false, with no handler run, when already at the limit.
-    bool stepSpinEdit1Up();
-    bool stepSpinEdit1Down();
-    void SpinEdit1Change();
+    bool stepSizeUp();
+    bool stepSizeDown();
+    void sizeChanged();
 
     // Each takes the text of the selected list entry, empty when none is.
-    void ComboBox1Change(std::string_view selectedEntryText);
-    void ComboBox2Change(std::string_view selectedEntryText);
-    void ComboBox3Change(std::string_view selectedEntryText);
+    void setFont(std::string_view selectedEntryText);
+    void setColor(std::string_view selectedEntryText);
+    void setTitleStyle(std::string_view selectedEntryText);
 
-    AppliedOptions ApplyOptions() const;
-    void Button1Click(OptionsHost& host);
+    AppliedOptions options() const;
+    void apply(OptionsHost& host);
     // Returns whether the dialog closes.
-    [[nodiscard]] bool Button3Click(OptionsHost& host);
+    [[nodiscard]] bool accept(OptionsHost& host);
 
-    bool checkBox(OptionsCheckBox box) const { return m_checkBoxes[index(box)]; }
-    int spinEdit1Value() const { return m_spinValue; }
+    bool displayOption(DisplayOption option) const { return m_display[index(option)]; }
+    int size() const { return m_size; }
     const SampleFont& sample() const { return m_sample; }
     const OptionsBaseline& baseline() const { return m_baseline; }
     bool okEnabled() const { return m_okEnabled; }
     bool applyEnabled() const { return m_applyEnabled; }
 
 private:
-    static std::size_t index(OptionsCheckBox box) { return static_cast<std::size_t>(box); }
-    bool baselineFlag(OptionsCheckBox box) const;
-    bool stepSpinEdit1(int delta);
+    static std::size_t index(DisplayOption option) { return static_cast<std::size_t>(option); }
+    bool baselineFlag(DisplayOption option) const;
+    bool stepSize(int delta);
 
-    std::array<bool, 3> m_checkBoxes{true, true, true};
-    int m_spinValue = 12;
+    std::array<bool, 3> m_display{true, true, true};
+    int m_size = 12;
     SampleFont m_sample;
     OptionsBaseline m_baseline;
     // Designed state; every activation disables them.

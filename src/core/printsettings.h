@@ -14,8 +14,9 @@ public:
     enum class SystemColor : std::uint8_t { WindowText };
 
     constexpr ColorValue() = default;
-    static constexpr ColorValue rgb(std::uint32_t bgr) {
-        return ColorValue(Kind::Rgb, bgr & 0xFFFFFFu);
+    // From 0x00BBGGRR: bgr(0xFF0000) is blue.
+    static constexpr ColorValue bgr(std::uint32_t value) {
+        return ColorValue(Kind::Rgb, value & 0xFFFFFFu);
     }
     static constexpr ColorValue system(SystemColor c) {
         return ColorValue(Kind::System, static_cast<std::uint32_t>(c));
@@ -50,7 +51,7 @@ struct FontStyle final {
 // by the options dialog, read by printing. Never stored.
 struct PrintSettings final {
     std::string PrintFontName = "Courier New";
-    ColorValue PrintFontColor = ColorValue::rgb(0);
+    ColorValue PrintFontColor = ColorValue::bgr(0);
     int PrintFontSize = 12;
     FontStyle PrintTitleStyle;
     friend bool operator==(const PrintSettings&, const PrintSettings&) = default;

@@ -208,7 +208,7 @@ void TOptionsDialog::buildControls() {
     ComboBox2->setCurrentIndex(ComboBox2->findText(QStringLiteral("Black")));
     SpinEdit1 = new SizeSpinEdit([this](int direction) { stepSpinEdit1(direction); }, this);
     SpinEdit1->setObjectName("SpinEdit1");
-    SpinEdit1->setValue(m_model.spinEdit1Value());
+    SpinEdit1->setValue(m_model.size());
     SpinEdit1->setGeometry(184, 72, 41, 22);
     ComboBox3 = comboBox("ComboBox3", 288, 72, 129);
     for (std::string_view name : kTitleStyleList)
@@ -250,11 +250,11 @@ void TOptionsDialog::buildControls() {
     Label7->move(0, 0);
 
     for (QCheckBox* box : {CheckBox1, CheckBox2, CheckBox3}) {
-        const auto which = box == CheckBox1   ? OptionsCheckBox::CheckBox1
-                           : box == CheckBox2 ? OptionsCheckBox::CheckBox2
-                                              : OptionsCheckBox::CheckBox3;
+        const auto which = box == CheckBox1   ? DisplayOption::Toolbar
+                           : box == CheckBox2 ? DisplayOption::Hints
+                                              : DisplayOption::StatusLine;
         connect(box, &QCheckBox::toggled, this, [this, which](bool ticked) {
-            m_model.setCheckBox(which, ticked);
+            m_model.setDisplayOption(which, ticked);
             syncFromModel();
         });
     }
@@ -282,7 +282,7 @@ void TOptionsDialog::buildControls() {
 
 void TOptionsDialog::FormActivate() {
     refillFontList();
-    m_model.FormActivate(mainWindowState());
+    m_model.activate(mainWindowState());
     syncFromModel();
 }
 
@@ -304,7 +304,7 @@ void TOptionsDialog::refillFontList() {
 }
 
 void TOptionsDialog::stepSpinEdit1(int direction) {
-    if (direction > 0 ? m_model.stepSpinEdit1Up() : m_model.stepSpinEdit1Down())
+    if (direction > 0 ? m_model.stepSizeUp() : m_model.stepSizeDown())
         syncFromModel();
 }
 
@@ -313,29 +313,28 @@ void TOptionsDialog::comboChanged(QComboBox* box, const QString& text) {
     const std::vector<std::string> entries = entriesOf(box);
     const std::string_view entry = matchingEntry(entries, text.toStdString());
     if (box == ComboBox1)
-        m_model.ComboBox1Change(entry);
+        m_model.setFont(entry);
     else if (box == ComboBox2)
-        m_model.ComboBox2Change(entry);
+        m_model.setColor(entry);
     else
-        m_model.ComboBox3Change(entry);
+        m_model.setTitleStyle(entry);
     syncFromModel();
 }
 
 void TOptionsDialog::syncFromModel() {
     if (!Button1)
         return; // not shown yet: the model alone holds the state
-    const std::pair<QCheckBox*, OptionsCheckBox> boxes[] = {
-        {CheckBox1, OptionsCheckBox::CheckBox1},
-        {CheckBox2, OptionsCheckBox::CheckBox2},
-        {CheckBox3, OptionsCheckBox::CheckBox3}};
+    const std::pair<QCheckBox*, DisplayOption> boxes[] = {{CheckBox1, DisplayOption::Toolbar},
+                                                          {CheckBox2, DisplayOption::Hints},
+                                                          {CheckBox3, DisplayOption::StatusLine}};
     // The model has run the handlers already; the widgets only follow.
     for (const auto& [box, which] : boxes) {
         const QSignalBlocker block(box);
-        box->setChecked(m_model.checkBox(which));
+        box->setChecked(m_model.displayOption(which));
     }
     {
         const QSignalBlocker block(SpinEdit1);
-        SpinEdit1->setValue(m_model.spinEdit1Value());
+        SpinEdit1->setValue(m_model.size());
     }
     applySampleFont();
     Button1->setEnabled(m_model.applyEnabled());
@@ -425,7 +424,7 @@ void TOptionsDialog::keyPressEvent(QKeyEvent* event) {
 }
 
 void TOptionsDialog::Button1Click() {
-    m_model.Button1Click(*this);
+    m_model.apply(*this);
     syncFromModel();
 }
 
@@ -434,7 +433,7 @@ void TOptionsDialog::Button2Click() {
 }
 
 void TOptionsDialog::Button3Click() {
-    const bool closes = m_model.Button3Click(*this);
+    const bool closes = m_model.accept(*this);
     syncFromModel();
     if (closes)
         accept();

@@ -40,14 +40,14 @@ struct FakeHost final : OptionsHost {
 
 class OptionsDialogRules : public ::testing::Test {
 protected:
-    void activate() { model.FormActivate(host.main); }
+    void activate() { model.activate(host.main); }
     void expectButtons(bool enabled) {
         EXPECT_EQ(model.okEnabled(), enabled);
         EXPECT_EQ(model.applyEnabled(), enabled);
     }
     void stepUpTo(int size) {
-        while (model.spinEdit1Value() < size)
-            ASSERT_TRUE(model.stepSpinEdit1Up());
+        while (model.size() < size)
+            ASSERT_TRUE(model.stepSizeUp());
     }
 
     OptionsModel model;
@@ -56,22 +56,22 @@ protected:
 
 using Event = std::function<void(OptionsModel&)>;
 
-Event set(OptionsCheckBox box, bool ticked) {
-    return [=](OptionsModel& m) { m.setCheckBox(box, ticked); };
+Event set(DisplayOption box, bool ticked) {
+    return [=](OptionsModel& m) { m.setDisplayOption(box, ticked); };
 }
 Event font(std::string name) {
-    return [=](OptionsModel& m) { m.ComboBox1Change(name); };
+    return [=](OptionsModel& m) { m.setFont(name); };
 }
 Event color(std::string name) {
-    return [=](OptionsModel& m) { m.ComboBox2Change(name); };
+    return [=](OptionsModel& m) { m.setColor(name); };
 }
 Event style(std::string name) {
-    return [=](OptionsModel& m) { m.ComboBox3Change(name); };
+    return [=](OptionsModel& m) { m.setTitleStyle(name); };
 }
-const Event up = [](OptionsModel& m) { m.stepSpinEdit1Up(); };
-const Event down = [](OptionsModel& m) { m.stepSpinEdit1Down(); };
-constexpr auto CB1 = OptionsCheckBox::CheckBox1;
-constexpr auto CB2 = OptionsCheckBox::CheckBox2;
+const Event up = [](OptionsModel& m) { m.stepSizeUp(); };
+const Event down = [](OptionsModel& m) { m.stepSizeDown(); };
+constexpr auto CB1 = DisplayOption::Toolbar;
+constexpr auto CB2 = DisplayOption::Hints;
 
 struct SequenceCase {
     const char* name;
@@ -83,7 +83,7 @@ class ChangeTracking : public ::testing::TestWithParam<SequenceCase> {};
 
 TEST_P(ChangeTracking, ButtonsFollowWhetherAnythingDiffersFromBaseline) {
     OptionsModel model;
-    model.FormActivate(DisplayPreferences{});
+    model.activate(DisplayPreferences{});
     for (const auto& event : GetParam().events)
         event(model);
     EXPECT_EQ(model.okEnabled(), GetParam().enabled);
@@ -122,10 +122,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(OptionsDialogRules, FirstActivationShowsMainWindowAndDesignedSample) {
     host.main = {true, false, true}; // larn.ini "101"
     activate();
-    EXPECT_TRUE(model.checkBox(OptionsCheckBox::CheckBox1));
-    EXPECT_FALSE(model.checkBox(OptionsCheckBox::CheckBox2));
-    EXPECT_TRUE(model.checkBox(OptionsCheckBox::CheckBox3));
-    EXPECT_EQ(model.spinEdit1Value(), 12);
+    EXPECT_TRUE(model.displayOption(DisplayOption::Toolbar));
+    EXPECT_FALSE(model.displayOption(DisplayOption::Hints));
+    EXPECT_TRUE(model.displayOption(DisplayOption::StatusLine));
+    EXPECT_EQ(model.size(), 12);
     EXPECT_EQ(model.sample(), (SampleFont{"MS Sans Serif", kWindowText, 12, FontStyle{}}));
     const OptionsBaseline b = model.baseline();
     EXPECT_EQ(b, (OptionsBaseline{true, false, true, 12, kWindowText, "MS Sans Serif", {}}));
@@ -135,35 +135,35 @@ TEST_F(OptionsDialogRules, FirstActivationShowsMainWindowAndDesignedSample) {
 TEST_F(OptionsDialogRules, TakeBaselineRunsClickHandlerAgainstTheFlagNotYetUpdated) {
     activate();
     // Main window changed behind the dialog: the tick differs from the old flag.
-    model.TakeBaseline({false, true, true});
+    model.takeBaseline({false, true, true});
     expectButtons(true);
     EXPECT_FALSE(model.baseline().ShowToolbar);
 
     // A user's untick is undone by the tick, which matches the old flag.
     activate();
-    model.setCheckBox(OptionsCheckBox::CheckBox1, false);
+    model.setDisplayOption(DisplayOption::Toolbar, false);
     expectButtons(true);
-    model.TakeBaseline(host.main);
+    model.takeBaseline(host.main);
     expectButtons(false);
-    EXPECT_TRUE(model.checkBox(OptionsCheckBox::CheckBox1));
+    EXPECT_TRUE(model.displayOption(DisplayOption::Toolbar));
 }
 
 TEST_F(OptionsDialogRules, TakeBaselineLeavesPrintControlsAndSampleAlone) {
     activate();
-    model.ComboBox2Change("Red");
-    model.stepSpinEdit1Up();
+    model.setColor("Red");
+    model.stepSizeUp();
     const SampleFont before = model.sample();
-    model.TakeBaseline(host.main);
+    model.takeBaseline(host.main);
     EXPECT_EQ(model.sample(), before);
-    EXPECT_EQ(model.spinEdit1Value(), 13);
-    EXPECT_EQ(model.baseline().PrintFontColor, ColorValue::rgb(0x0000FF));
+    EXPECT_EQ(model.size(), 13);
+    EXPECT_EQ(model.baseline().PrintFontColor, ColorValue::bgr(0x0000FF));
     EXPECT_EQ(model.baseline().PrintFontSize, 13);
 }
 
 TEST_F(OptionsDialogRules, OkAfterOnlyACheckBoxAppliesTheSampleNotTheComboTexts) {
     activate();
-    model.setCheckBox(OptionsCheckBox::CheckBox3, false);
-    EXPECT_TRUE(model.Button3Click(host));
+    model.setDisplayOption(DisplayOption::StatusLine, false);
+    EXPECT_TRUE(model.accept(host));
     ASSERT_EQ(host.applied.size(), 1u);
     const PrintSettings& print = host.applied[0].print;
     EXPECT_EQ(print.PrintFontName, "MS Sans Serif");
@@ -178,10 +178,10 @@ TEST_F(OptionsDialogRules, OkAfterOnlyACheckBoxAppliesTheSampleNotTheComboTexts)
 TEST_F(OptionsDialogRules, ApplyOptionsTakesSizeFromSpinAndTheRestFromSample) {
     activate();
     stepUpTo(20);
-    model.ComboBox1Change("Times New Roman");
-    model.ComboBox2Change("Navy");
-    model.ComboBox3Change("Underline");
-    const AppliedOptions out = model.ApplyOptions();
+    model.setFont("Times New Roman");
+    model.setColor("Navy");
+    model.setTitleStyle("Underline");
+    const AppliedOptions out = model.options();
     EXPECT_EQ(out.print.PrintFontSize, 20);
     EXPECT_EQ(model.sample().size, 20);
     EXPECT_EQ(out.print.PrintFontName, "Times New Roman");
@@ -192,22 +192,22 @@ TEST_F(OptionsDialogRules, ApplyOptionsTakesSizeFromSpinAndTheRestFromSample) {
 
 TEST_F(OptionsDialogRules, ColourNamesSelectBgrValues) {
     activate();
-    model.ComboBox2Change("Red");
+    model.setColor("Red");
     EXPECT_EQ(model.sample().color.red(), 255);
     EXPECT_EQ(model.sample().color.blue(), 0);
     EXPECT_FALSE(model.sample().color.isSystem());
-    model.ComboBox2Change("Teal");
-    EXPECT_EQ(model.sample().color, ColorValue::rgb(0x808000));
-    model.ComboBox2Change("Mauve"); // no match keeps the colour
-    EXPECT_EQ(model.sample().color, ColorValue::rgb(0x808000));
+    model.setColor("Teal");
+    EXPECT_EQ(model.sample().color, ColorValue::bgr(0x808000));
+    model.setColor("Mauve"); // no match keeps the colour
+    EXPECT_EQ(model.sample().color, ColorValue::bgr(0x808000));
 }
 
 TEST_F(OptionsDialogRules, StylesReplaceRatherThanCombine) {
     activate();
-    model.ComboBox3Change("Bold");
-    model.ComboBox3Change("Italic");
+    model.setTitleStyle("Bold");
+    model.setTitleStyle("Italic");
     EXPECT_EQ(model.sample().style, (FontStyle{.italic = true}));
-    model.ComboBox3Change("Normal");
+    model.setTitleStyle("Normal");
     EXPECT_EQ(model.sample().style, FontStyle{});
 }
 
@@ -216,88 +216,88 @@ TEST_F(OptionsDialogRules, StepBeyondALimitChangesNothingAndRunsNoHandler) {
     stepUpTo(36);
     // After Apply the buttons stay enabled although nothing differs, so a
     // handler run would show by disabling them.
-    model.Button1Click(host);
+    model.apply(host);
     expectButtons(true);
-    EXPECT_FALSE(model.stepSpinEdit1Up());
-    EXPECT_EQ(model.spinEdit1Value(), 36);
+    EXPECT_FALSE(model.stepSizeUp());
+    EXPECT_EQ(model.size(), 36);
     expectButtons(true);
 
-    while (model.spinEdit1Value() > 8)
-        ASSERT_TRUE(model.stepSpinEdit1Down());
-    model.Button1Click(host);
-    EXPECT_FALSE(model.stepSpinEdit1Down());
-    EXPECT_EQ(model.spinEdit1Value(), 8);
+    while (model.size() > 8)
+        ASSERT_TRUE(model.stepSizeDown());
+    model.apply(host);
+    EXPECT_FALSE(model.stepSizeDown());
+    EXPECT_EQ(model.size(), 8);
     EXPECT_EQ(model.sample().size, 8);
     expectButtons(true);
 }
 
 TEST_F(OptionsDialogRules, ApplyKeepsButtonsEnabledAndRetakesBaseline) {
     activate();
-    model.stepSpinEdit1Up();
-    model.setCheckBox(OptionsCheckBox::CheckBox1, false);
-    model.Button1Click(host);
+    model.stepSizeUp();
+    model.setDisplayOption(DisplayOption::Toolbar, false);
+    model.apply(host);
     expectButtons(true);
     EXPECT_FALSE(host.main.showToolbar);
     EXPECT_EQ(model.baseline().PrintFontSize, 13);
     EXPECT_FALSE(model.baseline().ShowToolbar);
 
-    model.Button1Click(host); // again: same values, written again
+    model.apply(host); // again: same values, written again
     ASSERT_EQ(host.applied.size(), 2u);
     EXPECT_EQ(host.applied[1], host.applied[0]);
     EXPECT_EQ(host.saved.size(), 2u);
 
     // Measured against the new baseline now.
-    model.stepSpinEdit1Down();
+    model.stepSizeDown();
     expectButtons(true);
-    model.stepSpinEdit1Up();
+    model.stepSizeUp();
     expectButtons(false);
 }
 
 TEST_F(OptionsDialogRules, FailedWriteKeepsWhatWasAppliedButNotTheBaselineAndOkStaysOpen) {
     activate();
-    model.ComboBox1Change("Arial");
+    model.setFont("Arial");
     host.saveResult = false;
-    model.Button1Click(host);
+    model.apply(host);
     ASSERT_EQ(host.applied.size(), 1u);
     EXPECT_EQ(host.applied[0].print.PrintFontName, "Arial");
     EXPECT_EQ(model.baseline().PrintFontName, "MS Sans Serif");
     expectButtons(true);
 
-    EXPECT_FALSE(model.Button3Click(host));
+    EXPECT_FALSE(model.accept(host));
     expectButtons(true);
     host.saveResult = true;
-    EXPECT_TRUE(model.Button3Click(host));
+    EXPECT_TRUE(model.accept(host));
 }
 
 TEST_F(OptionsDialogRules, AbortRetryBoxReactivatesDialogSoApplyEndsDisabled) {
     activate();
-    model.setCheckBox(OptionsCheckBox::CheckBox2, false);
+    model.setDisplayOption(DisplayOption::Hints, false);
     host.duringSave = [this] { activate(); };
-    model.Button1Click(host);
+    model.apply(host);
     expectButtons(false);
     EXPECT_FALSE(model.baseline().ShowHints);
 }
 
 TEST_F(OptionsDialogRules, CancelKeepsWorkingStateForNextActivation) {
     activate();
-    model.ComboBox2Change("Green");
-    model.ComboBox3Change("Bold");
-    model.stepSpinEdit1Up();
-    model.setCheckBox(OptionsCheckBox::CheckBox1, false);
+    model.setColor("Green");
+    model.setTitleStyle("Bold");
+    model.stepSizeUp();
+    model.setDisplayOption(DisplayOption::Toolbar, false);
     // Cancel: no call, nothing applied.
     activate();
     EXPECT_TRUE(host.applied.empty());
-    EXPECT_TRUE(model.checkBox(OptionsCheckBox::CheckBox1)); // from the main window
-    EXPECT_EQ(model.spinEdit1Value(), 13);
-    EXPECT_EQ(model.sample().color, ColorValue::rgb(0x008000));
+    EXPECT_TRUE(model.displayOption(DisplayOption::Toolbar)); // from the main window
+    EXPECT_EQ(model.size(), 13);
+    EXPECT_EQ(model.sample().color, ColorValue::bgr(0x008000));
     EXPECT_EQ(model.sample().style, (FontStyle{.bold = true}));
     expectButtons(false);
 
     // A later change enables OK, which applies the kept choices.
-    model.setCheckBox(OptionsCheckBox::CheckBox3, false);
-    ASSERT_TRUE(model.Button3Click(host));
+    model.setDisplayOption(DisplayOption::StatusLine, false);
+    ASSERT_TRUE(model.accept(host));
     ASSERT_EQ(host.applied.size(), 1u);
-    EXPECT_EQ(host.applied[0].print.PrintFontColor, ColorValue::rgb(0x008000));
+    EXPECT_EQ(host.applied[0].print.PrintFontColor, ColorValue::bgr(0x008000));
     EXPECT_EQ(host.applied[0].print.PrintFontSize, 13);
 }
 
@@ -305,10 +305,10 @@ TEST_F(OptionsDialogRules, ActivationShowsToolbarToggledWhileClosed) {
     activate();
     host.main.showToolbar = false; // pop-up "Toolbar" while the dialog is hidden
     activate();
-    EXPECT_FALSE(model.checkBox(OptionsCheckBox::CheckBox1));
+    EXPECT_FALSE(model.displayOption(DisplayOption::Toolbar));
     EXPECT_FALSE(model.baseline().ShowToolbar);
     expectButtons(false);
-    model.setCheckBox(OptionsCheckBox::CheckBox1, true);
+    model.setDisplayOption(DisplayOption::Toolbar, true);
     expectButtons(true);
 }
 

@@ -106,14 +106,14 @@ TEST_F(PrintStreamTest, FontChangeAppliesToLaterWritesAtDeviceHeight) {
     stream.write("a");
     stream.setFontSize(14);
     stream.setFontStyle({.italic = true});
-    stream.setFontColor(ColorValue::rgb(0x0000FF));
+    stream.setFontColor(ColorValue::bgr(0x0000FF));
     stream.write("b");
     ASSERT_EQ(surface.draws().size(), 2u);
     EXPECT_EQ(surface.draws()[0].face, "Arial");
     EXPECT_TRUE(surface.draws()[0].color.isSystem());
     EXPECT_EQ(surface.draws()[0].heightDots, 20);
     EXPECT_EQ(surface.draws()[1].face, "Arial");
-    EXPECT_EQ(surface.draws()[1].color, ColorValue::rgb(0x0000FF));
+    EXPECT_EQ(surface.draws()[1].color, ColorValue::bgr(0x0000FF));
     EXPECT_EQ(surface.draws()[1].heightDots, 28);
     EXPECT_TRUE(surface.draws()[1].style.italic);
 }
@@ -437,7 +437,7 @@ TEST_F(PrintoutTest, EmptyRecipePrintsThreeLines) {
                                   "draw 0,56 Directions: ", "draw 120,56    ", "end"}));
     for (const auto& d : surface.draws()) {
         EXPECT_EQ(d.face, "Courier New");
-        EXPECT_EQ(d.color, ColorValue::rgb(0));
+        EXPECT_EQ(d.color, ColorValue::bgr(0));
         EXPECT_EQ(d.style, FontStyle{});
     }
     EXPECT_EQ(surface.draws()[0].heightDots, 28); // 14 pt
@@ -446,7 +446,7 @@ TEST_F(PrintoutTest, EmptyRecipePrintsThreeLines) {
 
 TEST_F(PrintoutTest, RowsTakeTheirTextsFontsAndStyles) {
     settings.PrintFontName = "Arial";
-    settings.PrintFontColor = ColorValue::rgb(0x00FF00);
+    settings.PrintFontColor = ColorValue::bgr(0x00FF00);
     settings.PrintFontSize = 10;
     settings.PrintTitleStyle = {.underline = true};
     surface.width = 100000;
@@ -468,7 +468,7 @@ TEST_F(PrintoutTest, RowsTakeTheirTextsFontsAndStyles) {
         const auto& d = surface.draws()[i];
         EXPECT_EQ(d.text, rows[i].text);
         EXPECT_EQ(d.face, "Arial") << i;
-        EXPECT_EQ(d.color, ColorValue::rgb(0x00FF00)) << i;
+        EXPECT_EQ(d.color, ColorValue::bgr(0x00FF00)) << i;
         EXPECT_EQ(d.heightDots, rows[i].heightDots) << i;
         EXPECT_EQ(d.style, rows[i].styled ? settings.PrintTitleStyle : FontStyle{}) << i;
     }

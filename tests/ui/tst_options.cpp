@@ -464,7 +464,7 @@ void TestOptions::sizeMovesOnlyByItsArrows() {
     QTest::keyClick(spin, Qt::Key_Up);
     spin->stepBy(1);
     QCOMPARE(spin->value(), 36);
-    QCOMPARE(f.options->model().spinEdit1Value(), 36);
+    QCOMPARE(f.options->model().size(), 36);
     QTest::mouseClick(f.options->Button1, Qt::LeftButton);
     QCOMPARE(f.main->printSettings().PrintFontSize, 36);
 
@@ -476,7 +476,7 @@ void TestOptions::sizeMovesOnlyByItsArrows() {
     spin->stepBy(-1);
     QTest::keyClick(spin, Qt::Key_Down);
     QCOMPARE(spin->value(), 8);
-    QCOMPARE(f.options->model().spinEdit1Value(), 8);
+    QCOMPARE(f.options->model().size(), 8);
 }
 
 void TestOptions::cancelKeepsTheControls() {
@@ -506,7 +506,7 @@ void TestOptions::cancelKeepsTheControls() {
     // Taken as the baseline, and applied by the next change's OK.
     QTest::mouseClick(f.options->CheckBox2, Qt::LeftButton);
     QTest::mouseClick(f.options->Button3, Qt::LeftButton);
-    QCOMPARE(f.main->printSettings().PrintFontColor, ColorValue::rgb(0x0000FF));
+    QCOMPARE(f.main->printSettings().PrintFontColor, ColorValue::bgr(0x0000FF));
     QCOMPARE(f.main->printSettings().PrintFontSize, 13);
     QCOMPARE(f.main->printSettings().PrintTitleStyle, FontStyle{.underline = true});
     QCOMPARE(readBytes(kIni), QByteArray("001"));

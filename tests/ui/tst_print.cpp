@@ -118,7 +118,7 @@ void TestPrint::eachCopyIsAJobWithTheWholeRecipe_data() {
     QTest::newRow("defaults, three copies") << PrintSettings{} << 3 << kDefaultSoup;
     QTest::newRow("no copies") << PrintSettings{} << 0 << QStringList{};
 
-    PrintSettings bold{"Arial", ColorValue::rgb(0x0000FF), 10, {true, false, false}};
+    PrintSettings bold{"Arial", ColorValue::bgr(0x0000FF), 10, {true, false, false}};
     QTest::newRow("bold red Arial 10") << bold << 1
                                        << QStringList{
                                               "0,0 12 b-- Arial 0000ff|Soup (12/01/99) from: Gran",
@@ -231,7 +231,7 @@ void TestPrint::printsUnsavedEditsAndChangesNothing() {
     QTest::keyClick(child->memo(RecipeField::Directions), Qt::Key_Return);
     QTest::keyClicks(child->memo(RecipeField::Directions), "Eat");
     const int chngd = child->document()->changesFound();
-    const PrintSettings settings{"Arial", ColorValue::rgb(0x123456), 20, {false, true, false}};
+    const PrintSettings settings{"Arial", ColorValue::bgr(0x123456), 20, {false, true, false}};
     f.main->printSettings() = settings;
 
     const RecipeFields recipe = printedRecipe(*child->document());

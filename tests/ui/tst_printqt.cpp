@@ -186,7 +186,7 @@ void TestPrintQt::fontHeightIsTheSizeAtThePrinterResolution() {
     QVERIFY(surface.startJob(std::string()));
     const int dots = pointsToDots(14, surface.verticalDpi());
     QCOMPARE(dots, 233);
-    surface.selectFont("Courier New", ColorValue::rgb(0), dots, FontStyle{true, false, true});
+    surface.selectFont("Courier New", ColorValue::bgr(0), dots, FontStyle{true, false, true});
     QCOMPARE(surface.font().pixelSize(), dots);
     QVERIFY(surface.font().bold());
     QVERIFY(!surface.font().italic());
@@ -205,8 +205,8 @@ void TestPrintQt::fontHeightIsTheSizeAtThePrinterResolution() {
 }
 
 void TestPrintQt::colours() {
-    QCOMPARE(resolveColor(ColorValue::rgb(0x0000FF)), QColor(255, 0, 0));
-    QCOMPARE(resolveColor(ColorValue::rgb(0x804020)), QColor(0x20, 0x40, 0x80));
+    QCOMPARE(resolveColor(ColorValue::bgr(0x0000FF)), QColor(255, 0, 0));
+    QCOMPARE(resolveColor(ColorValue::bgr(0x804020)), QColor(0x20, 0x40, 0x80));
     QPalette palette = QGuiApplication::palette();
     const QPalette before = palette;
     palette.setColor(QPalette::WindowText, QColor(1, 2, 3));
@@ -257,7 +257,7 @@ void TestPrintQt::cachedWidthsAreQtsWidths() {
     setUpPdf(printer, dir.filePath("w.pdf"));
     QtPrintSurface surface(printer);
     QVERIFY(surface.startJob(std::string()));
-    surface.selectFont(face.toStdString(), ColorValue::rgb(0),
+    surface.selectFont(face.toStdString(), ColorValue::bgr(0),
                        pointsToDots(points, surface.verticalDpi()), FontStyle{bold, italic, false});
     const QFontMetrics fm(surface.font(), &printer);
     const auto qtWidth = [&fm](const std::string& s) {
@@ -329,7 +329,7 @@ void TestPrintQt::pagesAreTheOnesPlainQtCallsGive() {
     settings.PrintFontName = face.toStdString();
     settings.PrintFontSize = points;
     settings.PrintTitleStyle = titleStyle;
-    settings.PrintFontColor = ColorValue::rgb(0x2040C0);
+    settings.PrintFontColor = ColorValue::bgr(0x2040C0);
     const RecipeFields recipe{"1/2/97", "Soup \xE2\x80\x94 cr\xC3\xA8me", text.substr(0, 20000),
                               text.substr(20000), "Gran"};
 
