@@ -20,7 +20,7 @@ FieldViews viewsOf(const RecipeFields& fields) {
 namespace {
 
 void encodeInto(const FieldViews& fields, std::string& out) {
-    std::size_t total = 2 * kRecipeFieldCount;
+    std::size_t total = 2 * std::size_t(kRecipeFieldCount);
     for (const std::string_view f : fields)
         total += f.size();
     out.clear();
@@ -69,7 +69,7 @@ bool writeRecord(const FieldViews& fields, ByteSink& sink) {
 namespace {
 
 constexpr int kReadFailed = -1;
-constexpr std::size_t kChunk = 64 * 1024;
+constexpr std::size_t kChunk = std::size_t{64} * 1024;
 // Steps of the bounded Date reader; reaching step 50 rejects the record.
 constexpr int kDateMaxSteps = 49;
 // Largest up-front reservation from a source's size hint; past it a field grows

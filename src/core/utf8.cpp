@@ -16,9 +16,11 @@ Utf8Char decodeUtf8(std::string_view text, std::size_t at) {
     char32_t cp = 0;
     unsigned char lo = 0x80;
     unsigned char hi = 0xBF;
-    if (b0 < 0xC2) {
+    // Below 0xC2: a continuation byte or an overlong two-byte lead; from 0xF5
+    // on: beyond U+10FFFF.
+    if (b0 < 0xC2 || b0 >= 0xF5)
         return {};
-    } else if (b0 < 0xE0) {
+    if (b0 < 0xE0) {
         length = 2;
         cp = b0 & 0x1F;
     } else if (b0 < 0xF0) {
@@ -28,15 +30,13 @@ Utf8Char decodeUtf8(std::string_view text, std::size_t at) {
             lo = 0xA0;
         else if (b0 == 0xED)
             hi = 0x9F;
-    } else if (b0 < 0xF5) {
+    } else {
         length = 4;
         cp = b0 & 0x07;
         if (b0 == 0xF0)
             lo = 0x90;
         else if (b0 == 0xF4)
             hi = 0x8F;
-    } else {
-        return {};
     }
     if (text.size() - at < static_cast<std::size_t>(length) || byte(1) < lo || byte(1) > hi)
         return {};

@@ -45,7 +45,7 @@ FileDialogs::Request saveRequest(const QString& name) {
 // where the window's file is.
 QString confirmChosen(const QString& chosen) {
     const QFileInfo info(chosen);
-    const QString absolute = info.absoluteFilePath();
+    QString absolute = info.absoluteFilePath();
     QDir::setCurrent(info.absolutePath());
     return absolute;
 }

@@ -68,6 +68,10 @@ bool RecipeDocument::isModified() const {
     return std::find(m_marked.begin(), m_marked.end(), true) != m_marked.end();
 }
 
+void RecipeDocument::markAllModified() {
+    m_marked.fill(true);
+}
+
 QString RecipeDocument::fieldText(RecipeField f) const {
     if (const QTextDocument* memo = m_memos[at(f)]) {
         // The raw text keeps no-break spaces, which toPlainText() turns into

@@ -92,7 +92,7 @@ public:
     bool isModified() const;
     void markModified(RecipeField f) { m_marked[std::size_t(f)] = true; }
     // A recovered recipe is unsaved work: closing it must ask the save question.
-    void markAllModified() { m_marked.fill(true); }
+    void markAllModified();
     void clearModifiedMarks() { m_marked.fill(false); }
     bool isSettingText() const { return m_settingText; }
 

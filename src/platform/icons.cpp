@@ -20,7 +20,7 @@ QIcon embedded(const QString& name) {
         const EmbeddedIcon& e = kEmbeddedIcons[i];
         if (std::strncmp(e.name, prefix.constData(), std::size_t(prefix.size())) != 0)
             continue;
-        const QImage image(e.pixels, e.width, e.height, e.width * 4,
+        const QImage image(e.pixels, e.width, e.height, qsizetype(e.width) * 4,
                            QImage::Format_ARGB32_Premultiplied);
         icon.addPixmap(QPixmap::fromImage(image));
     }

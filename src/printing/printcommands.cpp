@@ -52,7 +52,6 @@ RecipeFields printedRecipe(const RecipeDocument& recipe) {
 PrintCommands::PrintCommands(PrintService* service, MessageBoxes& messages,
                              const OpenRecipes& recipes, const PrintSettings& settings)
     : m_service(service), m_messages(messages), m_recipes(recipes), m_settings(settings) {}
-PrintCommands::~PrintCommands() = default;
 
 // A command started while a job spools finds the printer busy with it.
 bool PrintCommands::refuseWhileBusy() {

@@ -26,7 +26,6 @@ public:
     // service may be null (no printing at all); settings are read at each Print.
     PrintCommands(PrintService* service, MessageBoxes& messages, const OpenRecipes& recipes,
                   const PrintSettings& settings);
-    ~PrintCommands();
 
     void print();
     void printerSetup();

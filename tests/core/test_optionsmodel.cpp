@@ -59,13 +59,13 @@ using Event = std::function<void(OptionsModel&)>;
 Event set(DisplayOption box, bool ticked) {
     return [=](OptionsModel& m) { m.setDisplayOption(box, ticked); };
 }
-Event font(std::string name) {
+Event font(const std::string& name) {
     return [=](OptionsModel& m) { m.setFont(name); };
 }
-Event color(std::string name) {
+Event color(const std::string& name) {
     return [=](OptionsModel& m) { m.setColor(name); };
 }
-Event style(std::string name) {
+Event style(const std::string& name) {
     return [=](OptionsModel& m) { m.setTitleStyle(name); };
 }
 const Event up = [](OptionsModel& m) { m.stepSizeUp(); };

@@ -34,7 +34,7 @@ const RecipeFields kWorkedFields{"1/2/97", "Soup", "Water\r\nSalt", "", "Me"};
 std::vector<LoadResult> loadAllWays(const std::string& bytes) {
     std::vector<LoadResult> results{decodeRecipe(std::string_view(bytes))};
     for (std::size_t chunk :
-         {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, std::size_t{64 * 1024}}) {
+         {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, std::size_t{64} * 1024}) {
         MemorySource source(bytes, chunk);
         results.push_back(decodeRecipe(source));
     }
@@ -91,7 +91,7 @@ TEST(OvkRecordWrite, SinkGetsTheSameBytesAndStopsAtTheFirstFailure) {
 // piece that fails stops the write there.
 TEST(OvkRecordWrite, LargeFieldGoesInPieces) {
     std::string memo(2 * 1024 * 1024 + 5, 'm');
-    memo[1024 * 1024] = 'x'; // the first byte of the second piece
+    memo[std::size_t{1024} * 1024] = 'x'; // the first byte of the second piece
     const RecipeFields fields{"d", "", memo, "", ""};
     CollectingSink ok;
     EXPECT_TRUE(writeRecipe(fields, ok));
@@ -102,7 +102,7 @@ TEST(OvkRecordWrite, LargeFieldGoesInPieces) {
 
     CollectingSink failing(4); // Date, terminator, terminator, first piece, then the second fails
     EXPECT_FALSE(writeRecipe(fields, failing));
-    EXPECT_EQ(failing.bytes, "d\0\0\0\0"s + memo.substr(0, 1024 * 1024));
+    EXPECT_EQ(failing.bytes, "d\0\0\0\0"s + memo.substr(0, std::size_t{1024} * 1024));
 }
 
 struct LoadCase {
@@ -240,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(OvkRecordLoad, RoundTripsFieldsWithoutNulOrCtrlZ) {
     std::string big;
-    for (int i = 0; big.size() < 200 * 1024; ++i)
+    for (int i = 0; big.size() < std::size_t{200} * 1024; ++i)
         big += "line " + std::to_string(i) + "\r\n";
     std::string high;
     for (int b = 1; b < 256; ++b)
@@ -263,7 +263,7 @@ TEST(OvkRecordLoad, RoundTripsFieldsWithoutNulOrCtrlZ) {
 
 TEST(OvkRecordLoad, LargeFieldHidesEverythingAfterItsNulAcrossChunks) {
     const std::string shown = repeat('a', 100 * 1024 + 5);
-    const std::string hidden = "\0"s + repeat('b', 150 * 1024);
+    const std::string hidden = "\0"s + repeat('b', std::size_t{150} * 1024);
     const std::string bytes = "d\0\0n\0\0"s + shown + hidden + "\0\0d\0\0f\0\0"s;
     for (const LoadResult& r : loadAllWays(bytes)) {
         EXPECT_EQ(r.outcome, LoadResult::Loaded);
@@ -309,7 +309,7 @@ class OvkRecordReadError : public ::testing::TestWithParam<FailCase> {};
 
 TEST_P(OvkRecordReadError, KeepsTheFieldsCompletedBeforeTheFailure) {
     const FailCase& c = GetParam();
-    for (std::size_t chunk : {std::size_t{1}, std::size_t{4}, std::size_t{64 * 1024}}) {
+    for (std::size_t chunk : {std::size_t{1}, std::size_t{4}, std::size_t{64} * 1024}) {
         FailingSource source(kWorkedExample, c.failAt, chunk);
         const LoadResult r = decodeRecipe(source);
         EXPECT_EQ(r.outcome, LoadResult::ReadError) << "chunk " << chunk;

@@ -15,7 +15,7 @@ namespace larnowe::test {
 class FailingSource final : public ByteSource {
 public:
     explicit FailingSource(std::string data, std::size_t failAt = SIZE_MAX,
-                           std::size_t chunk = 64 * 1024)
+                           std::size_t chunk = std::size_t{64} * 1024)
         : m_data(std::move(data)), m_failAt(failAt), m_chunk(chunk) {}
 
     long read(char* buf, std::size_t n) override {

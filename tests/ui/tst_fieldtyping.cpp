@@ -81,13 +81,15 @@ void TestFieldTyping::unchangedRecipeComesBackByteForByte_data() {
     QTest::addRow("lone CR and LF in memos") << record({"d", "n", "a\rb\nc\r\n", "\r\r\n\n", "f"});
     QTest::addRow("control characters in single-line fields")
         << record({"\x01\t", "a\r\nb\x1b", "", "", "x\ry\nz"});
-    QTest::addRow("no-break and line separator in memos") << record({"", "",
-                                                                     "a\xc2\xa0"
-                                                                     "b",
-                                                                     "c\xe2\x80\xa8"
-                                                                     "d\xe2\x80\xa9"
-                                                                     "e",
-                                                                     ""});
+    QTest::addRow("no-break and line separator in memos")
+        << record({"", "",
+                   // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): the split ends a \x escape
+                   "a\xc2\xa0"
+                   "b",
+                   "c\xe2\x80\xa8"
+                   "d\xe2\x80\xa9"
+                   "e",
+                   ""});
     QTest::addRow("byte order mark") << record({"", "\xef\xbb\xbfName", "\xef\xbb\xbf", "", ""});
 }
 
@@ -161,11 +163,13 @@ void TestFieldTyping::undoneEditComesBackByteForByte_data() {
                                                            "e",
                                                            "", ""})
                                                 << memo;
-    QTest::addRow("Windows-1252 with a lone CR") << record({"\xe9", "",
-                                                            "cr\xe8me\rfra\xee"
-                                                            "che",
-                                                            "", ""})
-                                                 << memo;
+    QTest::addRow("Windows-1252 with a lone CR")
+        << record({"\xe9", "",
+                   // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): the split ends a \x escape
+                   "cr\xe8me\rfra\xee"
+                   "che",
+                   "", ""})
+        << memo;
     QTest::addRow("byte order mark")
         << record({"", "\xef\xbb\xbfName", "", "", ""}) << RecipeField::RecipeName;
     // A line edit shows at most 32767 characters of a longer text.
