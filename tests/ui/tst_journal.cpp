@@ -181,6 +181,7 @@ private slots:
     void entryGoesOnlyWhenTheChangesAreSettled();
     void exitLeavesNothingBehind();
     void failedJournalWriteKeepsThePreviousEntry();
+    void terminationSignalFlushesWithoutRemoving_data();
     void terminationSignalFlushesWithoutRemoving();
     void recoveryRestoresAndAdopts();
     void recoveryAnswers_data();
@@ -367,7 +368,19 @@ void TestJournal::failedJournalWriteKeepsThePreviousEntry() {
     QVERIFY(readBytes(s.own(0)).endsWith(QByteArray("Me!!!!?\0\0", 9)));
 }
 
+void TestJournal::terminationSignalFlushesWithoutRemoving_data() {
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGHUP") << SIGHUP;
+    QTest::newRow("SIGINT") << SIGINT;
+    QTest::newRow("SIGQUIT") << SIGQUIT;
+}
+
 void TestJournal::terminationSignalFlushesWithoutRemoving() {
+    QFETCH(int, signal);
+    // Started from a script's background job, the test may have inherited
+    // SIGINT and SIGQUIT ignored, which the program leaves so.
+    std::signal(signal, SIG_DFL);
     Scene s;
     TMDIChild* c = s.newRecipe();
     typeSoup(c);
@@ -376,12 +389,12 @@ void TestJournal::terminationSignalFlushesWithoutRemoving() {
 
     TerminationSignals endings;
     int received = 0;
-    connect(&endings, &TerminationSignals::received, this, [&](int signal) {
-        QCOMPARE(signal, SIGTERM);
+    connect(&endings, &TerminationSignals::received, this, [&](int got) {
+        QCOMPARE(got, signal);
         ++received;
         s.journal().flush(); // what main() does before it ends the process
     });
-    ::kill(::getpid(), SIGTERM);
+    ::kill(::getpid(), signal);
     QTRY_COMPARE(received, 1);
     // The latest text at once, not when the edit's delay is up.
     QCOMPARE(
