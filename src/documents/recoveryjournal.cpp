@@ -165,7 +165,7 @@ void RecoveryJournal::offerRecovery() {
     }
     const MessageBoxes::Button answer = m_messages.ask(
         MessageBoxes::Kind::Confirm, QString::fromStdString(recoveryQuestion(int(orphans.size()))),
-        MessageBoxes::Yes | MessageBoxes::No);
+        MessageBoxes::Yes | MessageBoxes::No | MessageBoxes::EscapeCloses);
     if (answer == MessageBoxes::Yes) {
         for (const JournalFolder::Orphan& orphan : orphans) {
             // The rest wait on disk for the next start.
@@ -194,7 +194,7 @@ void RecoveryJournal::offerRecovery() {
         for (const JournalFolder::Orphan& orphan : orphans)
             m_folder.removeOrphan(orphan.fileName);
     }
-    // A box closed without an answer keeps everything for the next start.
+    // Esc or the close button: "not now". Everything stays for the next start.
     m_folder.releaseClaims();
 }
 

@@ -40,7 +40,8 @@ public:
     void flush();
     // Asks once whether to recover what runs that have ended left behind, and
     // opens those recipes (as many as the window limit allows) on Yes, or
-    // drops them on No.
+    // drops them on No; Esc or the box's close button keeps them all for the
+    // next start.
     void offerRecovery();
 
 private:

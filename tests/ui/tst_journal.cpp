@@ -428,7 +428,9 @@ void TestJournal::recoveryRestoresAndAdopts() {
              QStringList{QStringLiteral(
                  "Larnowe was not closed properly. Do you wish to recover 2 unsaved recipes?")});
     QCOMPARE(s.fakes.messages.calls[0].kind, MessageBoxes::Kind::Confirm);
-    QCOMPARE(s.fakes.messages.calls[0].buttons, MessageBoxes::Yes | MessageBoxes::No);
+    // Esc does not answer No here: it would throw the recipes away.
+    QCOMPARE(s.fakes.messages.calls[0].buttons,
+             MessageBoxes::Yes | MessageBoxes::No | MessageBoxes::EscapeCloses);
 
     // Oldest first, so the newest is the active one.
     RecipeWindowList& windows = s.main->recipes();
