@@ -8,6 +8,7 @@
 #include "platform/journalfolder.h"
 #include "platform/messages.h"
 
+#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextDocument>
@@ -23,6 +24,19 @@ using Clock = std::chrono::steady_clock;
 std::string utf8(const QString& text) {
     const QByteArray b = text.toUtf8();
     return std::string(b.constData(), std::size_t(b.size()));
+}
+
+// The path's name on the file system, which is what the entry keeps; empty
+// for a path no name gives back as it is, which would send Save elsewhere.
+std::string pathBytes(const QString& path) {
+    const QByteArray b = QFile::encodeName(path);
+    if (QFile::decodeName(b) != path)
+        return {};
+    return std::string(b.constData(), std::size_t(b.size()));
+}
+
+QString pathFromBytes(const std::string& bytes) {
+    return QFile::decodeName(QByteArray(bytes.data(), qsizetype(bytes.size())));
 }
 
 // A recovered recipe is unsaved work: closing it must ask the save question.
@@ -108,7 +122,7 @@ void RecoveryJournal::writeSnapshot(Watched& watched, JournalDebounce::TimePoint
     // Only a path Save would write to: a recipe not read whole comes back as
     // a new one.
     if (window.HasFile == 1)
-        entry.filePath = utf8(window.filePath);
+        entry.filePath = pathBytes(window.filePath);
     entry.caption = utf8(window.windowTitle());
     if (!watched.last) {
         watched.last = snapshotRecipe(window);
@@ -169,19 +183,26 @@ void RecoveryJournal::offerRecovery() {
     if (answer == MessageBoxes::Yes) {
         for (const JournalFolder::Orphan& orphan : orphans) {
             // The rest wait on disk for the next start.
-            if (!canCreateRecipeWindow(m_windows.count()) ||
-                !m_windows.create(QString::fromStdString(orphan.entry.caption)))
+            if (!canCreateRecipeWindow(m_windows.count()))
+                break;
+            // One entry in memory at a time, however many there are.
+            std::optional<JournalEntry> entry = m_folder.readOrphan(orphan.fileName);
+            if (!entry)
+                continue;
+            if (!m_windows.create(QString::fromStdString(entry->caption)))
                 break;
             const QPointer<TMDIChild> window(m_windows.active());
             if (!window)
                 continue;
             // The reader let only loadable records through; should one still
             // fail, no empty window is left for it.
-            if (!LoadRecipeBytes(window, orphan.entry.record)) {
+            const bool loaded = LoadRecipeBytes(window, entry->record);
+            entry->record = std::string(); // the window holds it now
+            if (!loaded) {
                 window->close();
                 continue;
             }
-            window->filePath = QString::fromStdString(orphan.entry.filePath);
+            window->filePath = pathFromBytes(entry->filePath);
             window->HasFile = window->filePath.isEmpty() ? 0 : 1;
             markAllModified(*window);
             // The recipe is this run's now: its entry moves over as it is. If

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,15 +46,18 @@ public:
     struct Orphan {
         std::string fileName;
         timespec modified{};
-        JournalEntry entry;
     };
-    // The readable entries of runs that have ended, oldest first. Their runs'
-    // locks are taken and held until releaseClaims(), so another copy that
-    // starts meanwhile neither offers nor touches them; those runs' temporary
-    // files (writes cut off) are removed. An entry that is a link, not a
-    // regular file, not the user's own, writable by others, too big or not a
-    // valid entry is left alone and not returned.
+    // The readable entries of runs that have ended, oldest first, each
+    // checked through but not kept in memory. Their runs' locks are taken and
+    // held until releaseClaims(), so another copy that starts meanwhile
+    // neither offers nor touches them; those runs' temporary files (writes
+    // cut off) are removed. An entry that is a link, not a regular file, not
+    // the user's own, writable by others, too big or not a valid entry is
+    // left alone and not returned.
     std::vector<Orphan> claimOrphans();
+    // A claimed orphan's entry, read whole; nullopt when it is no longer one
+    // claimOrphans would return.
+    std::optional<JournalEntry> readOrphan(const std::string& orphanFileName);
     // Makes a claimed orphan this run's entry for serial (a rename).
     int adopt(const std::string& orphanFileName, int serial);
     int removeOrphan(const std::string& orphanFileName);

@@ -184,6 +184,9 @@ private slots:
     void terminationSignalFlushesWithoutRemoving_data();
     void terminationSignalFlushesWithoutRemoving();
     void recoveryRestoresAndAdopts();
+    void pathsComeBackAsTheyAre_data();
+    void pathsComeBackAsTheyAre();
+    void recoveryReadsEachEntryWhenItsWindowOpens();
     void recoveryAnswers_data();
     void recoveryAnswers();
     void recoverySkipsUnsoundEntries_data();
@@ -468,6 +471,68 @@ void TestJournal::recoveryRestoresAndAdopts() {
     QCOMPARE(s.fakes.messages.texts().last(), QStringLiteral("Do you wish to save your changes?"));
     s.journal().flush();
     QVERIFY(!QFile::exists(s.own(0)));
+}
+
+void TestJournal::pathsComeBackAsTheyAre_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("newline") << QStringLiteral("Pea\nsoup.txt");
+    QTest::newRow("newlines only") << QStringLiteral("\n\n");
+    QTest::newRow("control characters") << QStringLiteral("\x01\t\r\x7f.txt");
+    QTest::newRow("beyond Latin-1") << QStringLiteral("\u03a9 \U0001F372.txt");
+    QTest::newRow("header words") << QStringLiteral("x\ncaption 4\nSoup\nrecord 1 ");
+}
+
+// A recipe opened from any file name comes back after a crash with that
+// name, so Save writes it back.
+void TestJournal::pathsComeBackAsTheyAre() {
+    QFETCH(QString, name);
+    QByteArray entry;
+    const std::string edited = "1/2/97!\0\0Soup\0\0Water\r\nSalt\0\0\0\0Me\0\0"s;
+    QString path;
+    {
+        Scene crashed;
+        path = crashed.dir.filePath(name);
+        writeBytes(path, bytes(kSoup));
+        TMDIChild* c = crashed.open(path);
+        QVERIFY(c);
+        QCOMPARE(c->filePath, path);
+        typeInto(c->Edit1, QStringLiteral("!"));
+        crashed.journal().flush();
+        entry = readBytes(crashed.own(0));
+        QVERIFY(entry.contains(QFile::encodeName(path)));
+        // The folder outlives the run.
+        crashed.dir.setAutoRemove(false);
+    }
+    Scene s;
+    s.plantDead(0, entry.toStdString());
+    s.fakes.messages.answers << MessageBoxes::Yes;
+    s.journal().offerRecovery();
+    QCOMPARE(s.main->recipes().count(), 1);
+    TMDIChild* c = s.main->recipes().at(0);
+    QCOMPARE(c->filePath, path);
+    QCOMPARE(c->HasFile, 1);
+    s.main->FileSaveItemClick();
+    QCOMPARE(s.fakes.fileDialogs.saveRequests.size(), 0);
+    QCOMPARE(readBytes(path), bytes(edited));
+    QDir(QFileInfo(path).path()).removeRecursively();
+}
+
+void TestJournal::recoveryReadsEachEntryWhenItsWindowOpens() {
+    Scene s;
+    s.plantDead(0, entryBytes("", "Untitled1", "\0\0Pie\0\0\0\0\0\0\0\0"s), 1000);
+    const QString second =
+        s.plantDead(1, entryBytes("", "Untitled1", "\0\0Tart\0\0\0\0\0\0\0\0"s), 2000);
+    // Once the first window is open, the second entry changes on disk: read
+    // only now, it comes back as it now is.
+    connect(&s.main->recipes(), &RecipeWindowList::created, this, [&] {
+        if (s.main->recipes().count() == 1)
+            writeBytes(second, bytes(entryBytes("", "Untitled1", "\0\0Flan\0\0\0\0\0\0\0\0"s)));
+    });
+    s.fakes.messages.answers << MessageBoxes::Yes;
+    s.journal().offerRecovery();
+    QCOMPARE(s.main->recipes().count(), 2);
+    QCOMPARE(s.main->recipes().at(1)->fieldText(TMDIChild::RecipeName), QStringLiteral("Pie"));
+    QCOMPARE(s.main->recipes().at(0)->fieldText(TMDIChild::RecipeName), QStringLiteral("Flan"));
 }
 
 void TestJournal::recoveryAnswers_data() {
