@@ -1,5 +1,6 @@
 #include "core/journal.h"
 
+#include "core/errortext.h"
 #include "core/ovkrecord.h"
 #include "core/utf8.h"
 
@@ -441,6 +442,25 @@ std::vector<JournalEntryId> orphanedEntries(const std::vector<std::string>& name
     std::sort(orphans.begin(), orphans.end());
     orphans.erase(std::unique(orphans.begin(), orphans.end()), orphans.end());
     return orphans;
+}
+
+std::string journalFailureNotice(std::string_view folder, int err) {
+    return "Unsaved changes cannot be kept for recovery in " + std::string(folder) + ": " +
+           withFullStop(ioErrorText(err));
+}
+
+void JournalTrouble::onResult(int err) {
+    if (err == 0) {
+        m_failing = false;
+        m_told = false;
+        return;
+    }
+    if (!m_failing)
+        m_told = false;
+    m_failing = true;
+    // The latest reason, should the run's first not have been told yet.
+    if (!m_told)
+        m_error = err;
 }
 
 std::string recoveryQuestion(int count) {

@@ -159,6 +159,30 @@ std::vector<JournalEntryId> orphanedEntries(const std::vector<std::string>& name
                                             const std::vector<std::string>& liveSessionIds,
                                             std::string_view ownSessionId);
 
+// ---- A journal that fails -------------------------------------------------------
+
+// "Unsaved changes cannot be kept for recovery in <folder>: <reason>." with
+// the reason as ioErrorText words it.
+std::string journalFailureNotice(std::string_view folder, int err);
+
+// When the user is told that the journal does not keep their changes: once
+// for a run of failures, and again only after the journal worked in between.
+// A failure not told yet is forgotten when the journal works again before,
+// as nothing is at risk any more.
+class JournalTrouble final {
+public:
+    // The outcome of writing an entry, or of opening the folder: 0 or errno.
+    void onResult(int err);
+    // The failure to tell of now; 0 when there is none.
+    int due() const { return m_failing && !m_told ? m_error : 0; }
+    void told() { m_told = true; }
+
+private:
+    bool m_failing = false;
+    bool m_told = false;
+    int m_error = 0;
+};
+
 // ---- Start-up question ----------------------------------------------------------
 
 // "Larnowe was not closed properly. Do you wish to recover <n> unsaved

@@ -8,8 +8,11 @@
 #include "platform/journalfolder.h"
 #include "platform/messages.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTextDocument>
 #include <algorithm>
@@ -55,12 +58,91 @@ void markAllModified(TMDIChild& window) {
 RecoveryJournal::RecoveryJournal(JournalFolder& folder, RecipeWindows& windows,
                                  MessageBoxes& messages, QObject* parent)
     : QObject(parent), m_folder(folder), m_windows(windows), m_messages(messages),
-      m_writer(folder) {
+      m_trouble(std::make_unique<JournalTrouble>()), m_writer(folder, [this](int err) {
+          QMetaObject::invokeMethod(
+              this, [this, err] { journalResult(err); }, Qt::QueuedConnection);
+      }) {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &RecoveryJournal::writeDue);
+    m_noticeTimer.setSingleShot(true);
+    connect(&m_noticeTimer, &QTimer::timeout, this, &RecoveryJournal::noticeDue);
 }
 
-RecoveryJournal::~RecoveryJournal() = default;
+RecoveryJournal::~RecoveryJournal() {
+    watchInput(false);
+}
+
+void RecoveryJournal::journalResult(int err) {
+    m_trouble->onResult(err);
+    if (m_trouble->due() == 0) {
+        m_noticeTimer.stop();
+        watchInput(false);
+        return;
+    }
+    if (!m_noticeTimer.isActive()) {
+        watchInput(true);
+        m_noticeTimer.start(kNoticePause);
+    }
+}
+
+void RecoveryJournal::watchInput(bool on) {
+    if (on == m_watchingInput)
+        return;
+    m_watchingInput = on;
+    if (on) {
+        m_sinceInput.start();
+        qApp->installEventFilter(this);
+    } else {
+        qApp->removeEventFilter(this);
+    }
+}
+
+bool RecoveryJournal::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::InputMethod:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+        m_sinceInput.restart();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+// Nothing the user is in the middle of: no key or button held, no menu open
+// (the menu bar holds the keyboard after a lone Alt, too), no other box up,
+// and the program is the one in front.
+bool RecoveryJournal::mayInterrupt() const {
+    return QGuiApplication::applicationState() == Qt::ApplicationActive &&
+           !QApplication::activeModalWidget() && !QApplication::activePopupWidget() &&
+           !qobject_cast<QMenuBar*>(QApplication::focusWidget()) &&
+           QGuiApplication::mouseButtons() == Qt::NoButton &&
+           QGuiApplication::queryKeyboardModifiers() == Qt::NoModifier;
+}
+
+void RecoveryJournal::noticeDue() {
+    const int err = m_trouble->due();
+    if (err == 0)
+        return;
+    const auto quiet = std::chrono::milliseconds(m_sinceInput.elapsed());
+    if (quiet < kNoticePause) {
+        m_noticeTimer.start(kNoticePause - quiet);
+        return;
+    }
+    if (!mayInterrupt()) {
+        m_noticeTimer.start(std::chrono::milliseconds(250));
+        return;
+    }
+    m_trouble->told();
+    watchInput(false);
+    const std::string text = journalFailureNotice(m_folder.path(), err);
+    m_messages.error(QFile::decodeName(QByteArray(text.data(), qsizetype(text.size()))));
+}
 
 RecoveryJournal::Watched* RecoveryJournal::find(const TMDIChild* window) {
     const auto it = std::find_if(m_watched.begin(), m_watched.end(),
@@ -172,7 +254,11 @@ void RecoveryJournal::flush() {
 }
 
 void RecoveryJournal::offerRecovery() {
-    const std::vector<JournalFolder::Orphan> orphans = m_folder.claimOrphans();
+    int refused = 0;
+    const std::vector<JournalFolder::Orphan> orphans = m_folder.claimOrphans(&refused);
+    // A folder that may not be used will not take this run's entries either.
+    if (refused != 0)
+        journalResult(refused);
     if (orphans.empty()) {
         m_folder.releaseClaims();
         return;

@@ -178,14 +178,32 @@ JournalFolder::~JournalFolder() {
         ::close(m_dir);
 }
 
+namespace {
+
+// A folder of the program's own: the user's, and nobody else may add,
+// remove or replace what is in it. Reached through a link, it is the folder
+// the link leads to that counts.
+bool isPrivateFolder(int fd) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+} // namespace
+
 int JournalFolder::openFolder(bool make) {
     if (m_dir >= 0)
         return 0;
-    if (m_folder.empty() || m_folder.front() != '/')
+    const std::size_t slash = m_folder.rfind('/');
+    if (m_folder.empty() || m_folder.front() != '/' || slash + 1 == m_folder.size())
         return ENOENT;
+    // The recovery folder and the state folder it is in: both must be
+    // private, or another user could take, plant or remove entries.
+    const std::string state = slash == 0 ? std::string("/") : m_folder.substr(0, slash);
+    const std::string leaf = m_folder.substr(slash + 1);
     if (make) {
-        for (std::size_t end = m_folder.find('/', 1);; end = m_folder.find('/', end + 1)) {
-            const std::string part = m_folder.substr(0, end);
+        for (std::size_t end = state.find('/', 1);; end = state.find('/', end + 1)) {
+            const std::string part = state.substr(0, end);
             if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
                 return lastErrno();
             if (end == std::string::npos)
@@ -193,19 +211,36 @@ int JournalFolder::openFolder(bool make) {
         }
     }
     errno = 0;
-    const int dir = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (dir < 0)
+    const int up = ::open(state.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (up < 0)
         return lastErrno();
+    if (!isPrivateFolder(up)) {
+        ::close(up);
+        return EPERM;
+    }
+    errno = 0;
+    if (make && ::mkdirat(up, leaf.c_str(), 0700) != 0 && errno != EEXIST) {
+        const int err = lastErrno();
+        ::close(up);
+        return err;
+    }
+    errno = 0;
+    const int dir = ::openat(up, leaf.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int err = lastErrno();
+    ::close(up);
+    if (dir < 0)
+        return err;
     struct stat st {};
-    if (::fstat(dir, &st) != 0 || st.st_uid != ::geteuid()) {
+    if (!isPrivateFolder(dir) || ::fstat(dir, &st) != 0) {
         ::close(dir);
         return EPERM;
     }
-    // The entries hold recipes: nobody else may list or change them.
+    // Nobody else could change it, but the entries hold recipes: nobody else
+    // may list them either.
     if ((st.st_mode & 077) != 0 && ::fchmod(dir, 0700) != 0) {
-        const int err = lastErrno();
+        const int e = lastErrno();
         ::close(dir);
-        return err;
+        return e;
     }
     m_dir = dir;
     return 0;
@@ -274,11 +309,14 @@ int JournalFolder::removeEntry(int serial) {
     return syncFolder();
 }
 
-std::vector<JournalFolder::Orphan> JournalFolder::claimOrphans() {
+std::vector<JournalFolder::Orphan> JournalFolder::claimOrphans(int* error) {
     {
         const std::lock_guard<std::mutex> hold(m_mutex);
         // The one look-up a start without a journal costs.
-        if (openFolder(false) != 0)
+        const int err = openFolder(false);
+        if (error != nullptr)
+            *error = err == ENOENT ? 0 : err;
+        if (err != 0)
             return {};
     }
     const std::vector<std::string> names = folderNames(m_dir);

@@ -3,6 +3,7 @@
 #include "core/journaldebounce.h"
 #include "core/ovkrecord.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -573,6 +574,56 @@ INSTANTIATE_TEST_SUITE_P(
         DebounceCase{"Saved", {{E, 1000}, {Event::Saved, 0}}, std::nullopt},
         DebounceCase{"EditAfterSaved", {{E, 1000}, {Event::Saved, 0}, {E, 1200}}, 1700},
         DebounceCase{"Cleared", {{E, 1000}, {E, 1100}, {Event::Clear, 0}}, std::nullopt}),
+    caseName);
+
+// ---- A journal that fails
+
+TEST(JournalFailureNotice, NamesTheFolderAndTheReason) {
+    EXPECT_EQ(journalFailureNotice("/home/cook/.local/state/larnowe/recovery", ENOSPC),
+              "Unsaved changes cannot be kept for recovery in "
+              "/home/cook/.local/state/larnowe/recovery: I/O error 28.");
+    EXPECT_EQ(journalFailureNotice("/s/larnowe/recovery", EPERM),
+              "Unsaved changes cannot be kept for recovery in /s/larnowe/recovery: File access "
+              "denied.");
+}
+
+struct TroubleCase {
+    std::string name;
+    // Outcomes (0: worked) and tells (-1: the user was told of what was due).
+    std::vector<int> steps;
+    std::vector<int> due; // what was due before each tell, in order
+    int dueAtEnd;
+};
+
+class JournalTroubles : public testing::TestWithParam<TroubleCase> {};
+
+TEST_P(JournalTroubles, AreToldOnceAndAgainOnlyAfterItWorked) {
+    JournalTrouble trouble;
+    std::vector<int> told;
+    for (const int step : GetParam().steps) {
+        if (step == -1) {
+            told.push_back(trouble.due());
+            trouble.told();
+        } else {
+            trouble.onResult(step);
+        }
+    }
+    EXPECT_EQ(told, GetParam().due);
+    EXPECT_EQ(trouble.due(), GetParam().dueAtEnd);
+}
+
+constexpr int kTell = -1;
+
+INSTANTIATE_TEST_SUITE_P(
+    Notices, JournalTroubles,
+    testing::Values(TroubleCase{"NothingFailed", {0, 0}, {}, 0},
+                    TroubleCase{"FailureIsDue", {0, ENOSPC}, {}, ENOSPC},
+                    TroubleCase{"ToldOnceForARun", {EIO, kTell, EIO, ENOSPC}, {EIO}, 0},
+                    TroubleCase{"AgainAfterItWorked", {EIO, kTell, 0, ENOSPC}, {EIO}, ENOSPC},
+                    TroubleCase{"NotAgainWithoutWorking", {EIO, kTell, EIO, kTell}, {EIO, 0}, 0},
+                    // Nothing is at risk once a write went through.
+                    TroubleCase{"ForgottenWhenItWorksBeforeTold", {EIO, 0}, {}, 0},
+                    TroubleCase{"LatestReasonUntilTold", {EPERM, ENOSPC}, {}, ENOSPC}),
     caseName);
 
 TEST(RecoveryQuestion, CountsRecipesInWords) {

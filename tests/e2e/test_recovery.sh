@@ -3,7 +3,8 @@
 # one new): the next start asks once, brings both back, and Save writes the
 # opened one to its own file and asks a name for the new one. Then runs
 # ended by SIGTERM, SIGINT and SIGQUIT keep what was typed a moment before,
-# and Esc at the question keeps everything for the next start.
+# and Esc at the question keeps everything for the next start. Last, a state
+# folder others may write to is refused and the user told.
 source "$(dirname "$0")/lib.sh" "$@"
 
 RECOVERY=$XDG_STATE_HOME/larnowe/recovery
@@ -176,4 +177,40 @@ xdotool windowfocus --sync "$MAIN_WIN"
 [ "$(entries)" -eq 0 ] || fail "No at the question left $(entries) entries"
 type_and_signal QUIT 9/10/01 131
 APP=$REAL_APP
+
+# A state folder others may write to keeps nothing. The user is told once
+# typing has paused, and the box takes none of the keys typed before.
+export XDG_STATE_HOME=$WORK/shared-state
+mkdir -p -m 0777 "$XDG_STATE_HOME/larnowe"
+chmod 0777 "$XDG_STATE_HOME/larnowe"
+start_app
+keys ctrl+n
+sleep 0.5
+keys Tab
+TYPED="Flour sugar butter eggs milk salt vanilla"
+TEXT_DELAY=100 text "$TYPED"
+xdotool search --onlyvisible --name '^Error$' >/dev/null 2>&1 && fail "told while typing"
+BOX=$(wait_window '^Error$' 60) || fail "not told that the journal keeps nothing"
+NOTICE=$(box_text "$BOX") || fail "the notice's text could not be read"
+[ "$NOTICE" = "Unsaved changes cannot be kept for recovery in $XDG_STATE_HOME/larnowe/recovery: File access denied." ] ||
+    fail "the notice reads: $NOTICE"
+xdotool windowfocus --sync "$BOX"
+keys Return
+wait_gone '^Error$'
+xdotool windowfocus --sync "$MAIN_WIN"
+[ -z "$(find "$XDG_STATE_HOME" -name '*.entry')" ] || fail "an entry went to a folder others may write to"
+keys ctrl+s
+wait_window '^Save File As\.\.\.$' >/dev/null || fail "no Save As dialog"
+sleep 0.5
+keys ctrl+a
+text "typed"
+keys Return
+wait_gone '^Save File As\.\.\.$'
+printf '\0\0\0\0%s\0\0\0\0\0\0' "$TYPED" >typed.bin
+wait_bytes typed.txt typed.bin || fail "keys typed before the notice were lost"
+# Told once: more typing brings no second box.
+focus_main
+text "!"
+sleep 3.5
+xdotool search --onlyvisible --name '^Error$' >/dev/null 2>&1 && fail "told twice"
 echo "PASS"

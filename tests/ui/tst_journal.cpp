@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -24,6 +25,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
@@ -165,11 +167,25 @@ enum class Bad {
     LiveOwner
 };
 
+enum class Folders {
+    RecoveryWorldWritable,
+    RecoveryGroupWritable,
+    RecoveryOthers,
+    StateWorldWritable,
+    StateOthers,
+    StateLinkToWorldWritable,
+    RecoveryLinkToOthers,
+    // Taken:
+    StateLinkToPrivate,
+    RecoveryReadableByOthers,
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(larnowe::TMDIChild::Field)
 Q_DECLARE_METATYPE(Settle)
 Q_DECLARE_METATYPE(Bad)
+Q_DECLARE_METATYPE(Folders)
 Q_DECLARE_METATYPE(larnowe::MessageBoxes::Button)
 
 class TestJournal : public QObject {
@@ -181,6 +197,10 @@ private slots:
     void entryGoesOnlyWhenTheChangesAreSettled();
     void exitLeavesNothingBehind();
     void failedJournalWriteKeepsThePreviousEntry();
+    void failingJournalIsToldWhenTypingPauses();
+    void foldersOthersMayChangeAreRefused_data();
+    void foldersOthersMayChangeAreRefused();
+    void refusedFolderIsToldAtStart();
     void terminationSignalFlushesWithoutRemoving_data();
     void terminationSignalFlushesWithoutRemoving();
     void recoveryRestoresAndAdopts();
@@ -369,6 +389,194 @@ void TestJournal::failedJournalWriteKeepsThePreviousEntry() {
     typeInto(c->Edit3, QStringLiteral("?"));
     s.journal().flush();
     QVERIFY(readBytes(s.own(0)).endsWith(QByteArray("Me!!!!?\0\0", 9)));
+}
+
+namespace {
+
+// A main window that is the active one, as the user sees it.
+bool showActive(TMainForm& main) {
+    main.show();
+    main.activateWindow();
+    return QTest::qWaitForWindowActive(&main);
+}
+
+QString noticeFor(const QString& folder, const QString& reason) {
+    return QStringLiteral("Unsaved changes cannot be kept for recovery in ") + folder +
+           QStringLiteral(": ") + reason;
+}
+
+} // namespace
+
+void TestJournal::failingJournalIsToldWhenTypingPauses() {
+    // Every entry write fails while failing holds an errno.
+    auto failing = std::make_shared<std::atomic<int>>(ENOSPC);
+    Scene s([failing](const QString&) {
+        FileSyscalls calls = FileSyscalls::real();
+        calls.write = [failing, real = calls.write](int fd, const void* data, std::size_t n) {
+            if (const int err = failing->load(); err != 0) {
+                errno = err;
+                return ssize_t(-1);
+            }
+            return real(fd, data, n);
+        };
+        return calls;
+    });
+    QVERIFY(showActive(*s.main));
+    TMDIChild* c = s.newRecipe();
+    QElapsedTimer sinceKey;
+    qint64 quietWhenShown = -1;
+    s.fakes.messages.onShow = [&] { quietWhenShown = sinceKey.elapsed(); };
+    const QRegularExpression warning(QStringLiteral("could not write entry 0: No space"));
+    QTest::ignoreMessage(QtWarningMsg, warning);
+    QTest::ignoreMessage(QtWarningMsg, warning);
+
+    // Typing goes on after the failure: the box waits.
+    QElapsedTimer typing;
+    typing.start();
+    typeInto(c->Edit1, QStringLiteral("1"));
+    s.journal().flush();
+    while (typing.elapsed() < RecoveryJournal::kNoticePause.count() + 1000) {
+        typeInto(c->Edit3, QStringLiteral("x"));
+        sinceKey.start();
+        QTest::qWait(300);
+    }
+    QCOMPARE(s.fakes.messages.calls.size(), 0);
+    // Then once the keyboard has been left alone.
+    const QStringList once{noticeFor(s.recovery, QStringLiteral("I/O error 28."))};
+    QTRY_COMPARE_WITH_TIMEOUT(s.fakes.messages.texts(), once, 5000);
+    QCOMPARE(s.fakes.messages.calls[0].kind, MessageBoxes::Kind::Error);
+    QCOMPARE(s.fakes.messages.calls[0].buttons, MessageBoxes::Ok);
+    QVERIFY(quietWhenShown >= RecoveryJournal::kNoticePause.count());
+
+    // Failing on, nothing more is said.
+    typeInto(c->Edit3, QStringLiteral("y"));
+    s.journal().flush();
+    QTest::qWait(int(RecoveryJournal::kNoticePause.count()) + 800);
+    QCOMPARE(s.fakes.messages.texts(), once);
+
+    // Once it has worked, a new failure is told again.
+    failing->store(0);
+    typeInto(c->Edit3, QStringLiteral("z"));
+    s.journal().flush();
+    QVERIFY(readBytes(s.own(0)).endsWith(QByteArray("xyz\0\0", 5)));
+    failing->store(ENOSPC);
+    typeInto(c->Edit3, QStringLiteral("!"));
+    s.journal().flush();
+    sinceKey.start();
+    QTRY_COMPARE_WITH_TIMEOUT(s.fakes.messages.texts().size(), 2, 5000);
+    QCOMPARE(s.fakes.messages.texts().last(), once.first());
+}
+
+void TestJournal::foldersOthersMayChangeAreRefused_data() {
+    QTest::addColumn<Folders>("folders");
+    QTest::addColumn<bool>("used");
+    QTest::newRow("recovery/ world-writable") << Folders::RecoveryWorldWritable << false;
+    QTest::newRow("recovery/ group-writable") << Folders::RecoveryGroupWritable << false;
+    QTest::newRow("recovery/ another user's") << Folders::RecoveryOthers << false;
+    QTest::newRow("state folder world-writable") << Folders::StateWorldWritable << false;
+    QTest::newRow("state folder another user's") << Folders::StateOthers << false;
+    QTest::newRow("state folder a link to a world-writable one")
+        << Folders::StateLinkToWorldWritable << false;
+    QTest::newRow("recovery/ a link to another user's") << Folders::RecoveryLinkToOthers << false;
+    QTest::newRow("state folder a link to a private one") << Folders::StateLinkToPrivate << true;
+    QTest::newRow("recovery/ readable by others") << Folders::RecoveryReadableByOthers << true;
+}
+
+void TestJournal::foldersOthersMayChangeAreRefused() {
+    QFETCH(Folders, folders);
+    QFETCH(bool, used);
+
+    Scene s;
+    const QString state = QFileInfo(s.recovery).path();
+    const QString elsewhere = s.dir.filePath(QStringLiteral("elsewhere"));
+    QVERIFY(QDir().mkpath(elsewhere));
+    const auto mode = [](const QString& path, mode_t m) {
+        return ::chmod(QFile::encodeName(path).constData(), m) == 0;
+    };
+    const auto give = [](const QString& path) {
+        return ::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0;
+    };
+    QVERIFY(QDir().mkpath(QFileInfo(state).path()));
+    switch (folders) {
+    case Folders::StateLinkToWorldWritable:
+    case Folders::StateLinkToPrivate:
+        QVERIFY(mode(elsewhere, folders == Folders::StateLinkToPrivate ? 0700 : 0777));
+        QVERIFY(QFile::link(elsewhere, state));
+        break;
+    case Folders::RecoveryLinkToOthers:
+        QVERIFY(QDir().mkpath(state));
+        QVERIFY(mode(state, 0700));
+        if (!give(elsewhere))
+            QSKIP("changing a folder's owner needs root");
+        QVERIFY(QFile::link(elsewhere, s.recovery));
+        break;
+    default:
+        break;
+    }
+    // An entry a dead run left, written while the folder was still private.
+    const QString dead = s.plantDead(0, entryBytes("", "Untitled1", "\0\0Pie\0\0\0\0\0\0\0\0"s));
+    QString changed = s.recovery;
+    mode_t m = 0;
+    switch (folders) {
+    case Folders::RecoveryWorldWritable:
+        m = 0777;
+        break;
+    case Folders::RecoveryGroupWritable:
+        m = 0770;
+        break;
+    case Folders::RecoveryReadableByOthers:
+        m = 0755;
+        break;
+    case Folders::StateWorldWritable:
+        changed = state;
+        m = 0777;
+        break;
+    case Folders::RecoveryOthers:
+    case Folders::StateOthers:
+        if (!give(folders == Folders::StateOthers ? state : s.recovery))
+            QSKIP("changing a folder's owner needs root");
+        break;
+    default:
+        break;
+    }
+    if (m != 0)
+        QVERIFY(mode(changed, m));
+    struct stat before {};
+    QCOMPARE(::stat(QFile::encodeName(changed).constData(), &before), 0);
+
+    s.fakes.messages.answers << MessageBoxes::None;
+    s.journal().offerRecovery();
+    typeSoup(s.newRecipe());
+    s.journal().flush();
+
+    QCOMPARE(s.fakes.messages.texts().contains(QString::fromStdString(recoveryQuestion(1))), used);
+    QCOMPARE(QFile::exists(s.own(0)), used);
+    QVERIFY(QFile::exists(dead));
+    QCOMPARE(s.folder->writeEntry(1, encodeJournalEntry({})), used ? 0 : EPERM);
+    struct stat after {};
+    QCOMPARE(::stat(QFile::encodeName(changed).constData(), &after), 0);
+    // Refused, a folder is left as it is; taken, recovery/ is made private.
+    QCOMPARE(after.st_mode & 0777,
+             used && changed == s.recovery ? mode_t(0700) : before.st_mode & 0777);
+    QCOMPARE(after.st_uid, before.st_uid);
+}
+
+// A folder that may not be used is told of at the start, before any typing,
+// and only once.
+void TestJournal::refusedFolderIsToldAtStart() {
+    Scene s;
+    s.plantDead(0, entryBytes("", "Untitled1", "\0\0Pie\0\0\0\0\0\0\0\0"s));
+    QVERIFY(::chmod(QFile::encodeName(s.recovery).constData(), 0777) == 0);
+    QVERIFY(showActive(*s.main));
+    s.journal().offerRecovery();
+    const QStringList once{noticeFor(s.recovery, QStringLiteral("File access denied."))};
+    QTRY_COMPARE_WITH_TIMEOUT(s.fakes.messages.texts(), once, 5000);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                           "could not write entry 0: Operation not permitted")));
+    typeSoup(s.newRecipe());
+    s.journal().flush();
+    QTest::qWait(int(RecoveryJournal::kNoticePause.count()) + 800);
+    QCOMPARE(s.fakes.messages.texts(), once);
 }
 
 void TestJournal::terminationSignalFlushesWithoutRemoving_data() {
