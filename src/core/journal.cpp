@@ -21,11 +21,12 @@ constexpr std::size_t kNumberMaxChars = 20;
 static_assert(sizeof(std::size_t) <= 8);
 
 // The longest header the reader may take, line by line.
-constexpr std::size_t kLongestHeader = kMagic.size() + kVersionMaxChars + 1 +               //
-                                       5 + kNumberMaxChars + 1 + kJournalPathMaxBytes + 1 + // path
-                                       8 + kNumberMaxChars + 1 + kJournalCaptionMaxBytes +
-                                       1 +                                        // caption
-                                       7 + kNumberMaxChars + 1 + kHashDigits + 1; // record
+constexpr std::size_t kLongestVersionLine = kMagic.size() + kVersionMaxChars + 1;
+constexpr std::size_t kLongestPathLines = 5 + kNumberMaxChars + 1 + kJournalPathMaxBytes + 1;
+constexpr std::size_t kLongestCaptionLines = 8 + kNumberMaxChars + 1 + kJournalCaptionMaxBytes + 1;
+constexpr std::size_t kRecordLine = 7 + kNumberMaxChars + 1 + kHashDigits + 1;
+constexpr std::size_t kLongestHeader =
+    kLongestVersionLine + kLongestPathLines + kLongestCaptionLines + kRecordLine;
 static_assert(kLongestHeader <= kJournalHeaderMaxBytes);
 
 // Whether a record loads is settled by its Date alone, and the bounded reader

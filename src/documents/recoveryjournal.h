@@ -88,7 +88,9 @@ private:
     std::vector<Watched> m_watched;
     int m_nextSerial = 0;
     QTimer m_timer;
-    std::unique_ptr<JournalTrouble> m_trouble; // core/journal.h, which moc cannot read
+    // Behind a pointer: moc cannot parse the standard headers core/journal.h
+    // brings in.
+    std::unique_ptr<JournalTrouble> m_trouble;
     QTimer m_noticeTimer;
     QElapsedTimer m_sinceInput; // since the last key or mouse button, while a notice waits
     bool m_watchingInput = false;

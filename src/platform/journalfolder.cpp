@@ -183,8 +183,7 @@ namespace {
 // A folder of the program's own: the user's, and nobody else may add,
 // remove or replace what is in it. Reached through a link, it is the folder
 // the link leads to that counts.
-bool isPrivateFolder(int fd) {
-    struct stat st {};
+bool isPrivateFolder(int fd, struct stat& st) {
     return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
            (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
@@ -214,7 +213,8 @@ int JournalFolder::openFolder(bool make) {
     const int up = ::open(state.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (up < 0)
         return lastErrno();
-    if (!isPrivateFolder(up)) {
+    struct stat st {};
+    if (!isPrivateFolder(up, st)) {
         ::close(up);
         return EPERM;
     }
@@ -230,17 +230,16 @@ int JournalFolder::openFolder(bool make) {
     ::close(up);
     if (dir < 0)
         return err;
-    struct stat st {};
-    if (!isPrivateFolder(dir) || ::fstat(dir, &st) != 0) {
+    if (!isPrivateFolder(dir, st)) {
         ::close(dir);
         return EPERM;
     }
     // Nobody else could change it, but the entries hold recipes: nobody else
     // may list them either.
     if ((st.st_mode & 077) != 0 && ::fchmod(dir, 0700) != 0) {
-        const int e = lastErrno();
+        const int failed = lastErrno();
         ::close(dir);
-        return e;
+        return failed;
     }
     m_dir = dir;
     return 0;
