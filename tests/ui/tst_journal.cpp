@@ -206,6 +206,7 @@ private slots:
     void recoveryRestoresAndAdopts();
     void pathsComeBackAsTheyAre_data();
     void pathsComeBackAsTheyAre();
+    void pathNoFileNameHoldsIsLeftOut();
     void recoveryReadsEachEntryWhenItsWindowOpens();
     void recoveryAnswers_data();
     void recoveryAnswers();
@@ -723,6 +724,18 @@ void TestJournal::pathsComeBackAsTheyAre() {
     QCOMPARE(s.fakes.fileDialogs.saveRequests.size(), 0);
     QCOMPARE(readBytes(path), bytes(edited));
     QDir(QFileInfo(path).path()).removeRecursively();
+}
+
+// Text that no file name gives back as it is (a lone surrogate) would send
+// Save to another file: the recipe comes back as a new one instead.
+void TestJournal::pathNoFileNameHoldsIsLeftOut() {
+    Scene s;
+    TMDIChild* c = s.newRecipe();
+    c->filePath = s.dir.path() + u'/' + QChar(0xD800) + QStringLiteral(".txt");
+    c->HasFile = 1;
+    typeSoup(c);
+    s.journal().flush();
+    QCOMPARE(readBytes(s.own(0)), bytes(entryBytes("", "Untitled1", kSoup)));
 }
 
 void TestJournal::recoveryReadsEachEntryWhenItsWindowOpens() {
