@@ -437,8 +437,8 @@ void TestJournal::failingJournalIsToldWhenTypingPauses() {
     typeInto(c->Edit1, QStringLiteral("1"));
     s.journal().flush();
     while (typing.elapsed() < RecoveryJournal::kNoticePause.count() + 1000) {
+        sinceKey.start(); // before the key, so never later than the program's clock
         typeInto(c->Edit3, QStringLiteral("x"));
-        sinceKey.start();
         QTest::qWait(300);
     }
     QCOMPARE(s.fakes.messages.calls.size(), 0);
@@ -463,7 +463,6 @@ void TestJournal::failingJournalIsToldWhenTypingPauses() {
     failing->store(ENOSPC);
     typeInto(c->Edit3, QStringLiteral("!"));
     s.journal().flush();
-    sinceKey.start();
     QTRY_COMPARE_WITH_TIMEOUT(s.fakes.messages.texts().size(), 2, 5000);
     QCOMPARE(s.fakes.messages.texts().last(), once.first());
 }
