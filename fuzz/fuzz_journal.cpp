@@ -1,9 +1,9 @@
 // Arbitrary bytes as a recovery journal entry. Besides not crashing, hanging or
 // reading past the input, the reader must accept only what the writer writes,
-// byte for byte; the same bytes cut into an entry must come back from writing
-// and reading, refused exactly when the recipe file reader would not load the
-// record; and as a file name, an entry or lock name that parses must be the
-// one the name builders make.
+// byte for byte, and reach the same verdict when fed piece by piece; the same bytes cut into an
+// entry must come back from writing and reading, refused exactly when the recipe file reader would
+// not load the record; and as a file name, an entry or lock name that parses must be the one the
+// name builders make.
 
 #include "check.h"
 #include "core/journal.h"
@@ -24,14 +24,23 @@ bool loads(std::string_view record) {
     return decodeRecipe(record).outcome == LoadResult::Loaded;
 }
 
-bool holdsNulOrNewline(std::string_view s) {
-    return s.find('\0') != std::string_view::npos || s.find('\n') != std::string_view::npos;
+// The verdict on the bytes fed in pieces of `piece` bytes.
+JournalRefusal checkInPieces(std::string_view data, std::size_t piece) {
+    JournalEntryCheck check(data.size());
+    for (std::size_t at = 0; at < data.size(); at += piece)
+        if (!check.feed(data.substr(at, piece)))
+            break;
+    return check.verdict();
 }
 
 void checkDecode(std::string_view data) {
     JournalRefusal why = JournalRefusal::None;
     const std::optional<JournalEntry> entry = decodeJournalEntry(data, &why);
     CHECK(entry.has_value() == (why == JournalRefusal::None));
+    // Read piece by piece or taken whole, the same verdict.
+    CHECK(checkInPieces(data, data.size() + 1) == why);
+    CHECK(checkInPieces(data, 1 + data.size() % 13) == why);
+    CHECK(takeJournalEntry(std::string(data)) == entry);
     if (!entry)
         return;
     // The writer normalises what the reader would refuse, so a byte-exact
@@ -63,8 +72,10 @@ void checkEncode(std::string_view data) {
     CHECK(read->record == given.record);
 
     const std::string_view path = given.filePath;
-    const bool pathKept = path.empty() || (path.size() <= kJournalPathMaxBytes &&
-                                           path.front() == '/' && !holdsNulOrNewline(path));
+    // Any absolute name the file system can hold.
+    const bool pathKept =
+        path.empty() || (path.size() <= kJournalPathMaxBytes && path.front() == '/' &&
+                         path.find('\0') == std::string_view::npos);
     CHECK(read->filePath == (pathKept ? given.filePath : ""));
 
     std::string cleaned = given.caption;

@@ -1,5 +1,6 @@
 #include "core/journal.h"
 
+#include "core/errortext.h"
 #include "core/ovkrecord.h"
 #include "core/utf8.h"
 
@@ -14,6 +15,19 @@ constexpr std::string_view kMagic = "larnowe-journal ";
 constexpr std::string_view kVersion = "1";
 constexpr std::size_t kHashDigits = 16;
 constexpr std::string_view kHexDigits = "0123456789abcdef";
+constexpr std::size_t kVersionMaxChars = 16;
+// The digits of the largest std::uint64_t.
+constexpr std::size_t kNumberMaxChars = 20;
+static_assert(sizeof(std::size_t) <= 8);
+
+// The longest header the reader may take, line by line.
+constexpr std::size_t kLongestVersionLine = kMagic.size() + kVersionMaxChars + 1;
+constexpr std::size_t kLongestPathLines = 5 + kNumberMaxChars + 1 + kJournalPathMaxBytes + 1;
+constexpr std::size_t kLongestCaptionLines = 8 + kNumberMaxChars + 1 + kJournalCaptionMaxBytes + 1;
+constexpr std::size_t kRecordLine = 7 + kNumberMaxChars + 1 + kHashDigits + 1;
+constexpr std::size_t kLongestHeader =
+    kLongestVersionLine + kLongestPathLines + kLongestCaptionLines + kRecordLine;
+static_assert(kLongestHeader <= kJournalHeaderMaxBytes);
 
 // Whether a record loads is settled by its Date alone, and the bounded reader
 // decides that within kDateMaxBytes + 1 steps of at most two bytes each. So
@@ -29,12 +43,13 @@ bool holdsNulOrNewline(std::string_view text) {
     return text.find_first_of(std::string_view("\0\n", 2)) != std::string_view::npos;
 }
 
+// A name the file system can hold: every byte but NUL.
 JournalRefusal pathRefusal(std::string_view path) {
     if (path.empty())
         return JournalRefusal::None;
     if (path.size() > kJournalPathMaxBytes)
         return JournalRefusal::PathTooLong;
-    if (path.front() != '/' || holdsNulOrNewline(path))
+    if (path.front() != '/' || path.find('\0') != std::string_view::npos)
         return JournalRefusal::BadPath;
     return JournalRefusal::None;
 }
@@ -85,22 +100,27 @@ public:
         return true;
     }
 
-    // The version: everything up to the end of the first line.
+    // The version: everything up to the end of the first line. A line longer
+    // than any version is refused without looking for its end, so that the
+    // verdict never depends on bytes beyond the header's bound.
     JournalRefusal version() {
-        const std::size_t end = m_rest.find('\n');
+        const std::size_t end = m_rest.substr(0, kVersionMaxChars + 1).find('\n');
         if (end == std::string_view::npos)
-            return JournalRefusal::MalformedLine;
+            return m_rest.size() > kVersionMaxChars ? JournalRefusal::UnknownVersion
+                                                    : JournalRefusal::MalformedLine;
         if (m_rest.substr(0, end) != kVersion)
             return JournalRefusal::UnknownVersion;
         m_rest.remove_prefix(end + 1);
         return JournalRefusal::None;
     }
 
-    // A length: the token up to the next space or newline, which stays.
+    // A length: the token up to the next space or newline, which stays. One
+    // longer than any number that fits is refused as soon as it is seen.
     JournalRefusal length(std::size_t& n) {
-        const std::size_t end = m_rest.find_first_of(" \n");
+        const std::size_t end = m_rest.substr(0, kNumberMaxChars + 1).find_first_of(" \n");
         if (end == std::string_view::npos)
-            return JournalRefusal::MalformedLine;
+            return m_rest.size() > kNumberMaxChars ? JournalRefusal::BadNumber
+                                                   : JournalRefusal::MalformedLine;
         const std::string_view token = m_rest.substr(0, end);
         if (token.empty() || (token.size() > 1 && token.front() == '0'))
             return JournalRefusal::BadNumber;
@@ -157,32 +177,36 @@ private:
     std::string_view m_rest;
 };
 
-struct EntryView final {
+struct Header final {
     std::string_view filePath;
     std::string_view caption;
-    std::string_view record;
+    std::size_t recordOffset = 0;
+    std::uint64_t recordSize = 0;
+    std::uint64_t hash = 0;
 };
 
-JournalRefusal readEntry(std::string_view bytes, EntryView& entry) {
-    if (bytes.empty())
+// The header from the entry's first bytes (all of them, or at least
+// kJournalHeaderMaxBytes), given the entry's whole size.
+JournalRefusal readHeader(std::string_view head, std::uint64_t size, Header& header) {
+    if (size == 0)
         return JournalRefusal::Empty;
-    HeaderReader in(bytes);
+    HeaderReader in(head);
     if (!in.take(kMagic))
         return JournalRefusal::NotAJournal;
     if (const JournalRefusal r = in.version(); r != JournalRefusal::None)
         return r;
 
-    if (const JournalRefusal r =
-            in.textLine("path ", kJournalPathMaxBytes, JournalRefusal::PathTooLong, entry.filePath);
+    if (const JournalRefusal r = in.textLine("path ", kJournalPathMaxBytes,
+                                             JournalRefusal::PathTooLong, header.filePath);
         r != JournalRefusal::None)
         return r;
-    if (const JournalRefusal r = pathRefusal(entry.filePath); r != JournalRefusal::None)
+    if (const JournalRefusal r = pathRefusal(header.filePath); r != JournalRefusal::None)
         return r;
     if (const JournalRefusal r = in.textLine("caption ", kJournalCaptionMaxBytes,
-                                             JournalRefusal::CaptionTooLong, entry.caption);
+                                             JournalRefusal::CaptionTooLong, header.caption);
         r != JournalRefusal::None)
         return r;
-    if (const JournalRefusal r = captionRefusal(entry.caption); r != JournalRefusal::None)
+    if (const JournalRefusal r = captionRefusal(header.caption); r != JournalRefusal::None)
         return r;
 
     if (!in.take("record "))
@@ -190,15 +214,34 @@ JournalRefusal readEntry(std::string_view bytes, EntryView& entry) {
     std::size_t n = 0;
     if (const JournalRefusal r = in.length(n); r != JournalRefusal::None)
         return r;
-    std::uint64_t hash = 0;
-    if (!in.take(" ") || !in.hash(hash) || !in.take("\n"))
+    if (!in.take(" ") || !in.hash(header.hash) || !in.take("\n"))
         return JournalRefusal::MalformedLine;
-    if (n > in.rest().size())
+    header.recordOffset = head.size() - in.rest().size();
+    const std::uint64_t rest = size - header.recordOffset;
+    if (n > rest)
         return JournalRefusal::BeyondInput;
-    if (n < in.rest().size())
+    if (n < rest)
         return JournalRefusal::TrailingBytes;
-    entry.record = in.rest();
-    if (fnv1a64(entry.record) != hash)
+    header.recordSize = n;
+    return JournalRefusal::None;
+}
+
+struct EntryView final {
+    std::string_view filePath;
+    std::string_view caption;
+    std::string_view record;
+    std::size_t recordOffset = 0;
+};
+
+JournalRefusal readEntry(std::string_view bytes, EntryView& entry) {
+    Header header;
+    if (const JournalRefusal r = readHeader(bytes, bytes.size(), header); r != JournalRefusal::None)
+        return r;
+    entry.filePath = header.filePath;
+    entry.caption = header.caption;
+    entry.recordOffset = header.recordOffset;
+    entry.record = bytes.substr(header.recordOffset);
+    if (fnv1a64(entry.record) != header.hash)
         return JournalRefusal::HashMismatch;
     if (!recordLoads(entry.record))
         return JournalRefusal::RecordNotLoadable;
@@ -211,8 +254,8 @@ bool isDigit(char c) {
 
 } // namespace
 
-std::uint64_t fnv1a64(std::string_view bytes) {
-    std::uint64_t h = 0xcbf29ce484222325;
+std::uint64_t fnv1a64(std::string_view bytes, std::uint64_t from) {
+    std::uint64_t h = from;
     for (const char c : bytes) {
         h ^= static_cast<unsigned char>(c);
         h *= 0x100000001b3;
@@ -250,6 +293,74 @@ std::optional<JournalEntry> decodeJournalEntry(std::string_view bytes, JournalRe
         return std::nullopt;
     return JournalEntry{std::string(view.filePath), std::string(view.caption),
                         std::string(view.record)};
+}
+
+std::optional<JournalEntry> takeJournalEntry(std::string bytes, JournalRefusal* why) {
+    EntryView view;
+    const JournalRefusal refusal = readEntry(bytes, view);
+    if (why != nullptr)
+        *why = refusal;
+    if (refusal != JournalRefusal::None)
+        return std::nullopt;
+    JournalEntry entry{std::string(view.filePath), std::string(view.caption), {}};
+    bytes.erase(0, view.recordOffset);
+    entry.record = std::move(bytes);
+    return entry;
+}
+
+JournalEntryCheck::JournalEntryCheck(std::uint64_t size) : m_size(size) {
+    if (size == 0)
+        m_refusal = JournalRefusal::Empty;
+}
+
+bool JournalEntryCheck::feed(std::string_view piece) {
+    if (m_refusal != JournalRefusal::None)
+        return false;
+    if (piece.size() > m_size - m_fed) {
+        m_refusal = JournalRefusal::TrailingBytes;
+        return false;
+    }
+    m_fed += piece.size();
+    if (!m_inRecord) {
+        // A header is read once as many bytes are in as any header takes.
+        const std::size_t want =
+            std::size_t(std::min<std::uint64_t>(m_size, kJournalHeaderMaxBytes));
+        const std::size_t take = std::min(piece.size(), want - m_head.size());
+        m_head.append(piece.substr(0, take));
+        piece.remove_prefix(take);
+        if (m_head.size() < want)
+            return true;
+        Header header;
+        m_refusal = readHeader(m_head, m_size, header);
+        if (m_refusal != JournalRefusal::None)
+            return false;
+        m_inRecord = true;
+        m_recordSize = header.recordSize;
+        m_claimedHash = header.hash;
+        takeRecord(std::string_view(m_head).substr(header.recordOffset));
+        std::string().swap(m_head);
+    }
+    takeRecord(piece);
+    return true;
+}
+
+void JournalEntryCheck::takeRecord(std::string_view bytes) {
+    if (m_recordStart.size() < kDateDecidedWithin)
+        m_recordStart.append(bytes.substr(0, kDateDecidedWithin - m_recordStart.size()));
+    m_hash = fnv1a64(bytes, m_hash);
+    m_recordFed += bytes.size();
+}
+
+JournalRefusal JournalEntryCheck::verdict() const {
+    if (m_refusal != JournalRefusal::None)
+        return m_refusal;
+    if (!m_inRecord || m_recordFed < m_recordSize)
+        return JournalRefusal::BeyondInput;
+    if (m_hash != m_claimedHash)
+        return JournalRefusal::HashMismatch;
+    if (!recordLoads(m_recordStart))
+        return JournalRefusal::RecordNotLoadable;
+    return JournalRefusal::None;
 }
 
 bool isValidSessionId(std::string_view id) {
@@ -332,6 +443,25 @@ std::vector<JournalEntryId> orphanedEntries(const std::vector<std::string>& name
     std::sort(orphans.begin(), orphans.end());
     orphans.erase(std::unique(orphans.begin(), orphans.end()), orphans.end());
     return orphans;
+}
+
+std::string journalFailureNotice(std::string_view folder, int err) {
+    return "Unsaved changes cannot be kept for recovery in " + std::string(folder) + ": " +
+           withFullStop(ioErrorText(err));
+}
+
+void JournalTrouble::onResult(int err) {
+    if (err == 0) {
+        m_failing = false;
+        m_told = false;
+        return;
+    }
+    if (!m_failing)
+        m_told = false;
+    m_failing = true;
+    // The latest reason, should the run's first not have been told yet.
+    if (!m_told)
+        m_error = err;
 }
 
 std::string recoveryQuestion(int count) {

@@ -27,13 +27,16 @@ namespace larnowe {
 //   caption <n>          then a line of exactly n bytes: the window's caption
 //   record <n> <hash>    then exactly n bytes, and nothing after them
 //
-// Numbers are plain decimal (no sign, no leading zero). The record is the
-// recipe's file bytes as encodeRecipe writes them; hash is their FNV-1a-64 in
-// 16 lower-case hex digits. Nothing in an entry is taken on trust: the reader
-// refuses anything that is not exactly what encodeJournalEntry writes.
+// Numbers are plain decimal (no sign, no leading zero). The path is the
+// file's name as the file system has it: any bytes but NUL, newlines and
+// bytes that are not UTF-8 included, as its length says where it ends. The
+// record is the recipe's file bytes as encodeRecipe writes them; hash is
+// their FNV-1a-64 in 16 lower-case hex digits. Nothing in an entry is taken
+// on trust: the reader refuses anything that is not exactly what
+// encodeJournalEntry writes.
 
 struct JournalEntry final {
-    std::string filePath; // absolute, UTF-8; empty for a recipe never saved
+    std::string filePath; // absolute, the file system's bytes; empty for a recipe never saved
     std::string caption;  // UTF-8
     std::string record;   // the recipe's file bytes (encodeRecipe)
 
@@ -42,6 +45,8 @@ struct JournalEntry final {
 
 inline constexpr std::size_t kJournalPathMaxBytes = 4096;
 inline constexpr std::size_t kJournalCaptionMaxBytes = 1024;
+// Every header the reader takes ends within this many bytes.
+inline constexpr std::size_t kJournalHeaderMaxBytes = 8192;
 
 // Why the reader refused an entry; None when it accepted it.
 enum class JournalRefusal {
@@ -54,21 +59,22 @@ enum class JournalRefusal {
     BeyondInput,       // a length that runs past the end of the input
     TrailingBytes,     // bytes after the record
     HashMismatch,      // the record is not the one the header vouches for
-    BadPath,           // not absolute, or holds a NUL or a newline
+    BadPath,           // not absolute, or holds a NUL
     PathTooLong,       // more than kJournalPathMaxBytes
     BadCaption,        // holds a NUL or a newline
     CaptionTooLong,    // more than kJournalCaptionMaxBytes
     RecordNotLoadable, // decodeRecipe would not load the record
 };
 
-// FNV-1a, 64 bits.
-std::uint64_t fnv1a64(std::string_view bytes);
+// FNV-1a, 64 bits; `from` carries the hash of the bytes before these on.
+inline constexpr std::uint64_t kFnv1a64Basis = 0xcbf29ce484222325;
+std::uint64_t fnv1a64(std::string_view bytes, std::uint64_t from = kFnv1a64Basis);
 
 // The entry's bytes. A path the reader would refuse (relative, too long, or
-// holding a NUL or newline) is written as empty, so the recipe comes back as a
-// new one rather than not at all; a caption has each NUL and newline replaced
-// by a space and is cut to kJournalCaptionMaxBytes at a character boundary.
-// The record is written as it is: one that does not load (a Date beyond the
+// holding a NUL) is written as empty, so the recipe comes back as a new one
+// rather than not at all; a caption has each NUL and newline replaced by a
+// space and is cut to kJournalCaptionMaxBytes at a character boundary. The
+// record is written as it is: one that does not load (a Date beyond the
 // reader's bound) is refused when read, as it would be from a saved file.
 std::string encodeJournalEntry(const JournalEntry& entry);
 
@@ -77,6 +83,39 @@ std::string encodeJournalEntry(const JournalEntry& entry);
 // the header claims.
 std::optional<JournalEntry> decodeJournalEntry(std::string_view bytes,
                                                JournalRefusal* why = nullptr);
+// The same, taking the bytes over: the record is what is left of them once
+// the header is cut off, so a large entry is not held twice.
+std::optional<JournalEntry> takeJournalEntry(std::string bytes, JournalRefusal* why = nullptr);
+
+// Reaches decodeJournalEntry's verdict on an entry given piece by piece, in
+// order, holding no more than a header and a few bytes of the record: an
+// entry can be vouched for without being read into memory whole.
+class JournalEntryCheck final {
+public:
+    // size: how many bytes the entry has, all of which are to be fed.
+    explicit JournalEntryCheck(std::uint64_t size);
+
+    // The next bytes. False once the entry is refused, when more need not be
+    // read.
+    bool feed(std::string_view piece);
+    // The verdict once every byte was fed; fed more or fewer than size, the
+    // entry is refused (BeyondInput or TrailingBytes).
+    JournalRefusal verdict() const;
+
+private:
+    void takeRecord(std::string_view bytes);
+
+    std::uint64_t m_size;
+    std::uint64_t m_fed = 0;
+    JournalRefusal m_refusal = JournalRefusal::None;
+    std::string m_head; // the header's bytes until it is read
+    bool m_inRecord = false;
+    std::uint64_t m_recordSize = 0;
+    std::uint64_t m_recordFed = 0;
+    std::uint64_t m_claimedHash = 0;
+    std::uint64_t m_hash = kFnv1a64Basis;
+    std::string m_recordStart; // as much as decides whether the record loads
+};
 
 // ---- Names and owners ---------------------------------------------------------
 //
@@ -119,6 +158,30 @@ std::optional<JournalEntryId> parseEntryName(std::string_view name);
 std::vector<JournalEntryId> orphanedEntries(const std::vector<std::string>& names,
                                             const std::vector<std::string>& liveSessionIds,
                                             std::string_view ownSessionId);
+
+// ---- A journal that fails -------------------------------------------------------
+
+// "Unsaved changes cannot be kept for recovery in <folder>: <reason>." with
+// the reason as ioErrorText words it.
+std::string journalFailureNotice(std::string_view folder, int err);
+
+// When the user is told that the journal does not keep their changes: once
+// for a run of failures, and again only after the journal worked in between.
+// A failure not told yet is forgotten when the journal works again before,
+// as nothing is at risk any more.
+class JournalTrouble final {
+public:
+    // The outcome of writing an entry, or of opening the folder: 0 or errno.
+    void onResult(int err);
+    // The failure to tell of now; 0 when there is none.
+    int due() const { return m_failing && !m_told ? m_error : 0; }
+    void told() { m_told = true; }
+
+private:
+    bool m_failing = false;
+    bool m_told = false;
+    int m_error = 0;
+};
 
 // ---- Start-up question ----------------------------------------------------------
 

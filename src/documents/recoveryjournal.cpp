@@ -9,6 +9,10 @@
 #include "platform/messages.h"
 #include "platform/qtutf8.h"
 
+#include <QApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMenuBar>
 #include <algorithm>
 #include <chrono>
 
@@ -18,17 +22,109 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The path's name on the file system, which is what the entry keeps; empty
+// for a path no name gives back as it is, which would send Save elsewhere.
+std::string pathBytes(const QString& path) {
+    const QByteArray b = QFile::encodeName(path);
+    if (QFile::decodeName(b) != path)
+        return {};
+    return std::string(b.constData(), std::size_t(b.size()));
+}
+
+QString pathFromBytes(const std::string& bytes) {
+    return QFile::decodeName(QByteArray(bytes.data(), qsizetype(bytes.size())));
+}
+
 } // namespace
 
 RecoveryJournal::RecoveryJournal(JournalFolder& folder, OpenRecipes& recipes,
                                  MessageBoxes& messages, QObject* parent)
     : QObject(parent), m_folder(folder), m_recipes(recipes), m_messages(messages),
-      m_writer(folder) {
+      m_trouble(std::make_unique<JournalTrouble>()), m_writer(folder, [this](int err) {
+          QMetaObject::invokeMethod(
+              this, [this, err] { journalResult(err); }, Qt::QueuedConnection);
+      }) {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &RecoveryJournal::writeDue);
+    m_noticeTimer.setSingleShot(true);
+    connect(&m_noticeTimer, &QTimer::timeout, this, &RecoveryJournal::noticeDue);
 }
 
-RecoveryJournal::~RecoveryJournal() = default;
+RecoveryJournal::~RecoveryJournal() {
+    watchInput(false);
+}
+
+void RecoveryJournal::journalResult(int err) {
+    m_trouble->onResult(err);
+    if (m_trouble->due() == 0) {
+        m_noticeTimer.stop();
+        watchInput(false);
+        return;
+    }
+    if (!m_noticeTimer.isActive()) {
+        watchInput(true);
+        m_noticeTimer.start(kNoticePause);
+    }
+}
+
+void RecoveryJournal::watchInput(bool on) {
+    if (on == m_watchingInput)
+        return;
+    m_watchingInput = on;
+    if (on) {
+        m_sinceInput.start();
+        qApp->installEventFilter(this);
+    } else {
+        qApp->removeEventFilter(this);
+    }
+}
+
+bool RecoveryJournal::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::InputMethod:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+        m_sinceInput.restart();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+// Nothing the user is in the middle of: no key or button held, no menu open
+// (the menu bar holds the keyboard after a lone Alt, too), no other box up,
+// and the program is the one in front.
+bool RecoveryJournal::mayInterrupt() const {
+    return QGuiApplication::applicationState() == Qt::ApplicationActive &&
+           !QApplication::activeModalWidget() && !QApplication::activePopupWidget() &&
+           !qobject_cast<QMenuBar*>(QApplication::focusWidget()) &&
+           QGuiApplication::mouseButtons() == Qt::NoButton &&
+           QGuiApplication::queryKeyboardModifiers() == Qt::NoModifier;
+}
+
+void RecoveryJournal::noticeDue() {
+    const int err = m_trouble->due();
+    if (err == 0)
+        return;
+    const auto quiet = std::chrono::milliseconds(m_sinceInput.elapsed());
+    if (quiet < kNoticePause) {
+        m_noticeTimer.start(kNoticePause - quiet);
+        return;
+    }
+    if (!mayInterrupt()) {
+        m_noticeTimer.start(std::chrono::milliseconds(250));
+        return;
+    }
+    m_trouble->told();
+    watchInput(false);
+    const std::string text = journalFailureNotice(m_folder.path(), err);
+    m_messages.error(QFile::decodeName(QByteArray(text.data(), qsizetype(text.size()))));
+}
 
 RecoveryJournal::Watched* RecoveryJournal::find(const RecipeDocument* recipe) {
     const auto it = std::find_if(m_watched.begin(), m_watched.end(),
@@ -84,7 +180,7 @@ void RecoveryJournal::writeSnapshot(Watched& watched, JournalDebounce::TimePoint
     // Only a path Save would write to: a recipe not read whole comes back as
     // a new one.
     if (recipe.hasFile())
-        entry.filePath = toUtf8(recipe.filePath());
+        entry.filePath = pathBytes(recipe.filePath());
     entry.caption = toUtf8(recipe.caption());
     if (!watched.last) {
         watched.last = snapshotRecipe(recipe);
@@ -134,30 +230,40 @@ void RecoveryJournal::flush() {
 }
 
 void RecoveryJournal::offerRecovery() {
-    const std::vector<JournalFolder::Orphan> orphans = m_folder.claimOrphans();
+    int refused = 0;
+    const std::vector<JournalFolder::Orphan> orphans = m_folder.claimOrphans(&refused);
+    // A folder that may not be used will not take this run's entries either.
+    if (refused != 0)
+        journalResult(refused);
     if (orphans.empty()) {
         m_folder.releaseClaims();
         return;
     }
     const MessageBoxes::Button answer = m_messages.ask(
         MessageBoxes::Kind::Confirm, QString::fromStdString(recoveryQuestion(int(orphans.size()))),
-        MessageBoxes::Yes | MessageBoxes::No);
+        MessageBoxes::Yes | MessageBoxes::No | MessageBoxes::EscapeCloses);
     if (answer == MessageBoxes::Yes) {
         for (const JournalFolder::Orphan& orphan : orphans) {
             // The rest wait on disk for the next start.
             if (!canCreateRecipeWindow(m_recipes.count()))
                 break;
+            // One entry in memory at a time, however many there are.
+            std::optional<JournalEntry> entry = m_folder.readOrphan(orphan.fileName);
+            if (!entry)
+                continue;
             const QPointer<RecipeDocument> recipe(
-                m_recipes.create(QString::fromStdString(orphan.entry.caption)));
+                m_recipes.create(QString::fromStdString(entry->caption)));
             if (!recipe)
                 break;
             // The reader let only loadable records through; should one still
             // fail, no empty window is left for it.
-            if (!loadRecipeBytes(*recipe, orphan.entry.record)) {
+            const bool loaded = loadRecipeBytes(*recipe, entry->record);
+            entry->record = std::string(); // the document holds it now
+            if (!loaded) {
                 m_recipes.close(recipe);
                 continue;
             }
-            recipe->setFilePath(QString::fromStdString(orphan.entry.filePath));
+            recipe->setFilePath(pathFromBytes(entry->filePath));
             recipe->setHasFile(!recipe->filePath().isEmpty());
             recipe->markAllModified();
             // The recipe is this run's now: its entry moves over as it is. If
@@ -170,7 +276,7 @@ void RecoveryJournal::offerRecovery() {
         for (const JournalFolder::Orphan& orphan : orphans)
             m_folder.removeOrphan(orphan.fileName);
     }
-    // A box closed without an answer keeps everything for the next start.
+    // Esc or the close button: "not now". Everything stays for the next start.
     m_folder.releaseClaims();
 }
 

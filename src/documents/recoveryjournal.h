@@ -4,16 +4,20 @@
 #include "documents/recipefile.h"
 #include "platform/journalwriter.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
 #include <array>
+#include <chrono>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace larnowe {
 
 class JournalFolder;
+class JournalTrouble;
 class MessageBoxes;
 class OpenRecipes;
 class RecipeDocument;
@@ -25,6 +29,11 @@ class RecipeDocument;
 class RecoveryJournal final : public QObject {
     Q_OBJECT
 public:
+    // When the journal cannot write, the user is told in a message box, but
+    // only once keyboard and mouse have been left alone this long, so the box
+    // takes no keystroke meant for a field.
+    static constexpr std::chrono::milliseconds kNoticePause{2000};
+
     RecoveryJournal(JournalFolder& folder, OpenRecipes& recipes, MessageBoxes& messages,
                     QObject* parent = nullptr);
     // Waits for the writes still under way.
@@ -40,8 +49,12 @@ public:
     void flush();
     // Asks once whether to recover what runs that have ended left behind, and
     // opens those recipes (as many as the window limit allows) on Yes, or
-    // drops them on No.
+    // drops them on No; Esc or the box's close button keeps them all for the
+    // next start.
     void offerRecovery();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Watched {
@@ -62,6 +75,12 @@ private:
     void writeDue();
     void writeSnapshot(Watched& watched, JournalDebounce::TimePoint now);
     void armTimer();
+    // The journal worked (0) or failed (errno): tells the user of a failure
+    // once it suits them.
+    void journalResult(int err);
+    void noticeDue();
+    bool mayInterrupt() const;
+    void watchInput(bool on);
 
     JournalFolder& m_folder;
     OpenRecipes& m_recipes;
@@ -69,6 +88,12 @@ private:
     std::vector<Watched> m_watched;
     int m_nextSerial = 0;
     QTimer m_timer;
+    // Behind a pointer: moc cannot parse the standard headers core/journal.h
+    // brings in.
+    std::unique_ptr<JournalTrouble> m_trouble;
+    QTimer m_noticeTimer;
+    QElapsedTimer m_sinceInput; // since the last key or mouse button, while a notice waits
+    bool m_watchingInput = false;
     JournalWriter m_writer; // last: its jobs finish before the rest goes
 };
 

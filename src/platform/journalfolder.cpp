@@ -75,38 +75,71 @@ void dropLock(int dir, const std::string& name, int fd) {
     ::close(fd);
 }
 
-// The whole file, when it is a plain entry of the user's own that nobody else
-// may write; nullopt for anything else. Never blocks: a FIFO opens at once
-// with O_NONBLOCK and is then refused.
-std::optional<std::string> readEntryFile(int dir, const std::string& name, timespec& modified) {
+// An entry's file, open for reading, when it is a plain file of the user's
+// own that nobody else may write and not too big to read; -1 for anything
+// else. Never blocks: a FIFO opens at once with O_NONBLOCK and is then
+// refused.
+int openEntryFile(int dir, const std::string& name, struct stat& st) {
     const int fd =
         ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        return std::nullopt;
-    std::optional<std::string> out;
-    struct stat st {};
+        return -1;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
         (st.st_mode & (S_IWGRP | S_IWOTH)) == 0 && st.st_size >= 0 &&
-        std::uint64_t(st.st_size) <= JournalFolder::kMaxEntryBytes) {
-        std::string bytes(std::size_t(st.st_size) + 1, '\0');
-        std::size_t got = 0;
-        while (got < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            got += std::size_t(n);
-        }
-        // A file that changed size while read is not the one looked at.
-        if (got == std::size_t(st.st_size)) {
-            bytes.resize(got);
-            out = std::move(bytes);
-            modified = st.st_mtim;
-        }
-    }
+        std::uint64_t(st.st_size) <= JournalFolder::kMaxEntryBytes)
+        return fd;
     ::close(fd);
-    return out;
+    return -1;
+}
+
+// Up to n bytes; fewer only at the end of the file or on an error.
+std::size_t readUpTo(int fd, char* into, std::size_t n) {
+    std::size_t got = 0;
+    while (got < n) {
+        const ssize_t r = ::read(fd, into + got, n - got);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            break;
+        got += std::size_t(r);
+    }
+    return got;
+}
+
+// Whether the file is an entry the reader takes, read a piece at a time so
+// that a large one is never held whole.
+bool isSoundEntry(int dir, const std::string& name, timespec& modified) {
+    struct stat st {};
+    const int fd = openEntryFile(dir, name, st);
+    if (fd < 0)
+        return false;
+    JournalEntryCheck check(std::uint64_t(st.st_size));
+    std::string piece(std::size_t(1) << 16, '\0');
+    std::size_t got = 0;
+    // Read to the end: a file that grew or shrank since fstat is refused.
+    do {
+        got = readUpTo(fd, piece.data(), piece.size());
+    } while (got > 0 && check.feed(std::string_view(piece.data(), got)));
+    ::close(fd);
+    modified = st.st_mtim;
+    return check.verdict() == JournalRefusal::None;
+}
+
+// The whole file as an entry, under the same rules.
+std::optional<JournalEntry> readEntryFile(int dir, const std::string& name) {
+    struct stat st {};
+    const int fd = openEntryFile(dir, name, st);
+    if (fd < 0)
+        return std::nullopt;
+    // One byte more than the size: a file that grew meanwhile is not the one
+    // looked at, nor one that shrank.
+    std::string bytes(std::size_t(st.st_size) + 1, '\0');
+    const std::size_t got = readUpTo(fd, bytes.data(), bytes.size());
+    ::close(fd);
+    if (got != std::size_t(st.st_size))
+        return std::nullopt;
+    bytes.resize(got);
+    return takeJournalEntry(std::move(bytes));
 }
 
 std::vector<std::string> folderNames(int dir) {
@@ -145,14 +178,31 @@ JournalFolder::~JournalFolder() {
         ::close(m_dir);
 }
 
+namespace {
+
+// A folder of the program's own: the user's, and nobody else may add,
+// remove or replace what is in it. Reached through a link, it is the folder
+// the link leads to that counts.
+bool isPrivateFolder(int fd, struct stat& st) {
+    return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+} // namespace
+
 int JournalFolder::openFolder(bool make) {
     if (m_dir >= 0)
         return 0;
-    if (m_folder.empty() || m_folder.front() != '/')
+    const std::size_t slash = m_folder.rfind('/');
+    if (m_folder.empty() || m_folder.front() != '/' || slash + 1 == m_folder.size())
         return ENOENT;
+    // The recovery folder and the state folder it is in: both must be
+    // private, or another user could take, plant or remove entries.
+    const std::string state = slash == 0 ? std::string("/") : m_folder.substr(0, slash);
+    const std::string leaf = m_folder.substr(slash + 1);
     if (make) {
-        for (std::size_t end = m_folder.find('/', 1);; end = m_folder.find('/', end + 1)) {
-            const std::string part = m_folder.substr(0, end);
+        for (std::size_t end = state.find('/', 1);; end = state.find('/', end + 1)) {
+            const std::string part = state.substr(0, end);
             if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
                 return lastErrno();
             if (end == std::string::npos)
@@ -160,19 +210,36 @@ int JournalFolder::openFolder(bool make) {
         }
     }
     errno = 0;
-    const int dir = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (dir < 0)
+    const int up = ::open(state.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (up < 0)
         return lastErrno();
     struct stat st {};
-    if (::fstat(dir, &st) != 0 || st.st_uid != ::geteuid()) {
+    if (!isPrivateFolder(up, st)) {
+        ::close(up);
+        return EPERM;
+    }
+    errno = 0;
+    if (make && ::mkdirat(up, leaf.c_str(), 0700) != 0 && errno != EEXIST) {
+        const int err = lastErrno();
+        ::close(up);
+        return err;
+    }
+    errno = 0;
+    const int dir = ::openat(up, leaf.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int err = lastErrno();
+    ::close(up);
+    if (dir < 0)
+        return err;
+    if (!isPrivateFolder(dir, st)) {
         ::close(dir);
         return EPERM;
     }
-    // The entries hold recipes: nobody else may list or change them.
+    // Nobody else could change it, but the entries hold recipes: nobody else
+    // may list them either.
     if ((st.st_mode & 077) != 0 && ::fchmod(dir, 0700) != 0) {
-        const int err = lastErrno();
+        const int failed = lastErrno();
         ::close(dir);
-        return err;
+        return failed;
     }
     m_dir = dir;
     return 0;
@@ -241,11 +308,14 @@ int JournalFolder::removeEntry(int serial) {
     return syncFolder();
 }
 
-std::vector<JournalFolder::Orphan> JournalFolder::claimOrphans() {
+std::vector<JournalFolder::Orphan> JournalFolder::claimOrphans(int* error) {
     {
         const std::lock_guard<std::mutex> hold(m_mutex);
         // The one look-up a start without a journal costs.
-        if (openFolder(false) != 0)
+        const int err = openFolder(false);
+        if (error != nullptr)
+            *error = err == ENOENT ? 0 : err;
+        if (err != 0)
             return {};
     }
     const std::vector<std::string> names = folderNames(m_dir);
@@ -279,14 +349,9 @@ std::vector<JournalFolder::Orphan> JournalFolder::claimOrphans() {
         if (!id || !m_claims.contains(id->sessionId))
             continue;
         Orphan orphan;
-        const std::optional<std::string> bytes = readEntryFile(m_dir, name, orphan.modified);
-        if (!bytes)
-            continue;
-        std::optional<JournalEntry> entry = decodeJournalEntry(*bytes);
-        if (!entry)
+        if (!isSoundEntry(m_dir, name, orphan.modified))
             continue;
         orphan.fileName = name;
-        orphan.entry = std::move(*entry);
         orphans.push_back(std::move(orphan));
     }
     std::sort(orphans.begin(), orphans.end(), [](const Orphan& a, const Orphan& b) {
@@ -297,6 +362,13 @@ std::vector<JournalFolder::Orphan> JournalFolder::claimOrphans() {
         return parseEntryName(a.fileName) < parseEntryName(b.fileName);
     });
     return orphans;
+}
+
+std::optional<JournalEntry> JournalFolder::readOrphan(const std::string& orphanFileName) {
+    const std::optional<JournalEntryId> id = parseEntryName(orphanFileName);
+    if (!id || !m_claims.contains(id->sessionId))
+        return std::nullopt;
+    return readEntryFile(m_dir, orphanFileName);
 }
 
 int JournalFolder::adopt(const std::string& orphanFileName, int serial) {

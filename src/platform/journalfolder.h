@@ -6,6 +6,7 @@
 #include <ctime>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,7 @@ namespace larnowe {
 // The recovery journal's folder on disk: this run's entries, their temporary
 // files and its session lock, and the entries that dead runs left behind.
 // Everything but an entry's new content is reached through one descriptor of
-// the folder, opened without following a link, so nothing leads out of it.
+// the folder, checked once when it is opened, so nothing leads out of it.
 //
 // Nothing touches the disk until the first entry is written or the folder is
 // searched for orphans. Entries may be written and removed from any thread;
@@ -25,7 +26,11 @@ public:
     static constexpr std::size_t kMaxEntryBytes = std::size_t(256) << 20;
 
     // folder: the recovery folder, made (0700, with missing parents) when the
-    // first entry is written. An empty folder keeps no journal.
+    // first entry is written. An empty folder keeps no journal. It and the
+    // folder it is in are used only when they are the user's own and neither
+    // group nor others may write to them (after following any link);
+    // otherwise nothing is written or read there, and writing fails with
+    // EPERM.
     explicit JournalFolder(std::string folder, FileSyscalls calls = FileSyscalls::real());
     // Gives up the claims and removes this run's lock: entries still here
     // from now on belong to a run that has ended.
@@ -45,15 +50,19 @@ public:
     struct Orphan {
         std::string fileName;
         timespec modified{};
-        JournalEntry entry;
     };
-    // The readable entries of runs that have ended, oldest first. Their runs'
-    // locks are taken and held until releaseClaims(), so another copy that
-    // starts meanwhile neither offers nor touches them; those runs' temporary
-    // files (writes cut off) are removed. An entry that is a link, not a
-    // regular file, not the user's own, writable by others, too big or not a
-    // valid entry is left alone and not returned.
-    std::vector<Orphan> claimOrphans();
+    // The readable entries of runs that have ended, oldest first, each
+    // checked through but not kept in memory. Their runs' locks are taken and
+    // held until releaseClaims(), so another copy that starts meanwhile
+    // neither offers nor touches them; those runs' temporary files (writes
+    // cut off) are removed. An entry that is a link, not a regular file, not
+    // the user's own, writable by others, too big or not a valid entry is
+    // left alone and not returned. *error tells why there is none when the
+    // folder exists but may not be used (0 when it is used or not there).
+    std::vector<Orphan> claimOrphans(int* error = nullptr);
+    // A claimed orphan's entry, read whole; nullopt when it is no longer one
+    // claimOrphans would return.
+    std::optional<JournalEntry> readOrphan(const std::string& orphanFileName);
     // Makes a claimed orphan this run's entry for serial (a rename).
     int adopt(const std::string& orphanFileName, int serial);
     int removeOrphan(const std::string& orphanFileName);

@@ -7,7 +7,8 @@
 
 namespace larnowe {
 
-JournalWriter::JournalWriter(JournalFolder& folder) : m_folder(folder) {
+JournalWriter::JournalWriter(JournalFolder& folder, WriteResult written)
+    : m_folder(folder), m_written(std::move(written)) {
     // One thread: the jobs of one entry never overtake each other.
     m_pool.setMaxThreadCount(1);
 }
@@ -53,6 +54,8 @@ void JournalWriter::run(int serial) {
     const bool removing = !job;
     const int err = removing ? m_folder.removeEntry(serial) : m_folder.writeEntry(serial, job());
     report(serial, err, removing);
+    if (!removing && m_written)
+        m_written(err);
 }
 
 void JournalWriter::report(int serial, int err, bool removing) {
@@ -61,8 +64,8 @@ void JournalWriter::report(int serial, int err, bool removing) {
         m_failing = false;
         return;
     }
-    // Typing goes on and the recipe is still in its window: a box on every
-    // keystroke would not help. The first failure of a run of them is told.
+    // The first failure of a run of them goes to standard error; the user is
+    // told by the one that asked for the write, when it suits them.
     if (!m_failing)
         qWarning("Larnowe: the recovery journal in %s could not %s entry %d: %s",
                  m_folder.path().c_str(), removing ? "remove" : "write", serial,

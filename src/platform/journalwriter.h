@@ -17,7 +17,10 @@ class JournalFolder;
 // for the same entry, so only the latest snapshot is written.
 class JournalWriter final {
 public:
-    explicit JournalWriter(JournalFolder& folder);
+    // Called on the worker thread with each entry write's outcome, 0 or errno.
+    using WriteResult = std::function<void(int err)>;
+
+    explicit JournalWriter(JournalFolder& folder, WriteResult written = {});
     // Finishes every job given.
     ~JournalWriter();
     JournalWriter(const JournalWriter&) = delete;
@@ -37,6 +40,7 @@ private:
     void report(int serial, int err, bool removing);
 
     JournalFolder& m_folder;
+    WriteResult m_written;
     std::mutex m_mutex;
     std::map<int, Job> m_pending; // per entry, the job still to run
     bool m_failing = false;       // the last job failed: said once, until one succeeds

@@ -104,7 +104,9 @@ void MessageDialog::press(MessageBoxes::Button b) {
 
 void MessageDialog::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        if (m_buttons & MessageBoxes::No)
+        if (m_buttons & MessageBoxes::EscapeCloses)
+            press(MessageBoxes::None);
+        else if (m_buttons & MessageBoxes::No)
             press(MessageBoxes::No);
         else if (m_buttons == MessageBoxes::Ok)
             press(MessageBoxes::Ok);

@@ -11,6 +11,9 @@ public:
     enum class Kind { Error, Confirm };
     enum Button : unsigned { None = 0, Yes = 1, No = 2, Ok = 4, Abort = 8, Retry = 16 };
     using Buttons = unsigned;
+    // Not a button: asked with the others, Esc closes the box as its close
+    // button does, for a question whose No cannot be undone.
+    static constexpr Buttons EscapeCloses = 1u << 8;
 
     virtual ~MessageBoxes() = default;
     // Returns the button pressed, or None when the box was closed by its close button.

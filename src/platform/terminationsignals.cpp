@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,11 +14,17 @@ namespace larnowe {
 
 namespace {
 
-constexpr int kSignals[] = {SIGTERM, SIGHUP};
+// Each asks the program to end: kill's default, the terminal going away, and
+// Ctrl+C and Ctrl+\ in the terminal that started it.
+constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 
 // [0] written by the handler, [1] read by the notifier. One pair for the
 // process, as signal dispositions are.
 int g_pair[2] = {-1, -1};
+
+// The signals this process was started with ignored (nohup, a shell's
+// background job): they stay ignored, as whoever started it asked.
+bool g_ignored[std::size(kSignals)] = {};
 
 extern "C" void onSignal(int signal) {
     const int saved = errno;
@@ -32,7 +39,7 @@ extern "C" void onSignal(int signal) {
 TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
     if (g_pair[0] < 0 &&
         ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, g_pair) != 0) {
-        qWarning("Larnowe: SIGTERM and SIGHUP cannot be caught: %s", std::strerror(errno));
+        qWarning("Larnowe: termination signals cannot be caught: %s", std::strerror(errno));
         return;
     }
     m_notifier = new QSocketNotifier(g_pair[1], QSocketNotifier::Read, this);
@@ -42,15 +49,21 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (const int s : kSignals)
-        ::sigaction(s, &action, nullptr);
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+        struct sigaction previous {};
+        ::sigaction(kSignals[i], nullptr, &previous);
+        g_ignored[i] = previous.sa_handler == SIG_IGN;
+        if (!g_ignored[i])
+            ::sigaction(kSignals[i], &action, nullptr);
+    }
 }
 
 TerminationSignals::~TerminationSignals() {
     if (!m_notifier)
         return;
-    for (const int s : kSignals)
-        std::signal(s, SIG_DFL);
+    for (std::size_t i = 0; i < std::size(kSignals); ++i)
+        if (!g_ignored[i])
+            std::signal(kSignals[i], SIG_DFL);
 }
 
 void TerminationSignals::readPending() {

@@ -6,10 +6,11 @@ class QSocketNotifier;
 
 namespace larnowe {
 
-// SIGTERM and SIGHUP, the endings of the program that it can see coming,
-// brought into the event loop: the handler only writes the signal's number
-// to a socket pair, and a notifier on the user-interface thread reads it.
-// While one of these exists the two signals no longer end the process.
+// SIGTERM, SIGHUP, SIGINT and SIGQUIT, the endings of the program that it can
+// see coming, brought into the event loop: the handler only writes the
+// signal's number to a socket pair, and a notifier on the user-interface
+// thread reads it. While one of these exists those signals no longer end the
+// process; one the process was started with ignored stays ignored.
 class TerminationSignals final : public QObject {
     Q_OBJECT
 public:

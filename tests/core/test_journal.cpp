@@ -3,6 +3,8 @@
 #include "core/journaldebounce.h"
 #include "core/ovkrecord.h"
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <ostream>
@@ -66,10 +68,33 @@ struct RoundTripCase {
 
 class JournalRoundTrip : public testing::TestWithParam<RoundTripCase> {};
 
+// The verdict of JournalEntryCheck on bytes fed in pieces of `piece` bytes.
+JournalRefusal checkInPieces(std::string_view bytes, std::size_t piece) {
+    JournalEntryCheck check(bytes.size());
+    for (std::size_t at = 0; at < bytes.size(); at += piece)
+        if (!check.feed(bytes.substr(at, piece)))
+            break;
+    return check.verdict();
+}
+
+constexpr std::size_t kPieceSizes[] = {1, 3, 4096, kJournalHeaderMaxBytes + 1, SIZE_MAX};
+
 TEST_P(JournalRoundTrip, DecodesToTheSameEntry) {
     const JournalEntry& entry = GetParam().entry;
-    EXPECT_EQ(decodeJournalEntry(encodeJournalEntry(entry)), entry);
+    const std::string bytes = encodeJournalEntry(entry);
+    EXPECT_EQ(decodeJournalEntry(bytes), entry);
+    EXPECT_EQ(takeJournalEntry(bytes), entry);
+    for (const std::size_t piece : kPieceSizes)
+        EXPECT_EQ(checkInPieces(bytes, piece), JournalRefusal::None) << piece << "-byte pieces";
 }
+
+// Every byte a file name may hold but NUL: the path's end is its length.
+const std::string kEveryPathByte = [] {
+    std::string s = "/";
+    for (int c = 1; c < 256; ++c)
+        s += char(c);
+    return s;
+}();
 
 INSTANTIATE_TEST_SUITE_P(
     Entries, JournalRoundTrip,
@@ -78,6 +103,11 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTripCase{"EmptyCaption", {"/r.txt", "", kSoupRecord}},
         RoundTripCase{"Utf8PathAndCaption",
                       {"/home/zoë/Crème brûlée.txt", "Crème brûlée", kSoupRecord}},
+        RoundTripCase{"PathWithNewlines", {"/home/cook/Pea\nsoup\n.txt", "Pea", kSoupRecord}},
+        RoundTripCase{"PathNotUtf8", {"/home/cook/Caf\xe9 \xff\xc3.txt", "Café", kSoupRecord}},
+        RoundTripCase{"PathOfEveryByteButNul", {kEveryPathByte, "all", kSoupRecord}},
+        RoundTripCase{"PathLooksLikeTheNextLine",
+                      {"/a\ncaption 4\nSoup\nrecord 0 0000000000000000", "x", kSoupRecord}},
         // Header-like text inside the parts is just bytes.
         RoundTripCase{"HeaderWordsInsideTheParts",
                       {"/record 3 x", "path 0", encodeRecipe({"1", "caption 9\n", "", "", ""})}},
@@ -116,8 +146,6 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         StoreCase{
             "RelativePathIsDropped", {"Soup.txt", "Soup", kSoupRecord}, {"", "Soup", kSoupRecord}},
-        StoreCase{
-            "PathWithNewlineIsDropped", {"/a\nb", "Soup", kSoupRecord}, {"", "Soup", kSoupRecord}},
         StoreCase{
             "PathWithNulIsDropped", {"/a\0b"s, "Soup", kSoupRecord}, {"", "Soup", kSoupRecord}},
         StoreCase{"OverlongPathIsDropped",
@@ -201,6 +229,11 @@ TEST_P(JournalRefusals, AreRefusedForTheirReason) {
     JournalRefusal why = JournalRefusal::None;
     EXPECT_EQ(decodeJournalEntry(GetParam().bytes, &why), std::nullopt);
     EXPECT_EQ(why, GetParam().refusal);
+    EXPECT_EQ(takeJournalEntry(GetParam().bytes), std::nullopt);
+    // Read piece by piece, for the same reason.
+    for (const std::size_t piece : kPieceSizes)
+        EXPECT_EQ(checkInPieces(GetParam().bytes, piece), GetParam().refusal)
+            << piece << "-byte pieces";
 }
 
 using R = JournalRefusal;
@@ -218,6 +251,15 @@ INSTANTIATE_TEST_SUITE_P(
                     soupWith([](Parts& p) { p.magic = "larnowe-journal 1 \n"; }),
                     R::UnknownVersion},
         RefusalCase{"OnlyTheMagic", "larnowe-journal 1", R::MalformedLine},
+        // Refused by what the header's bound holds, not by where the line ends.
+        RefusalCase{"VersionLineLongerThanAnyVersion", soupWith([](Parts& p) {
+                        p.magic = "larnowe-journal 1" + std::string(9000, ' ');
+                    }),
+                    R::UnknownVersion},
+        RefusalCase{"LengthLongerThanAnyNumber", soupWith([](Parts& p) {
+                        p.pathLine = "path " + std::string(9000, '1') + "\n";
+                    }),
+                    R::BadNumber},
         RefusalCase{"HeaderEndsAfterPath", "larnowe-journal 1\npath 2\n/a\n", R::MalformedLine},
         RefusalCase{"CaptionLineMissing",
                     soupWith([](Parts& p) { p.captionLine = p.caption = ""; }), R::MalformedLine},
@@ -267,7 +309,6 @@ INSTANTIATE_TEST_SUITE_P(
                     R::HashMismatch},
         RefusalCase{"RelativePath", pathEntry("home/cook/Soup.txt"), R::BadPath},
         RefusalCase{"NulInPath", pathEntry("/home/\0cook"s), R::BadPath},
-        RefusalCase{"NewlineInPath", pathEntry("/home/\ncook"), R::BadPath},
         RefusalCase{"PathOverLimit", pathEntry("/" + std::string(kJournalPathMaxBytes, 'p')),
                     R::PathTooLong},
         RefusalCase{"NulInCaption", captionEntry("So\0up"s), R::BadCaption},
@@ -300,6 +341,21 @@ TEST(JournalEntryFormat, RecordDecidedLateInTheDateMatchesTheFileReader) {
     JournalRefusal why = JournalRefusal::None;
     EXPECT_FALSE(decodeJournalEntry(recordEntry(rejected), &why));
     EXPECT_EQ(why, JournalRefusal::RecordNotLoadable);
+}
+
+TEST(JournalEntryFormat, CheckRefusesBytesOtherThanTheSizeGiven) {
+    const std::string bytes = encodeJournalEntry(kSoupEntry);
+    JournalEntryCheck fewer(bytes.size() + 1);
+    EXPECT_TRUE(fewer.feed(bytes));
+    EXPECT_EQ(fewer.verdict(), JournalRefusal::BeyondInput);
+    JournalEntryCheck more(bytes.size());
+    EXPECT_TRUE(more.feed(bytes));
+    EXPECT_FALSE(more.feed("x"));
+    EXPECT_EQ(more.verdict(), JournalRefusal::TrailingBytes);
+    // A record far larger than any piece.
+    const std::string big = encodeJournalEntry(
+        {"/big", "big", encodeRecipe({"1", std::string(1 << 22, 'x'), "", "", ""})});
+    EXPECT_EQ(checkInPieces(big, 65536), JournalRefusal::None);
 }
 
 // ---- Names and owners
@@ -518,6 +574,56 @@ INSTANTIATE_TEST_SUITE_P(
         DebounceCase{"Saved", {{E, 1000}, {Event::Saved, 0}}, std::nullopt},
         DebounceCase{"EditAfterSaved", {{E, 1000}, {Event::Saved, 0}, {E, 1200}}, 1700},
         DebounceCase{"Cleared", {{E, 1000}, {E, 1100}, {Event::Clear, 0}}, std::nullopt}),
+    caseName);
+
+// ---- A journal that fails
+
+TEST(JournalFailureNotice, NamesTheFolderAndTheReason) {
+    EXPECT_EQ(journalFailureNotice("/home/cook/.local/state/larnowe/recovery", ENOSPC),
+              "Unsaved changes cannot be kept for recovery in "
+              "/home/cook/.local/state/larnowe/recovery: I/O error 28.");
+    EXPECT_EQ(journalFailureNotice("/s/larnowe/recovery", EPERM),
+              "Unsaved changes cannot be kept for recovery in /s/larnowe/recovery: File access "
+              "denied.");
+}
+
+struct TroubleCase {
+    std::string name;
+    // Outcomes (0: worked) and tells (-1: the user was told of what was due).
+    std::vector<int> steps;
+    std::vector<int> due; // what was due before each tell, in order
+    int dueAtEnd;
+};
+
+class JournalTroubles : public testing::TestWithParam<TroubleCase> {};
+
+TEST_P(JournalTroubles, AreToldOnceAndAgainOnlyAfterItWorked) {
+    JournalTrouble trouble;
+    std::vector<int> told;
+    for (const int step : GetParam().steps) {
+        if (step == -1) {
+            told.push_back(trouble.due());
+            trouble.told();
+        } else {
+            trouble.onResult(step);
+        }
+    }
+    EXPECT_EQ(told, GetParam().due);
+    EXPECT_EQ(trouble.due(), GetParam().dueAtEnd);
+}
+
+constexpr int kTell = -1;
+
+INSTANTIATE_TEST_SUITE_P(
+    Notices, JournalTroubles,
+    testing::Values(TroubleCase{"NothingFailed", {0, 0}, {}, 0},
+                    TroubleCase{"FailureIsDue", {0, ENOSPC}, {}, ENOSPC},
+                    TroubleCase{"ToldOnceForARun", {EIO, kTell, EIO, ENOSPC}, {EIO}, 0},
+                    TroubleCase{"AgainAfterItWorked", {EIO, kTell, 0, ENOSPC}, {EIO}, ENOSPC},
+                    TroubleCase{"NotAgainWithoutWorking", {EIO, kTell, EIO, kTell}, {EIO, 0}, 0},
+                    // Nothing is at risk once a write went through.
+                    TroubleCase{"ForgottenWhenItWorksBeforeTold", {EIO, 0}, {}, 0},
+                    TroubleCase{"LatestReasonUntilTold", {EPERM, ENOSPC}, {}, ENOSPC}),
     caseName);
 
 TEST(RecoveryQuestion, CountsRecipesInWords) {

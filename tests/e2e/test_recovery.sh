@@ -1,8 +1,10 @@
 #!/bin/bash
 # A run killed with unsaved changes in two recipes (one opened from a file,
 # one new): the next start asks once, brings both back, and Save writes the
-# opened one to its own file and asks a name for the new one. Then a run
-# ended by SIGTERM keeps what was typed a moment before.
+# opened one to its own file and asks a name for the new one. Then runs
+# ended by SIGTERM, SIGINT and SIGQUIT keep what was typed a moment before,
+# and Esc at the question keeps everything for the next start. Last, a state
+# folder others may write to is refused and the user told.
 source "$(dirname "$0")/lib.sh" "$@"
 
 RECOVERY=$XDG_STATE_HOME/larnowe/recovery
@@ -124,4 +126,91 @@ APP_PID=
 [ "$status" -eq 143 ] || fail "SIGTERM did not end the program by the signal (status $status)"
 [ "$(entries)" -eq 1 ] || fail "SIGTERM left $(entries) entries"
 grep -q "5/6/99" "$RECOVERY"/*.entry || fail "the entry lacks the last text typed"
+
+# Started from a terminal, where Ctrl+C and Ctrl+\ reach the program: a
+# script's background job would have them ignored.
+TERMINAL_APP=$WORK/from-terminal.sh
+printf '#!/bin/sh\nexec env --default-signal=INT,QUIT "%s"\n' "$APP" >"$TERMINAL_APP"
+chmod +x "$TERMINAL_APP"
+REAL_APP=$APP
+APP=$TERMINAL_APP
+ulimit -c 0 # SIGQUIT's default action dumps core
+
+# Types a date into a new recipe, sends signal $1 at once and checks that the
+# program ended by it with the date on disk.
+type_and_signal() {
+    keys ctrl+n
+    sleep 0.5
+    text "$2"
+    kill -"$1" "$APP_PID"
+    status=0
+    wait_app_exit || status=$?
+    APP_PID=
+    [ "$status" -eq "$3" ] || fail "SIG$1 did not end the program by the signal (status $status)"
+    grep -lq "$2" "$RECOVERY"/*.entry || fail "SIG$1: no entry holds the last text typed"
+}
+
+# Esc at the question opens nothing and drops nothing.
+start_app
+BOX=$(wait_window '^Confirm$' 100) || fail "no recovery question after SIGTERM"
+xdotool windowfocus --sync "$BOX"
+keys Escape
+wait_gone '^Confirm$'
+xdotool windowfocus --sync "$MAIN_WIN"
+sleep 0.3
+[ "$(entries)" -eq 1 ] || fail "Esc at the question left $(entries) entries"
+type_and_signal INT 7/8/00 130
+# Nothing was recovered by Esc: the new recipe was the first window.
+grep -l "7/8/00" "$RECOVERY"/*.entry | xargs grep -aq $'^caption 9\nUntitled1$' ||
+    fail "Esc at the question opened a recipe"
+
+# Both are offered; No drops them.
+start_app
+BOX=$(wait_window '^Confirm$' 100) || fail "no recovery question after Esc"
+QUESTION=$(box_text "$BOX") || fail "the question's text could not be read"
+[ "$QUESTION" = "Larnowe was not closed properly. Do you wish to recover 2 unsaved recipes?" ] ||
+    fail "after Esc and SIGINT the question reads: $QUESTION"
+xdotool windowfocus --sync "$BOX"
+keys alt+n
+wait_gone '^Confirm$'
+xdotool windowfocus --sync "$MAIN_WIN"
+[ "$(entries)" -eq 0 ] || fail "No at the question left $(entries) entries"
+type_and_signal QUIT 9/10/01 131
+APP=$REAL_APP
+
+# A state folder others may write to keeps nothing. The user is told once
+# typing has paused, and the box takes none of the keys typed before.
+export XDG_STATE_HOME=$WORK/shared-state
+mkdir -p -m 0777 "$XDG_STATE_HOME/larnowe"
+chmod 0777 "$XDG_STATE_HOME/larnowe"
+start_app
+keys ctrl+n
+sleep 0.5
+keys Tab
+TYPED="Flour sugar butter eggs milk salt vanilla"
+TEXT_DELAY=100 text "$TYPED"
+xdotool search --onlyvisible --name '^Error$' >/dev/null 2>&1 && fail "told while typing"
+BOX=$(wait_window '^Error$' 60) || fail "not told that the journal keeps nothing"
+NOTICE=$(box_text "$BOX") || fail "the notice's text could not be read"
+[ "$NOTICE" = "Unsaved changes cannot be kept for recovery in $XDG_STATE_HOME/larnowe/recovery: File access denied." ] ||
+    fail "the notice reads: $NOTICE"
+xdotool windowfocus --sync "$BOX"
+keys Return
+wait_gone '^Error$'
+xdotool windowfocus --sync "$MAIN_WIN"
+[ -z "$(find "$XDG_STATE_HOME" -name '*.entry')" ] || fail "an entry went to a folder others may write to"
+keys ctrl+s
+wait_window '^Save File As\.\.\.$' >/dev/null || fail "no Save As dialog"
+sleep 0.5
+keys ctrl+a
+text "typed"
+keys Return
+wait_gone '^Save File As\.\.\.$'
+printf '\0\0\0\0%s\0\0\0\0\0\0' "$TYPED" >typed.bin
+wait_bytes typed.txt typed.bin || fail "keys typed before the notice were lost"
+# Told once: more typing brings no second box.
+focus_main
+text "!"
+sleep 3.5
+xdotool search --onlyvisible --name '^Error$' >/dev/null 2>&1 && fail "told twice"
 echo "PASS"

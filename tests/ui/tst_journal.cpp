@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -25,6 +26,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
@@ -166,11 +168,25 @@ enum class Bad {
     LiveOwner
 };
 
+enum class Folders {
+    RecoveryWorldWritable,
+    RecoveryGroupWritable,
+    RecoveryOthers,
+    StateWorldWritable,
+    StateOthers,
+    StateLinkToWorldWritable,
+    RecoveryLinkToOthers,
+    // Taken:
+    StateLinkToPrivate,
+    RecoveryReadableByOthers,
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(larnowe::RecipeField)
 Q_DECLARE_METATYPE(Settle)
 Q_DECLARE_METATYPE(Bad)
+Q_DECLARE_METATYPE(Folders)
 Q_DECLARE_METATYPE(larnowe::MessageBoxes::Button)
 
 class TestJournal : public QObject {
@@ -182,8 +198,17 @@ private slots:
     void entryGoesOnlyWhenTheChangesAreSettled();
     void exitLeavesNothingBehind();
     void failedJournalWriteKeepsThePreviousEntry();
+    void failingJournalIsToldWhenTypingPauses();
+    void foldersOthersMayChangeAreRefused_data();
+    void foldersOthersMayChangeAreRefused();
+    void refusedFolderIsToldAtStart();
+    void terminationSignalFlushesWithoutRemoving_data();
     void terminationSignalFlushesWithoutRemoving();
     void recoveryRestoresAndAdopts();
+    void pathsComeBackAsTheyAre_data();
+    void pathsComeBackAsTheyAre();
+    void pathNoFileNameHoldsIsLeftOut();
+    void recoveryReadsEachEntryWhenItsWindowOpens();
     void recoveryAnswers_data();
     void recoveryAnswers();
     void recoverySkipsUnsoundEntries_data();
@@ -368,7 +393,206 @@ void TestJournal::failedJournalWriteKeepsThePreviousEntry() {
     QVERIFY(readBytes(s.own(0)).endsWith(QByteArray("Me!!!!?\0\0", 9)));
 }
 
+namespace {
+
+// A main window that is the active one, as the user sees it.
+bool showActive(TMainForm& main) {
+    main.show();
+    main.activateWindow();
+    return QTest::qWaitForWindowActive(&main);
+}
+
+QString noticeFor(const QString& folder, const QString& reason) {
+    return QStringLiteral("Unsaved changes cannot be kept for recovery in ") + folder +
+           QStringLiteral(": ") + reason;
+}
+
+} // namespace
+
+void TestJournal::failingJournalIsToldWhenTypingPauses() {
+    // Every entry write fails while failing holds an errno.
+    auto failing = std::make_shared<std::atomic<int>>(ENOSPC);
+    Scene s([failing](const QString&) {
+        FileSyscalls calls = FileSyscalls::real();
+        calls.write = [failing, real = calls.write](int fd, const void* data, std::size_t n) {
+            if (const int err = failing->load(); err != 0) {
+                errno = err;
+                return ssize_t(-1);
+            }
+            return real(fd, data, n);
+        };
+        return calls;
+    });
+    QVERIFY(showActive(*s.main));
+    RecipeWindow* c = s.newRecipe();
+    QElapsedTimer sinceKey;
+    qint64 quietWhenShown = -1;
+    s.fakes.messages.onShow = [&] { quietWhenShown = sinceKey.elapsed(); };
+    const QRegularExpression warning(QStringLiteral("could not write entry 0: No space"));
+    QTest::ignoreMessage(QtWarningMsg, warning);
+    QTest::ignoreMessage(QtWarningMsg, warning);
+
+    // Typing goes on after the failure: the box waits.
+    QElapsedTimer typing;
+    typing.start();
+    typeInto(c->lineEdit(RecipeField::Date), QStringLiteral("1"));
+    s.journal().flush();
+    while (typing.elapsed() < RecoveryJournal::kNoticePause.count() + 1000) {
+        sinceKey.start(); // before the key, so never later than the program's clock
+        typeInto(c->lineEdit(RecipeField::RecipeFrom), QStringLiteral("x"));
+        QTest::qWait(300);
+    }
+    QCOMPARE(s.fakes.messages.calls.size(), 0);
+    // Then once the keyboard has been left alone.
+    const QStringList once{noticeFor(s.recovery, QStringLiteral("I/O error 28."))};
+    QTRY_COMPARE_WITH_TIMEOUT(s.fakes.messages.texts(), once, 5000);
+    QCOMPARE(s.fakes.messages.calls[0].kind, MessageBoxes::Kind::Error);
+    QCOMPARE(s.fakes.messages.calls[0].buttons, MessageBoxes::Ok);
+    QVERIFY(quietWhenShown >= RecoveryJournal::kNoticePause.count());
+
+    // Failing on, nothing more is said.
+    typeInto(c->lineEdit(RecipeField::RecipeFrom), QStringLiteral("y"));
+    s.journal().flush();
+    QTest::qWait(int(RecoveryJournal::kNoticePause.count()) + 800);
+    QCOMPARE(s.fakes.messages.texts(), once);
+
+    // Once it has worked, a new failure is told again.
+    failing->store(0);
+    typeInto(c->lineEdit(RecipeField::RecipeFrom), QStringLiteral("z"));
+    s.journal().flush();
+    QVERIFY(readBytes(s.own(0)).endsWith(QByteArray("xyz\0\0", 5)));
+    failing->store(ENOSPC);
+    typeInto(c->lineEdit(RecipeField::RecipeFrom), QStringLiteral("!"));
+    s.journal().flush();
+    QTRY_COMPARE_WITH_TIMEOUT(s.fakes.messages.texts().size(), 2, 5000);
+    QCOMPARE(s.fakes.messages.texts().last(), once.first());
+}
+
+void TestJournal::foldersOthersMayChangeAreRefused_data() {
+    QTest::addColumn<Folders>("folders");
+    QTest::addColumn<bool>("used");
+    QTest::newRow("recovery/ world-writable") << Folders::RecoveryWorldWritable << false;
+    QTest::newRow("recovery/ group-writable") << Folders::RecoveryGroupWritable << false;
+    QTest::newRow("recovery/ another user's") << Folders::RecoveryOthers << false;
+    QTest::newRow("state folder world-writable") << Folders::StateWorldWritable << false;
+    QTest::newRow("state folder another user's") << Folders::StateOthers << false;
+    QTest::newRow("state folder a link to a world-writable one")
+        << Folders::StateLinkToWorldWritable << false;
+    QTest::newRow("recovery/ a link to another user's") << Folders::RecoveryLinkToOthers << false;
+    QTest::newRow("state folder a link to a private one") << Folders::StateLinkToPrivate << true;
+    QTest::newRow("recovery/ readable by others") << Folders::RecoveryReadableByOthers << true;
+}
+
+void TestJournal::foldersOthersMayChangeAreRefused() {
+    QFETCH(Folders, folders);
+    QFETCH(bool, used);
+
+    Scene s;
+    const QString state = QFileInfo(s.recovery).path();
+    const QString elsewhere = s.dir.filePath(QStringLiteral("elsewhere"));
+    QVERIFY(QDir().mkpath(elsewhere));
+    const auto mode = [](const QString& path, mode_t m) {
+        return ::chmod(QFile::encodeName(path).constData(), m) == 0;
+    };
+    const auto give = [](const QString& path) {
+        return ::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0;
+    };
+    QVERIFY(QDir().mkpath(QFileInfo(state).path()));
+    switch (folders) {
+    case Folders::StateLinkToWorldWritable:
+    case Folders::StateLinkToPrivate:
+        QVERIFY(mode(elsewhere, folders == Folders::StateLinkToPrivate ? 0700 : 0777));
+        QVERIFY(QFile::link(elsewhere, state));
+        break;
+    case Folders::RecoveryLinkToOthers:
+        QVERIFY(QDir().mkpath(state));
+        QVERIFY(mode(state, 0700));
+        if (!give(elsewhere))
+            QSKIP("changing a folder's owner needs root");
+        QVERIFY(QFile::link(elsewhere, s.recovery));
+        break;
+    default:
+        break;
+    }
+    // An entry a dead run left, written while the folder was still private.
+    const QString dead = s.plantDead(0, entryBytes("", "Untitled1", "\0\0Pie\0\0\0\0\0\0\0\0"s));
+    QString changed = s.recovery;
+    mode_t m = 0;
+    switch (folders) {
+    case Folders::RecoveryWorldWritable:
+        m = 0777;
+        break;
+    case Folders::RecoveryGroupWritable:
+        m = 0770;
+        break;
+    case Folders::RecoveryReadableByOthers:
+        m = 0755;
+        break;
+    case Folders::StateWorldWritable:
+        changed = state;
+        m = 0777;
+        break;
+    case Folders::RecoveryOthers:
+    case Folders::StateOthers:
+        if (!give(folders == Folders::StateOthers ? state : s.recovery))
+            QSKIP("changing a folder's owner needs root");
+        break;
+    default:
+        break;
+    }
+    if (m != 0)
+        QVERIFY(mode(changed, m));
+    struct stat before {};
+    QCOMPARE(::stat(QFile::encodeName(changed).constData(), &before), 0);
+
+    s.fakes.messages.answers << MessageBoxes::None;
+    s.journal().offerRecovery();
+    typeSoup(s.newRecipe());
+    s.journal().flush();
+
+    QCOMPARE(s.fakes.messages.texts().contains(QString::fromStdString(recoveryQuestion(1))), used);
+    QCOMPARE(QFile::exists(s.own(0)), used);
+    QVERIFY(QFile::exists(dead));
+    QCOMPARE(s.folder->writeEntry(1, encodeJournalEntry({})), used ? 0 : EPERM);
+    struct stat after {};
+    QCOMPARE(::stat(QFile::encodeName(changed).constData(), &after), 0);
+    // Refused, a folder is left as it is; taken, recovery/ is made private.
+    QCOMPARE(after.st_mode & 0777,
+             used && changed == s.recovery ? mode_t(0700) : before.st_mode & 0777);
+    QCOMPARE(after.st_uid, before.st_uid);
+}
+
+// A folder that may not be used is told of at the start, before any typing,
+// and only once.
+void TestJournal::refusedFolderIsToldAtStart() {
+    Scene s;
+    s.plantDead(0, entryBytes("", "Untitled1", "\0\0Pie\0\0\0\0\0\0\0\0"s));
+    QVERIFY(::chmod(QFile::encodeName(s.recovery).constData(), 0777) == 0);
+    QVERIFY(showActive(*s.main));
+    s.journal().offerRecovery();
+    const QStringList once{noticeFor(s.recovery, QStringLiteral("File access denied."))};
+    QTRY_COMPARE_WITH_TIMEOUT(s.fakes.messages.texts(), once, 5000);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                           "could not write entry 0: Operation not permitted")));
+    typeSoup(s.newRecipe());
+    s.journal().flush();
+    QTest::qWait(int(RecoveryJournal::kNoticePause.count()) + 800);
+    QCOMPARE(s.fakes.messages.texts(), once);
+}
+
+void TestJournal::terminationSignalFlushesWithoutRemoving_data() {
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGHUP") << SIGHUP;
+    QTest::newRow("SIGINT") << SIGINT;
+    QTest::newRow("SIGQUIT") << SIGQUIT;
+}
+
 void TestJournal::terminationSignalFlushesWithoutRemoving() {
+    QFETCH(int, signal);
+    // Started from a script's background job, the test may have inherited
+    // SIGINT and SIGQUIT ignored, which the program leaves so.
+    std::signal(signal, SIG_DFL);
     Scene s;
     RecipeWindow* c = s.newRecipe();
     typeSoup(c);
@@ -377,12 +601,12 @@ void TestJournal::terminationSignalFlushesWithoutRemoving() {
 
     TerminationSignals endings;
     int received = 0;
-    connect(&endings, &TerminationSignals::received, this, [&](int signal) {
-        QCOMPARE(signal, SIGTERM);
+    connect(&endings, &TerminationSignals::received, this, [&](int got) {
+        QCOMPARE(got, signal);
         ++received;
         s.journal().flush(); // what main() does before it ends the process
     });
-    ::kill(::getpid(), SIGTERM);
+    ::kill(::getpid(), signal);
     QTRY_COMPARE(received, 1);
     // The latest text at once, not when the edit's delay is up.
     QCOMPARE(
@@ -416,7 +640,9 @@ void TestJournal::recoveryRestoresAndAdopts() {
              QStringList{QStringLiteral(
                  "Larnowe was not closed properly. Do you wish to recover 2 unsaved recipes?")});
     QCOMPARE(s.fakes.messages.calls[0].kind, MessageBoxes::Kind::Confirm);
-    QCOMPARE(s.fakes.messages.calls[0].buttons, MessageBoxes::Yes | MessageBoxes::No);
+    // Esc does not answer No here: it would throw the recipes away.
+    QCOMPARE(s.fakes.messages.calls[0].buttons,
+             MessageBoxes::Yes | MessageBoxes::No | MessageBoxes::EscapeCloses);
 
     // Oldest first, so the newest is the active one.
     RecipeWindowList& windows = s.main->recipes();
@@ -454,6 +680,80 @@ void TestJournal::recoveryRestoresAndAdopts() {
     QCOMPARE(s.fakes.messages.texts().last(), QStringLiteral("Do you wish to save your changes?"));
     s.journal().flush();
     QVERIFY(!QFile::exists(s.own(0)));
+}
+
+void TestJournal::pathsComeBackAsTheyAre_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("newline") << QStringLiteral("Pea\nsoup.txt");
+    QTest::newRow("newlines only") << QStringLiteral("\n\n");
+    QTest::newRow("control characters") << QStringLiteral("\x01\t\r\x7f.txt");
+    QTest::newRow("beyond Latin-1") << QStringLiteral("\u03a9 \U0001F372.txt");
+    QTest::newRow("header words") << QStringLiteral("x\ncaption 4\nSoup\nrecord 1 ");
+}
+
+// A recipe opened from any file name comes back after a crash with that
+// name, so Save writes it back.
+void TestJournal::pathsComeBackAsTheyAre() {
+    QFETCH(QString, name);
+    QByteArray entry;
+    const std::string edited = "1/2/97!\0\0Soup\0\0Water\r\nSalt\0\0\0\0Me\0\0"s;
+    QString path;
+    {
+        Scene crashed;
+        path = crashed.dir.filePath(name);
+        writeBytes(path, bytes(kSoup));
+        RecipeWindow* c = crashed.open(path);
+        QVERIFY(c);
+        QCOMPARE(c->document()->filePath(), path);
+        typeInto(c->lineEdit(RecipeField::Date), QStringLiteral("!"));
+        crashed.journal().flush();
+        entry = readBytes(crashed.own(0));
+        QVERIFY(entry.contains(QFile::encodeName(path)));
+        // The folder outlives the run.
+        crashed.dir.setAutoRemove(false);
+    }
+    Scene s;
+    s.plantDead(0, entry.toStdString());
+    s.fakes.messages.answers << MessageBoxes::Yes;
+    s.journal().offerRecovery();
+    QCOMPARE(s.main->recipes().count(), 1);
+    RecipeWindow* c = s.main->recipes().windowAt(0);
+    QCOMPARE(c->document()->filePath(), path);
+    QVERIFY(c->document()->hasFile());
+    s.main->FileSaveItemClick();
+    QCOMPARE(s.fakes.fileDialogs.saveRequests.size(), 0);
+    QCOMPARE(readBytes(path), bytes(edited));
+    QDir(QFileInfo(path).path()).removeRecursively();
+}
+
+// Text that no file name gives back as it is (a lone surrogate) would send
+// Save to another file: the recipe comes back as a new one instead.
+void TestJournal::pathNoFileNameHoldsIsLeftOut() {
+    Scene s;
+    RecipeWindow* c = s.newRecipe();
+    c->document()->setFilePath(s.dir.path() + u'/' + QChar(0xD800) + QStringLiteral(".txt"));
+    c->document()->setHasFile(true);
+    typeSoup(c);
+    s.journal().flush();
+    QCOMPARE(readBytes(s.own(0)), bytes(entryBytes("", "Untitled1", kSoup)));
+}
+
+void TestJournal::recoveryReadsEachEntryWhenItsWindowOpens() {
+    Scene s;
+    s.plantDead(0, entryBytes("", "Untitled1", "\0\0Pie\0\0\0\0\0\0\0\0"s), 1000);
+    const QString second =
+        s.plantDead(1, entryBytes("", "Untitled1", "\0\0Tart\0\0\0\0\0\0\0\0"s), 2000);
+    // Once the first window is open, the second entry changes on disk: read
+    // only now, it comes back as it now is.
+    connect(&s.main->recipes(), &RecipeWindowList::created, this, [&] {
+        if (s.main->recipes().count() == 1)
+            writeBytes(second, bytes(entryBytes("", "Untitled1", "\0\0Flan\0\0\0\0\0\0\0\0"s)));
+    });
+    s.fakes.messages.answers << MessageBoxes::Yes;
+    s.journal().offerRecovery();
+    QCOMPARE(s.main->recipes().count(), 2);
+    QCOMPARE(s.main->recipes().at(1)->fieldText(RecipeField::RecipeName), QStringLiteral("Pie"));
+    QCOMPARE(s.main->recipes().at(0)->fieldText(RecipeField::RecipeName), QStringLiteral("Flan"));
 }
 
 void TestJournal::recoveryAnswers_data() {

@@ -60,6 +60,13 @@ void TestMessageBox::keys_data() {
     QTest::newRow("yes/no enter") << yesNo << yn << int(Qt::Key_Return) << MessageBoxes::Yes;
     QTest::newRow("yes/no esc") << yesNo << yn << int(Qt::Key_Escape) << MessageBoxes::No;
     QTest::newRow("yes/no close") << yesNo << yn << 0 << MessageBoxes::None;
+    // A question whose No throws something away: Esc is "not now".
+    const unsigned escapeCloses = yesNo | MessageBoxes::EscapeCloses;
+    QTest::newRow("esc closes: enter")
+        << escapeCloses << yn << int(Qt::Key_Return) << MessageBoxes::Yes;
+    QTest::newRow("esc closes: esc")
+        << escapeCloses << yn << int(Qt::Key_Escape) << MessageBoxes::None;
+    QTest::newRow("esc closes: close") << escapeCloses << yn << 0 << MessageBoxes::None;
     QTest::newRow("ok enter") << ok << o << int(Qt::Key_Enter) << MessageBoxes::Ok;
     QTest::newRow("ok esc") << ok << o << int(Qt::Key_Escape) << MessageBoxes::Ok;
     QTest::newRow("abort/retry enter")
