@@ -11,6 +11,8 @@
 
 namespace larnowe {
 
+class MessageBoxes;
+struct InterruptedSaves;
 struct Platform;
 
 // What a save of the window would write, taken on the user-interface thread
@@ -65,5 +67,9 @@ LoadOutcome LoadRecipe(const Platform& platform, TMDIChild* window, const QStrin
 // LoadRecipe fills it from a file. False, and the window untouched, when the
 // record does not load.
 bool LoadRecipeBytes(TMDIChild* window, std::string_view record);
+
+// Tells in one message box what the start-up's repair of interrupted writes
+// in place did (FileSystem::repairInterruptedSaves); nothing when it found none.
+void ReportInterruptedSaves(MessageBoxes& messages, const InterruptedSaves& saves);
 
 } // namespace larnowe
