@@ -16,7 +16,7 @@ command -v ninja >/dev/null && generator=(-G Ninja)
 
 # Each fuzzer with the largest input it tries: entries get room for the
 # longest path the journal keeps.
-fuzzers=(ovkrecord:4096 journal:8192)
+fuzzers=(ovkrecord:4096 journal:8192 safetycopy:8192)
 share=$((seconds / ${#fuzzers[@]}))
 [ "$share" -ge 1 ] || share=1
 
