@@ -567,7 +567,8 @@ void TestFiles::preferencesFailedSyncIsReported() {
 // Root ignores permissions, so these run as nobody in a child process.
 // A folder the user may not create files in, holding a file the user may
 // write: the save goes in place, and a failed one puts the old content back.
-// A read-only file in a folder the user may write is not replaced.
+// A read-only file in a folder the user may write is not replaced; a file
+// whose group a new file could not keep is written in place.
 void TestFiles::asAnotherUser() {
     const QByteArray childDir = qgetenv("LARNOWE_INPLACE_DIR");
     if (!childDir.isEmpty()) {
@@ -592,6 +593,11 @@ void TestFiles::asAnotherUser() {
         const QString readOnly = QString::fromLocal8Bit(childDir) + QStringLiteral("/open/ro.txt");
         QVERIFY(!real.openWrite(readOnly, error));
         QCOMPARE(readBytes(readOnly), QByteArray("old"));
+        // Its own file in a group it is not in: a new file could not keep
+        // the group, so it is written in place.
+        const QString grouped =
+            QString::fromLocal8Bit(childDir) + QStringLiteral("/open/group.txt");
+        QVERIFY(writeWhole(real, grouped, "kept its group", error));
         return;
     }
     if (::geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("runuser")).isEmpty())
@@ -607,6 +613,10 @@ void TestFiles::asAnotherUser() {
     writeBytes(folder + QStringLiteral("/open/ro.txt"), "old");
     QVERIFY(::chmod(QFile::encodeName(folder + QStringLiteral("/open/ro.txt")).constData(), 0444) ==
             0);
+    const QString grouped = folder + QStringLiteral("/open/group.txt");
+    writeBytes(grouped, "old");
+    QCOMPARE(::chown(QFile::encodeName(grouped).constData(), kNobody, 0), 0);
+    const ino_t groupedInode = inode(grouped);
     struct stat before {};
     QCOMPARE(::stat(QFile::encodeName(p).constData(), &before), 0);
 
@@ -627,11 +637,19 @@ void TestFiles::asAnotherUser() {
     struct stat after {};
     QCOMPARE(::stat(QFile::encodeName(p).constData(), &after), 0);
     const QByteArray content = readBytes(p);
+    const struct stat group = statOf(grouped);
+    const QByteArray groupedContent = readBytes(grouped);
+    const QStringList left = entries(folder + QStringLiteral("/open"));
     QDir(folder).removeRecursively();
     QDir(state).removeRecursively();
     QVERIFY2(child.exitCode() == 0, log.constData());
     QCOMPARE(content, QByteArray("saved in place"));
     QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(groupedContent, QByteArray("kept its group"));
+    QCOMPARE(group.st_uid, kNobody);
+    QCOMPARE(group.st_gid, gid_t(0));
+    QCOMPARE(group.st_ino, groupedInode);
+    QCOMPARE(left, QStringList({QStringLiteral("group.txt"), QStringLiteral("ro.txt")}));
 }
 
 void TestFiles::preferencesInPlaceFailure_data() {
