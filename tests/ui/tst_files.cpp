@@ -653,15 +653,22 @@ void TestFiles::asAnotherUser() {
 }
 
 void TestFiles::preferencesInPlaceFailure_data() {
-    QTest::addColumn<int>("times"); // how often the writes fail; -1: the device stays full
+    QTest::addColumn<int>("call");
+    QTest::addColumn<int>("err");
+    QTest::addColumn<int>("times"); // how often it fails; -1: from now on
     QTest::addColumn<bool>("kept");
-    QTest::addRow("put back") << 1 << false;
-    QTest::addRow("cannot be put back: the copy is named") << -1 << true;
+    QTest::addRow("write fails once: put back") << int(Faults::Write) << ENOSPC << 1 << false;
+    QTest::addRow("the device stays full: the copy is named")
+        << int(Faults::Write) << ENOSPC << -1 << true;
+    QTest::addRow("sync keeps failing: the copy is named")
+        << int(Faults::Sync) << EIO << -1 << true;
 }
 
 // larn.ini written in place: undone, or its copy named, as for a recipe; and
 // the copy goes with the next save that works.
 void TestFiles::preferencesInPlaceFailure() {
+    QFETCH(int, call);
+    QFETCH(int, err);
     QFETCH(int, times);
     QFETCH(bool, kept);
     Scene s;
@@ -671,7 +678,7 @@ void TestFiles::preferencesInPlaceFailure() {
     writeBytes(ini, "010");
     Faults faults(ini, s.state);
     faults.fail(Faults::Open, Faults::NewContent, EACCES);
-    faults.fail(Faults::Write, Faults::Target, ENOSPC, times);
+    faults.fail(Faults::Call(call), Faults::Target, err, times);
     QtFileSystem failing(faults.calls());
     FakeMessageBoxes boxes;
     const bool saved = SavePreferences(failing, boxes, true, true, true);
@@ -687,15 +694,15 @@ void TestFiles::preferencesInPlaceFailure() {
     QDir::setCurrent(previous);
 
     QVERIFY(!saved);
+    const QString error = QStringLiteral("I/O error %1").arg(err);
     if (kept) {
-        QCOMPARE(boxes.texts(),
-                 QStringList{QStringLiteral("I/O error 28.  The file may be damaged; "
-                                            "a copy of it as it was before this "
-                                            "save is kept in %1.")
-                                 .arg(copy)});
+        QCOMPARE(boxes.texts(), QStringList{error + QStringLiteral(".  The file may be damaged; a "
+                                                                   "copy of it as it was before "
+                                                                   "this save is kept in %1.")
+                                                        .arg(copy)});
         QCOMPARE(copied, QByteArray("010"));
     } else {
-        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("I/O error 28")});
+        QCOMPARE(boxes.texts(), QStringList{error});
         QCOMPARE(after, QByteArray("010"));
         QCOMPARE(copy, QString());
     }
