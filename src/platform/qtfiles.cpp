@@ -273,6 +273,7 @@ struct NewContent final {
         handle.reset();
         if (!temp.empty())
             ::unlink(temp.c_str());
+        temp.clear();
     }
 };
 
