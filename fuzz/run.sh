@@ -16,7 +16,7 @@ command -v ninja >/dev/null && generator=(-G Ninja)
 
 # Each fuzzer with the largest input it tries: entries get room for the
 # longest path the journal keeps, and past the bound a header is read within.
-fuzzers=(ovkrecord:4096 journal:12288)
+fuzzers=(ovkrecord:4096 journal:12288 safetycopy:8192)
 share=$((seconds / ${#fuzzers[@]}))
 [ "$share" -ge 1 ] || share=1
 

@@ -1,8 +1,10 @@
 #include "about/aboutbox.h"
 #include "core/version.h"
 #include "core/windowsystem.h"
+#include "documents/recipefile.h"
 #include "documents/recoveryjournal.h"
 #include "platform/apptitle.h"
+#include "platform/files.h"
 #include "platform/qtplatform.h"
 #include "platform/terminationsignals.h"
 #include "platform/tooltips.h"
@@ -68,6 +70,8 @@ int main(int argc, char* argv[]) {
     toolTips.install();
     larnowe::QtPlatform platform;
     const larnowe::Platform& services = platform.services();
+    // Before anything is read: larn.ini too may be what a kill cut off.
+    const larnowe::InterruptedSaves interrupted = services.files->repairInterruptedSaves();
 
     larnowe::TMainForm mainForm(services, toolTips);
     larnowe::TAboutBox aboutBox(*services.shell, &mainForm);
@@ -90,7 +94,9 @@ int main(int argc, char* argv[]) {
     mainForm.showMaximized();
     mainForm.activateWindow();
     // After the window is up: without a journal this is one folder look-up.
-    QTimer::singleShot(0, &mainForm, [&mainForm] {
+    // The files are whole again before the journal offers their edits back.
+    QTimer::singleShot(0, &mainForm, [&mainForm, &services, &interrupted] {
+        larnowe::reportInterruptedSaves(*services.messages, interrupted);
         if (larnowe::RecoveryJournal* journal = mainForm.recoveryJournal())
             journal->offerRecovery();
     });

@@ -29,4 +29,36 @@ std::string withFullStop(const std::string& text) {
     return text;
 }
 
+std::string writeErrorText(int e, const std::string& keptCopy) {
+    if (keptCopy.empty())
+        return ioErrorText(e);
+    return withFullStop(ioErrorText(e)) +
+           "  The file may be damaged; a copy of it as it was before this save is kept in " +
+           keptCopy + ".";
+}
+
+std::string interruptedSavesText(const std::vector<std::string>& undone,
+                                 const std::vector<std::pair<std::string, std::string>>& kept) {
+    std::vector<std::string> parts;
+    if (undone.size() == 1) {
+        parts.push_back("An interrupted save was undone: " + undone.front() +
+                        " is as it was before that save.");
+    } else if (!undone.empty()) {
+        std::string part =
+            "Interrupted saves were undone; these files are as they were before them:";
+        for (const std::string& file : undone)
+            part += "\n" + file;
+        parts.push_back(std::move(part));
+    }
+    for (const auto& [file, copy] : kept)
+        parts.push_back("An interrupted save of " + file +
+                        " could not be undone: the file may be damaged; a copy of it as it was "
+                        "before that save is kept in " +
+                        copy + ".");
+    std::string out;
+    for (const std::string& part : parts)
+        out += (out.empty() ? "" : "\n\n") + part;
+    return out;
+}
+
 } // namespace larnowe

@@ -79,15 +79,8 @@ void showIoError(const Platform& platform, int error) {
 // A write in place that failed and could not be undone leaves the file
 // damaged: the user learns where its old content is.
 void showWriteError(const Platform& platform, int error, const QString& keptCopy) {
-    if (keptCopy.isEmpty()) {
-        showIoError(platform, error);
-        return;
-    }
     platform.messages->generalError(
-        QString::fromStdString(withFullStop(ioErrorText(error))) +
-        QStringLiteral("  The file may be damaged; a copy of it as it was before this save is "
-                       "kept in %1.")
-            .arg(keptCopy));
+        QString::fromStdString(writeErrorText(error, keptCopy.toStdString())));
 }
 
 } // namespace
@@ -231,6 +224,18 @@ bool loadRecipeBytes(RecipeDocument& recipe, std::string_view record) {
         return false;
     setFieldsBusy(recipe, result.fields, kRecipeFieldCount);
     return true;
+}
+
+void reportInterruptedSaves(MessageBoxes& messages, const InterruptedSaves& saves) {
+    if (saves.isEmpty())
+        return;
+    std::vector<std::string> undone;
+    for (const QString& file : saves.undone)
+        undone.push_back(file.toStdString());
+    std::vector<std::pair<std::string, std::string>> kept;
+    for (const auto& [file, copy] : saves.kept)
+        kept.emplace_back(file.toStdString(), copy.toStdString());
+    messages.error(QString::fromStdString(interruptedSavesText(undone, kept)));
 }
 
 } // namespace larnowe

@@ -11,6 +11,8 @@
 
 namespace larnowe {
 
+class MessageBoxes;
+struct InterruptedSaves;
 struct Platform;
 
 // What a save of the recipe would write, taken on the user-interface thread
@@ -66,5 +68,9 @@ LoadOutcome loadRecipe(const Platform& platform, RecipeDocument& recipe, const Q
 // fills it from a file. False, and the recipe untouched, when the record does
 // not load.
 bool loadRecipeBytes(RecipeDocument& recipe, std::string_view record);
+
+// Tells in one message box what the start-up's repair of interrupted writes
+// in place did (FileSystem::repairInterruptedSaves); nothing when it found none.
+void reportInterruptedSaves(MessageBoxes& messages, const InterruptedSaves& saves);
 
 } // namespace larnowe

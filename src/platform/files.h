@@ -2,8 +2,11 @@
 
 #include "core/ovkrecord.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <memory>
+#include <utility>
 
 namespace larnowe {
 
@@ -31,6 +34,14 @@ public:
     virtual QString keptCopy() const { return {}; }
 };
 
+// What the start-up found of writes in place that a kill or a crash cut off.
+struct InterruptedSaves final {
+    QStringList undone; // files put back as they were before the write
+    // Files that could not be put back, each with where its old content is kept.
+    QList<std::pair<QString, QString>> kept;
+    bool isEmpty() const { return undone.isEmpty() && kept.isEmpty(); }
+};
+
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
@@ -38,6 +49,9 @@ public:
     // On failure: nullptr, with the errno value in error.
     virtual std::unique_ptr<ReadableFile> openRead(const QString& path, int& error) = 0;
     virtual std::unique_ptr<WritableFile> openWrite(const QString& path, int& error) = 0;
+    // Finishes or undoes the writes in place of runs that have ended, so each
+    // file is whole again; for the start-up, before anything is read.
+    virtual InterruptedSaves repairInterruptedSaves() { return {}; }
 };
 
 } // namespace larnowe

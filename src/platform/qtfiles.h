@@ -17,6 +17,9 @@ struct FileSyscalls {
     std::function<ssize_t(int fd, const void* data, std::size_t n)> write;
     std::function<int(int fd)> sync; // fdatasync
     std::function<int(int fd)> close;
+    std::function<int(int fromDir, const char* from, int toDir, const char* to, int flags)> linkat;
+    std::function<int(const char* from, const char* to)> rename;
+    std::function<int(int fd, uid_t owner, gid_t group)> fchown;
 
     static FileSyscalls real();
 };
@@ -29,12 +32,19 @@ bool writeAll(const FileSyscalls& sys, int fd, const char* data, std::size_t n);
 // environment and the user database; empty when there is none.
 std::string programStateFolder();
 
+// Whether a folder may hold the program's state: the user's own, writable by
+// nobody else (core/filerules.h). The path is followed if it is a link, so a
+// link to someone else's folder is refused too. False when it is not there.
+bool isPrivateFolder(const std::string& path);
+bool isPrivateFolder(int folderFd);
+
 class QtFileSystem final : public FileSystem {
 public:
     explicit QtFileSystem(FileSyscalls calls = FileSyscalls::real());
 
     std::unique_ptr<ReadableFile> openRead(const QString& path, int& error) override;
     std::unique_ptr<WritableFile> openWrite(const QString& path, int& error) override;
+    InterruptedSaves repairInterruptedSaves() override;
 
 private:
     FileSyscalls m_calls;

@@ -20,8 +20,16 @@ void showIoError(MessageBoxes& messages, int error) {
     messages.generalError(QString::fromStdString(ioErrorText(error)));
 }
 
-bool writeAll(WritableFile& file, std::string_view bytes) {
-    return file.write(bytes.data(), bytes.size()) && file.commit();
+// A write in place is undone before the box is up; where it cannot be, the
+// message says where the old content is.
+bool writeAll(WritableFile& file, std::string_view bytes, MessageBoxes& messages) {
+    if (file.write(bytes.data(), bytes.size()) && file.commit())
+        return true;
+    const int error = file.lastError();
+    file.cancel();
+    messages.generalError(
+        QString::fromStdString(writeErrorText(error, file.keptCopy().toStdString())));
+    return false;
 }
 
 void applyFlag(DisplayToggles& display, ToolTips& toolTips, std::size_t position, bool on) {
@@ -51,9 +59,8 @@ void LoadPreferences(DisplayToggles& display, ToolTips& toolTips, FileSystem& fi
     if (!in) {
         // First start (or an unreadable file): the window keeps its designed
         // state and the file gets it. Not being able to create it is no news.
-        const auto out = files.openWrite(fileName(), error);
-        if (out && !writeAll(*out, kDefaultPreferencesContent))
-            showIoError(messages, out->lastError());
+        if (const auto out = files.openWrite(fileName(), error))
+            writeAll(*out, kDefaultPreferencesContent, messages);
         return;
     }
     // A file that was read is never rewritten here, whatever it held.
@@ -81,11 +88,7 @@ bool SavePreferences(FileSystem& files, MessageBoxes& messages, bool showToolbar
         }
         // Nothing replaces the old file unless the whole new content is in
         // place, so a failure here never leaves a shortened file behind.
-        if (!writeAll(*out, bytes)) {
-            showIoError(messages, out->lastError());
-            return false;
-        }
-        return true;
+        return writeAll(*out, bytes, messages);
     }
 }
 

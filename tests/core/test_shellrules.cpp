@@ -44,6 +44,26 @@ TEST(GeneralErrorText, AddsFullStopOnlyAfterCharactersSortingAfterIt) {
     EXPECT_EQ(withFullStop(""), "");
 }
 
+TEST(WriteErrorText, NamesTheKeptCopy) {
+    EXPECT_EQ(writeErrorText(ENOSPC, ""), "I/O error 28");
+    EXPECT_EQ(writeErrorText(ENOSPC, "/s/%r.txt~abcdef"),
+              "I/O error 28.  The file may be damaged; a copy of it as it was before this save is "
+              "kept in /s/%r.txt~abcdef.");
+}
+
+TEST(InterruptedSavesText, OneBoxForEverythingFound) {
+    EXPECT_EQ(interruptedSavesText({"/h/r.txt"}, {}),
+              "An interrupted save was undone: /h/r.txt is as it was before that save.");
+    EXPECT_EQ(interruptedSavesText({"/h/a.txt", "/h/larn.ini"}, {}),
+              "Interrupted saves were undone; these files are as they were before them:\n"
+              "/h/a.txt\n/h/larn.ini");
+    EXPECT_EQ(interruptedSavesText({"/h/a.txt"}, {{"/h/b.txt", "/s/%h%b.txt~abcdef"}}),
+              "An interrupted save was undone: /h/a.txt is as it was before that save.\n\n"
+              "An interrupted save of /h/b.txt could not be undone: the file may be damaged; a "
+              "copy of it as it was before that save is kept in /s/%h%b.txt~abcdef.");
+    EXPECT_EQ(interruptedSavesText({}, {}), "");
+}
+
 TEST(RecipeWindowRules, UntitledNumbersByOpenWindowsAndLimitIsTen) {
     EXPECT_EQ(untitledCaption(0), "Untitled1");
     EXPECT_EQ(untitledCaption(1), "Untitled2");

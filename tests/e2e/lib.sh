@@ -133,6 +133,20 @@ wait_bytes() {
     return 1
 }
 
+# The text of the message box $1: a triple click selects its label's whole
+# paragraph, which X hands out as the primary selection.
+box_text() {
+    local X Y WIDTH HEIGHT SCREEN WINDOW got
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    for _ in 1 2 3 4 5; do
+        xdotool mousemove $((X + WIDTH / 2)) $((Y + 27)) click --repeat 3 --delay 60 1
+        sleep 0.3
+        got=$(xclip -o -selection primary 2>/dev/null || true)
+        [ -n "$got" ] && { echo "$got"; return 0; }
+    done
+    return 1
+}
+
 # Waits for the program to end by itself; returns its exit status.
 wait_app_exit() {
     for _ in $(seq 100); do

@@ -46,7 +46,18 @@ void SyscallFaults::fail(Call call, File file, int err, int times) {
     m_state->faults.append({call, file, err, times});
 }
 
+void SyscallFaults::onCall(Call call, File file, std::function<void()> action) {
+    m_state->actions.append({call, file, std::move(action)});
+}
+
 bool SyscallFaults::State::hit(Call call, File file) {
+    for (qsizetype i = 0; i < actions.size(); ++i) {
+        if (actions[i].call != call || actions[i].file != file)
+            continue;
+        const std::function<void()> run = actions.takeAt(i).run;
+        run();
+        break;
+    }
     for (Fault& f : faults) {
         if (f.call != call || f.file != file || f.times == 0)
             continue;
@@ -72,7 +83,7 @@ SyscallFaults::File SyscallFaults::State::kindOf(int fd) const {
 
 FileSyscalls SyscallFaults::calls() {
     FileSyscalls real = FileSyscalls::real();
-    FileSyscalls c;
+    FileSyscalls c = real;
     std::shared_ptr<State> s = m_state;
     c.open = [s, real](const char* path, int flags, mode_t mode) {
         const File file = s->kind(path);
@@ -94,6 +105,15 @@ FileSyscalls SyscallFaults::calls() {
         const int result = real.close(fd);
         errno = failed ? err : errno;
         return failed ? -1 : result;
+    };
+    c.linkat = [s, real](int fromDir, const char* from, int toDir, const char* to, int flags) {
+        return s->hit(Link, s->kind(to)) ? -1 : real.linkat(fromDir, from, toDir, to, flags);
+    };
+    c.rename = [s, real](const char* from, const char* to) {
+        return s->hit(Rename, s->kind(to)) ? -1 : real.rename(from, to);
+    };
+    c.fchown = [s, real](int fd, uid_t owner, gid_t group) {
+        return s->hit(Chown, s->kindOf(fd)) ? -1 : real.fchown(fd, owner, group);
     };
     return c;
 }

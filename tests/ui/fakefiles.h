@@ -9,6 +9,7 @@
 #include <QList>
 #include <QProcess>
 #include <QString>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -34,15 +35,18 @@ private:
 
 // Real system calls for QtFileSystem, with failures on the files a test
 // names. The files are told apart by path: the file being saved, a safety
-// copy in the state folder, or else the new content written beside the file.
+// copy (or its note) in the state folder, or else the new content written
+// beside the file. Link and Rename go by the name made, Chown by the file.
 class SyscallFaults final {
 public:
-    enum Call { Open, Write, Sync, Close };
+    enum Call { Open, Write, Sync, Close, Link, Rename, Chown };
     enum File { NewContent, Target, SafetyCopy };
 
     SyscallFaults(const QString& target, const QString& stateFolder);
     // The next `times` such calls fail with err (-1: every one).
     void fail(Call call, File file, int err, int times = -1);
+    // Runs instead of the call the next time it is made on that file (once).
+    void onCall(Call call, File file, std::function<void()> action);
     FileSyscalls calls();
 
 private:
@@ -52,10 +56,16 @@ private:
         int err;
         int times;
     };
+    struct Action {
+        Call call;
+        File file;
+        std::function<void()> run;
+    };
     struct State {
         QByteArray target;
         QByteArray stateFolder;
         QList<Fault> faults;
+        QList<Action> actions;
         std::map<int, File> fds;
         bool hit(Call call, File file);
         File kind(const char* path) const;

@@ -417,8 +417,9 @@ void TestFileCommands::inPlaceSaveThatCannotBeUndoneSaysWhereTheCopyIs() {
     f.main->FileSaveItemClick();
     qputenv("XDG_STATE_HOME", previousStateHome);
 
-    const QStringList copies = QDir(state + "/larnowe").entryList(QDir::Files);
+    const QStringList copies = QDir(state + "/larnowe").entryList({"*~??????"}, QDir::Files);
     QCOMPARE(copies.size(), 1);
+    QCOMPARE(QDir(state + "/larnowe").entryList(QDir::Files).size(), 2); // and its note
     const QString copy = state + "/larnowe/" + copies[0];
     QCOMPARE(readBytes(copy), kSoup);
     QCOMPARE(f.fakes.messages.texts(),

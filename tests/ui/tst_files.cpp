@@ -1,9 +1,12 @@
 // The real file layer: bytes, atomic replacement and the flock sharing rules
 // as another process sees them.
 
+#include "core/preferences.h"
 #include "fakefiles.h"
 #include "fakes.h"
 #include "platform/qtfiles.h"
+#include "platform/tooltips.h"
+#include "preferences/displaytoggles.h"
 #include "preferences/preferencesfile.h"
 
 #include <QDir>
@@ -96,8 +99,77 @@ struct Scene {
     ~Scene() { qputenv("XDG_STATE_HOME", previousStateHome); }
     // As in a folder that takes no new files (root may create them anywhere).
     void folderRefusesNewFiles() { faults.fail(Faults::Open, Faults::NewContent, EACCES); }
+    // Everything in the state folder: safety copies and their notes.
     QStringList copies() const { return entries(state); }
+    // The one safety copy there (not its note), or empty.
+    QString copy() const {
+        const QStringList found = QDir(state).entryList({QStringLiteral("*~??????")}, QDir::Files);
+        return found.size() == 1 ? QDir(state).filePath(found[0]) : QString();
+    }
 };
+
+// A child process that writes s.file the way `how` says and is killed on
+// the way (LARNOWE_KILL_WRITE, run from initTestCase):
+//   beside   half of the new content written beside the file
+//   inPlace  half of it written in place
+//   written  in place, all of it written, killed as the file is synced
+//   copying  in place, killed while the safety copy is made
+bool killWriter(const Scene& s, const QString& how) {
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LARNOWE_KILL_WRITE"), how);
+    env.insert(QStringLiteral("LARNOWE_KILL_FILE"), s.file);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("-platform"), QStringLiteral("offscreen"),
+                 QStringLiteral("openReadFailures")}); // initTestCase runs first
+    if (child.waitForFinished(20000) && child.exitStatus() == QProcess::CrashExit)
+        return true;
+    qWarning("%s", child.readAll().constData());
+    return false;
+}
+
+void killedWriterChild(const QString& how, const QString& file) {
+    Faults faults(file, QString::fromLocal8Bit(qgetenv("XDG_STATE_HOME")) + "/larnowe");
+    if (how != QLatin1String("beside"))
+        faults.fail(Faults::Open, Faults::NewContent, EACCES);
+    const auto die = [] { ::raise(SIGKILL); };
+    if (how == QLatin1String("written"))
+        faults.onCall(Faults::Sync, Faults::Target, die);
+    if (how == QLatin1String("copying"))
+        faults.onCall(Faults::Sync, Faults::SafetyCopy, die);
+    QtFileSystem fs(faults.calls());
+    int error = 0;
+    auto w = fs.openWrite(file, error);
+    if (w && w->write("half", 4) && how == QLatin1String("written"))
+        w->write(" and the rest", 13) && w->commit();
+    die();
+}
+
+bool isRoot() {
+    return ::geteuid() == 0;
+}
+
+struct stat statOf(const QString& path) {
+    struct stat st {};
+    ::lstat(QFile::encodeName(path).constData(), &st);
+    return st;
+}
+
+struct FakeDisplayToggles final : DisplayToggles {
+    bool toolbar = true, hints = true, status = true;
+    void setShowToolbar(bool on) override { toolbar = on; }
+    void setShowHints(bool on) override { hints = on; }
+    void setShowStatusLine(bool on) override { status = on; }
+    bool showToolbar() const override { return toolbar; }
+    bool showHints() const override { return hints; }
+    bool showStatusLine() const override { return status; }
+};
+
+// nobody, as someone else who owns files here.
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNogroup = 65534;
 
 } // namespace
 
@@ -121,8 +193,23 @@ private slots:
     void noSafetyCopyNoWritingInPlace_data();
     void noSafetyCopyNoWritingInPlace();
     void killedMidWriteInPlaceLeavesTheCopy();
+    void killedMidWriteLeavesNothingBeside();
+    void withoutUnnamedFilesANamedOneServes_data();
+    void withoutUnnamedFilesANamedOneServes();
     void preferencesFailedSyncIsReported();
+    void preferencesInPlaceFailure_data();
+    void preferencesInPlaceFailure();
     void asAnotherUser();
+    void replaceKeepsTheOwner_data();
+    void replaceKeepsTheOwner();
+    void linksFollowedAsTheKernelWould_data();
+    void linksFollowedAsTheKernelWould();
+    void plantedPreferencesLinkIsNotFollowed();
+    void stateFolderMustBePrivate_data();
+    void stateFolderMustBePrivate();
+    void interruptedInPlaceSaveIsPutRight_data();
+    void interruptedInPlaceSaveIsPutRight();
+    void repairLeavesAWriteUnderWay();
 
 private:
     QTemporaryDir m_dir;
@@ -130,6 +217,8 @@ private:
 };
 
 void TestFiles::initTestCase() {
+    if (const QByteArray how = qgetenv("LARNOWE_KILL_WRITE"); !how.isEmpty())
+        killedWriterChild(QString::fromLatin1(how), qEnvironmentVariable("LARNOWE_KILL_FILE"));
     QVERIFY(m_dir.isValid());
     if (!OtherProgramLock::available())
         QSKIP("flock(1) is needed to play the other program");
@@ -300,6 +389,8 @@ void TestFiles::failedWriteKeepsTheOldFile_data() {
         QTest::addRow("%s: close fails", how) << inPlace << int(Faults::Close) << EIO;
         QTest::addRow("%s: write fails", how) << inPlace << int(Faults::Write) << ENOSPC;
     }
+    QTest::addRow("beside: naming the new file fails") << false << int(Faults::Link) << EIO;
+    QTest::addRow("beside: the rename fails") << false << int(Faults::Rename) << EIO;
 }
 
 // Whatever step fails, the write reports it and the old file is whole; once
@@ -311,7 +402,9 @@ void TestFiles::failedWriteKeepsTheOldFile() {
     Scene s;
     if (inPlace)
         s.folderRefusesNewFiles();
-    s.faults.fail(Faults::Call(call), inPlace ? Faults::Target : Faults::NewContent, err, 1);
+    const bool byName = call == Faults::Rename; // goes by the name it replaces
+    s.faults.fail(Faults::Call(call), inPlace || byName ? Faults::Target : Faults::NewContent, err,
+                  1);
     const ino_t before = inode(s.file);
     QtFileSystem fs(s.faults.calls());
     int error = 0;
@@ -339,15 +432,17 @@ void TestFiles::inPlaceKeepsACopyUntilTheFileIsWhole() {
     QVERIFY(w);
     QVERIFY(w->write("half", 4));
 
-    // Mid-write the file is torn, and the old content is safe elsewhere.
+    // Mid-write the file is torn, and the old content is safe elsewhere,
+    // with a note of what it is.
     QCOMPARE(readBytes(s.file), QByteArray("half"));
-    const QStringList copies = s.copies();
-    QCOMPARE(copies.size(), 1);
+    const QString copy = s.copy();
     QString encoded = QFileInfo(s.file).absoluteFilePath();
     encoded.replace(u'/', u'%');
-    QVERIFY2(copies[0].startsWith(encoded + u'~'), qPrintable(copies[0]));
-    const QString copy = QDir(s.state).filePath(copies[0]);
+    QVERIFY2(QFileInfo(copy).fileName().startsWith(encoded + u'~'), qPrintable(copy));
+    QCOMPARE(s.copies(), QStringList({QFileInfo(copy).fileName(),
+                                      QFileInfo(copy).fileName() + QStringLiteral(".note")}));
     QCOMPARE(readBytes(copy), kOld);
+    QCOMPARE(modeOf(copy + QStringLiteral(".note")), 0600);
     QCOMPARE(modeOf(copy), 0600);
     QCOMPARE(modeOf(s.state), 0700);
     QCOMPARE(modeOf(s.dir.filePath(QStringLiteral("state"))), 0700);
@@ -412,34 +507,40 @@ void TestFiles::noSafetyCopyNoWritingInPlace() {
 // The copy must outlive a crash in the middle of the write: a child process
 // writes in place and is killed half-way.
 void TestFiles::killedMidWriteInPlaceLeavesTheCopy() {
-    const QByteArray childFile = qgetenv("LARNOWE_KILL_MIDWRITE");
-    if (!childFile.isEmpty()) {
-        const QString file = QString::fromLocal8Bit(childFile);
-        Faults faults(file, QString::fromLocal8Bit(qgetenv("XDG_STATE_HOME")) + "/larnowe");
-        faults.fail(Faults::Open, Faults::NewContent, EACCES);
-        QtFileSystem fs(faults.calls());
-        int error = 0;
-        auto w = fs.openWrite(file, error);
-        QVERIFY(w);
-        QVERIFY(w->write("half", 4));
-        ::raise(SIGKILL);
-        return;
-    }
     Scene s;
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LARNOWE_KILL_MIDWRITE"), s.file);
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("-platform"), QStringLiteral("offscreen"),
-                 QStringLiteral("killedMidWriteInPlaceLeavesTheCopy")});
-    QVERIFY(child.waitForFinished(20000));
-    QVERIFY2(child.exitStatus() == QProcess::CrashExit, child.readAll().constData());
+    QVERIFY(killWriter(s, QStringLiteral("inPlace")));
     QCOMPARE(readBytes(s.file), QByteArray("half"));
-    const QStringList copies = s.copies();
-    QCOMPARE(copies.size(), 1);
-    QCOMPARE(readBytes(QDir(s.state).filePath(copies[0])), kOld);
+    QCOMPARE(s.copies().size(), 2); // the copy and its note
+    QCOMPARE(readBytes(s.copy()), kOld);
+}
+
+// The new content is written to an unnamed file: a kill mid-write leaves
+// nothing beside the recipe.
+void TestFiles::killedMidWriteLeavesNothingBeside() {
+    Scene s;
+    QVERIFY(killWriter(s, QStringLiteral("beside")));
+    QCOMPARE(readBytes(s.file), kOld);
+    QCOMPARE(entries(s.dir.path()), QStringList{QStringLiteral("r.txt")});
+}
+
+void TestFiles::withoutUnnamedFilesANamedOneServes_data() {
+    QTest::addColumn<int>("err");
+    QTest::addRow("file system without them") << EOPNOTSUPP;
+    QTest::addRow("kernel without them") << EISDIR;
+}
+
+void TestFiles::withoutUnnamedFilesANamedOneServes() {
+    QFETCH(int, err);
+    Scene s;
+    QVERIFY(::chmod(QFile::encodeName(s.file).constData(), 0640) == 0);
+    s.faults.fail(Faults::Open, Faults::NewContent, err, 1);
+    QtFileSystem fs(s.faults.calls());
+    int error = 0;
+    QVERIFY(writeWhole(fs, s.file, "new", error));
+    QCOMPARE(readBytes(s.file), QByteArray("new"));
+    QCOMPARE(modeOf(s.file), 0640);
+    QCOMPARE(entries(s.dir.path()), QStringList{QStringLiteral("r.txt")});
+    QCOMPARE(s.copies(), QStringList());
 }
 
 // larn.ini is written through the same layer, with the same checks.
@@ -466,7 +567,8 @@ void TestFiles::preferencesFailedSyncIsReported() {
 // Root ignores permissions, so these run as nobody in a child process.
 // A folder the user may not create files in, holding a file the user may
 // write: the save goes in place, and a failed one puts the old content back.
-// A read-only file in a folder the user may write is not replaced.
+// A read-only file in a folder the user may write is not replaced; a file
+// whose group a new file could not keep is written in place.
 void TestFiles::asAnotherUser() {
     const QByteArray childDir = qgetenv("LARNOWE_INPLACE_DIR");
     if (!childDir.isEmpty()) {
@@ -491,6 +593,11 @@ void TestFiles::asAnotherUser() {
         const QString readOnly = QString::fromLocal8Bit(childDir) + QStringLiteral("/open/ro.txt");
         QVERIFY(!real.openWrite(readOnly, error));
         QCOMPARE(readBytes(readOnly), QByteArray("old"));
+        // Its own file in a group it is not in: a new file could not keep
+        // the group, so it is written in place.
+        const QString grouped =
+            QString::fromLocal8Bit(childDir) + QStringLiteral("/open/group.txt");
+        QVERIFY(writeWhole(real, grouped, "kept its group", error));
         return;
     }
     if (::geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("runuser")).isEmpty())
@@ -506,6 +613,10 @@ void TestFiles::asAnotherUser() {
     writeBytes(folder + QStringLiteral("/open/ro.txt"), "old");
     QVERIFY(::chmod(QFile::encodeName(folder + QStringLiteral("/open/ro.txt")).constData(), 0444) ==
             0);
+    const QString grouped = folder + QStringLiteral("/open/group.txt");
+    writeBytes(grouped, "old");
+    QCOMPARE(::chown(QFile::encodeName(grouped).constData(), kNobody, 0), 0);
+    const ino_t groupedInode = inode(grouped);
     struct stat before {};
     QCOMPARE(::stat(QFile::encodeName(p).constData(), &before), 0);
 
@@ -526,11 +637,350 @@ void TestFiles::asAnotherUser() {
     struct stat after {};
     QCOMPARE(::stat(QFile::encodeName(p).constData(), &after), 0);
     const QByteArray content = readBytes(p);
+    const struct stat group = statOf(grouped);
+    const QByteArray groupedContent = readBytes(grouped);
+    const QStringList left = entries(folder + QStringLiteral("/open"));
     QDir(folder).removeRecursively();
     QDir(state).removeRecursively();
     QVERIFY2(child.exitCode() == 0, log.constData());
     QCOMPARE(content, QByteArray("saved in place"));
     QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(groupedContent, QByteArray("kept its group"));
+    QCOMPARE(group.st_uid, kNobody);
+    QCOMPARE(group.st_gid, gid_t(0));
+    QCOMPARE(group.st_ino, groupedInode);
+    QCOMPARE(left, QStringList({QStringLiteral("group.txt"), QStringLiteral("ro.txt")}));
+}
+
+void TestFiles::preferencesInPlaceFailure_data() {
+    QTest::addColumn<int>("call");
+    QTest::addColumn<int>("err");
+    QTest::addColumn<int>("times"); // how often it fails; -1: from now on
+    QTest::addColumn<bool>("kept");
+    QTest::addRow("write fails once: put back") << int(Faults::Write) << ENOSPC << 1 << false;
+    QTest::addRow("the device stays full: the copy is named")
+        << int(Faults::Write) << ENOSPC << -1 << true;
+    QTest::addRow("sync keeps failing: the copy is named")
+        << int(Faults::Sync) << EIO << -1 << true;
+}
+
+// larn.ini written in place: undone, or its copy named, as for a recipe; and
+// the copy goes with the next save that works.
+void TestFiles::preferencesInPlaceFailure() {
+    QFETCH(int, call);
+    QFETCH(int, err);
+    QFETCH(int, times);
+    QFETCH(bool, kept);
+    Scene s;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(s.dir.path());
+    const QString ini = s.dir.filePath(QStringLiteral("larn.ini"));
+    writeBytes(ini, "010");
+    Faults faults(ini, s.state);
+    faults.fail(Faults::Open, Faults::NewContent, EACCES);
+    faults.fail(Faults::Call(call), Faults::Target, err, times);
+    QtFileSystem failing(faults.calls());
+    FakeMessageBoxes boxes;
+    const bool saved = SavePreferences(failing, boxes, true, true, true);
+    const QString copy = s.copy();
+    const QByteArray copied = kept ? readBytes(copy) : QByteArray();
+    const QByteArray after = readBytes(ini);
+
+    Faults readOnly(ini, s.state);
+    readOnly.fail(Faults::Open, Faults::NewContent, EACCES);
+    QtFileSystem working(readOnly.calls());
+    FakeMessageBoxes quiet;
+    const bool savedLater = SavePreferences(working, quiet, false, true, true);
+    QDir::setCurrent(previous);
+
+    QVERIFY(!saved);
+    const QString error = QStringLiteral("I/O error %1").arg(err);
+    if (kept) {
+        QCOMPARE(boxes.texts(), QStringList{error + QStringLiteral(".  The file may be damaged; a "
+                                                                   "copy of it as it was before "
+                                                                   "this save is kept in %1.")
+                                                        .arg(copy)});
+        QCOMPARE(copied, QByteArray("010"));
+    } else {
+        QCOMPARE(boxes.texts(), QStringList{error});
+        QCOMPARE(after, QByteArray("010"));
+        QCOMPARE(copy, QString());
+    }
+    QVERIFY(savedLater);
+    QCOMPARE(quiet.texts(), QStringList());
+    QCOMPARE(readBytes(ini), QByteArray("011"));
+    QCOMPARE(s.copies(), QStringList());
+}
+
+void TestFiles::replaceKeepsTheOwner_data() {
+    QTest::addColumn<bool>("chownRefused");
+    QTest::addRow("the new file takes the owner") << false;
+    QTest::addRow("it cannot: written in place") << true;
+}
+
+// Root saving another user's recipe: it stays theirs, with its mode.
+void TestFiles::replaceKeepsTheOwner() {
+    QFETCH(bool, chownRefused);
+    if (!isRoot())
+        QSKIP("needs root to give files away");
+    Scene s;
+    QCOMPARE(::chown(QFile::encodeName(s.file).constData(), kNobody, kNogroup), 0);
+    QCOMPARE(::chmod(QFile::encodeName(s.file).constData(), 0640), 0);
+    if (chownRefused)
+        s.faults.fail(Faults::Chown, Faults::NewContent, EPERM);
+    const ino_t before = inode(s.file);
+    QtFileSystem fs(s.faults.calls());
+    int error = 0;
+    QVERIFY(writeWhole(fs, s.file, "new", error));
+    const struct stat st = statOf(s.file);
+    QCOMPARE(st.st_uid, kNobody);
+    QCOMPARE(st.st_gid, kNogroup);
+    QCOMPARE(int(st.st_mode & 07777), 0640);
+    QCOMPARE(readBytes(s.file), QByteArray("new"));
+    QCOMPARE(inode(s.file) == before, chownRefused);
+    QCOMPARE(entries(s.dir.path()), QStringList{QStringLiteral("r.txt")});
+    QCOMPARE(s.copies(), QStringList());
+}
+
+void TestFiles::linksFollowedAsTheKernelWould_data() {
+    QTest::addColumn<int>("folderMode");
+    QTest::addColumn<bool>("folderIsNobodys");
+    QTest::addColumn<bool>("linkIsNobodys");
+    QTest::addColumn<bool>("viaFolderLink"); // the link is a folder on the way
+    QTest::addColumn<bool>("followed");
+    QTest::addRow("shared sticky folder, someone else's link")
+        << 01777 << false << true << false << false;
+    QTest::addRow("same, a link to a folder on the way") << 01777 << false << true << true << false;
+    QTest::addRow("shared sticky folder, the user's own link")
+        << 01777 << false << false << false << true;
+    QTest::addRow("shared sticky folder, its owner's link")
+        << 01777 << true << true << false << true;
+    QTest::addRow("shared folder without the sticky bit") << 0777 << false << true << false << true;
+    QTest::addRow("sticky folder only its owner writes") << 01755 << false << true << false << true;
+}
+
+// A link someone else planted in a shared folder is neither written through
+// nor read through, and a dangling one makes no file; an existing target stays
+// as it was.
+void TestFiles::linksFollowedAsTheKernelWould() {
+    QFETCH(int, folderMode);
+    QFETCH(bool, folderIsNobodys);
+    QFETCH(bool, linkIsNobodys);
+    QFETCH(bool, viaFolderLink);
+    QFETCH(bool, followed);
+    if (!isRoot())
+        QSKIP("needs root to make links that are someone else's");
+    QTemporaryDir dir;
+    const QString shared = dir.filePath(QStringLiteral("shared"));
+    const QString secret = dir.filePath(QStringLiteral("secret"));
+    QVERIFY(QDir().mkpath(shared) && QDir().mkpath(secret));
+    QCOMPARE(::chmod(QFile::encodeName(shared).constData(), mode_t(folderMode)), 0);
+    if (folderIsNobodys)
+        QCOMPARE(::chown(QFile::encodeName(shared).constData(), kNobody, kNogroup), 0);
+    writeBytes(secret + QStringLiteral("/target.txt"), "old");
+    const auto plant = [&](const QString& name, const QString& to) {
+        const QString link = shared + u'/' + name;
+        return QFile::link(to, link) &&
+               (!linkIsNobodys ||
+                ::lchown(QFile::encodeName(link).constData(), kNobody, kNogroup) == 0);
+    };
+    QString existing = shared + QStringLiteral("/r.txt");
+    QString dangling = shared + QStringLiteral("/new.txt");
+    if (viaFolderLink) {
+        QVERIFY(plant(QStringLiteral("folder"), secret));
+        existing = shared + QStringLiteral("/folder/target.txt");
+        dangling = shared + QStringLiteral("/folder/made.txt");
+    } else {
+        QVERIFY(plant(QStringLiteral("r.txt"), secret + QStringLiteral("/target.txt")));
+        QVERIFY(plant(QStringLiteral("new.txt"), secret + QStringLiteral("/made.txt")));
+    }
+
+    QtFileSystem fs;
+    int error = 0;
+    QCOMPARE(writeWhole(fs, existing, "new", error), followed);
+    if (!followed)
+        QCOMPARE(error, EACCES);
+    QCOMPARE(readBytes(secret + QStringLiteral("/target.txt")),
+             followed ? QByteArray("new") : QByteArray("old"));
+    QCOMPARE(readWhole(fs, existing, error),
+             followed ? QByteArray("new") : QByteArray("<not opened>"));
+    QCOMPARE(writeWhole(fs, dangling, "made", error), followed);
+    QCOMPARE(QFileInfo::exists(secret + QStringLiteral("/made.txt")), followed);
+    QCOMPARE(entries(secret).size(), followed ? 2 : 1);
+}
+
+// The current folder is the system's temporary folder, where someone else
+// left larn.ini as a link into a folder of root's: the start-up makes nothing
+// there, and a toggle writes nothing through it.
+void TestFiles::plantedPreferencesLinkIsNotFollowed() {
+    if (!isRoot())
+        QSKIP("needs root to make links that are someone else's");
+    QTemporaryDir dir;
+    const QString shared = dir.filePath(QStringLiteral("tmp"));
+    const QString secret = dir.filePath(QStringLiteral("root-only"));
+    QVERIFY(QDir().mkpath(shared) && QDir().mkpath(secret));
+    QCOMPARE(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    const QString link = shared + QStringLiteral("/larn.ini");
+    QVERIFY(QFile::link(secret + QStringLiteral("/made"), link));
+    QCOMPARE(::lchown(QFile::encodeName(link).constData(), kNobody, kNogroup), 0);
+
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(shared);
+    QtFileSystem fs;
+    FakeMessageBoxes boxes;
+    FakeDisplayToggles display;
+    ToolTips tips;
+    LoadPreferences(display, tips, fs, boxes);
+    const QStringList atStart = boxes.texts();
+    boxes.answers << MessageBoxes::Abort;
+    SavePreferences(fs, boxes, true, false, true);
+    QDir::setCurrent(previous);
+
+    QCOMPARE(atStart, QStringList());
+    QCOMPARE(boxes.texts(),
+             QStringList{QString::fromLatin1(kPreferencesWriteFailedMessage.data(),
+                                             kPreferencesWriteFailedMessage.size())});
+    QCOMPARE(entries(secret), QStringList());
+    QVERIFY(QFileInfo(link).isSymLink());
+}
+
+void TestFiles::stateFolderMustBePrivate_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("used");
+    QTest::addRow("the user's, others may write") << "0777" << false;
+    QTest::addRow("the user's, the group may write") << "0770" << false;
+    QTest::addRow("someone else's") << "nobody" << false;
+    QTest::addRow("a link to a folder others may write") << "link0777" << false;
+    QTest::addRow("a link to a private folder") << "link0700" << true;
+}
+
+// No private state folder, no safety copy, so no writing in place: the save
+// fails as for a file that cannot be written, and the file is untouched.
+void TestFiles::stateFolderMustBePrivate() {
+    QFETCH(QString, kind);
+    QFETCH(bool, used);
+    if (kind == "nobody" && !isRoot())
+        QSKIP("needs root to give a folder away");
+    Scene s;
+    s.folderRefusesNewFiles();
+    QVERIFY(QDir().mkpath(s.state));
+    QString folder = s.state;
+    if (kind.startsWith("link")) {
+        folder = s.dir.filePath(QStringLiteral("elsewhere"));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QDir().rmdir(s.state));
+        QVERIFY(QFile::link(folder, s.state));
+    }
+    const QByteArray native = QFile::encodeName(folder);
+    if (kind == "nobody")
+        QCOMPARE(::chown(native.constData(), kNobody, kNogroup), 0);
+    QCOMPARE(::chmod(native.constData(), kind.endsWith("0777")   ? 0777
+                                         : kind.endsWith("0770") ? 0770
+                                                                 : 0700),
+             0);
+    QtFileSystem fs(s.faults.calls());
+    int error = 0;
+    QCOMPARE(writeWhole(fs, s.file, "new", error), used);
+    if (!used)
+        QCOMPARE(error, EACCES);
+    QCOMPARE(readBytes(s.file), used ? QByteArray("new") : kOld);
+    QCOMPARE(entries(folder), QStringList());
+}
+
+void TestFiles::interruptedInPlaceSaveIsPutRight_data() {
+    QTest::addColumn<QString>("killed"); // how the write was cut off (killWriter)
+    QTest::addColumn<QString>("after");  // what happened before the next start
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("undone");
+    QTest::addColumn<bool>("kept");
+    const QStringList none;
+    const QStringList r{QStringLiteral("r.txt")};
+    QTest::addRow("mid-write: put back") << "inPlace"
+                                         << "" << kOld << r << false;
+    QTest::addRow("all written: left as written")
+        << "written"
+        << "" << QByteArray("half and the rest") << none << false;
+    QTest::addRow("before the file was touched") << "copying"
+                                                 << "" << kOld << none << false;
+    QTest::addRow("cannot be put back: kept")
+        << "inPlace"
+        << "full" << QByteArray() << none << true; // what the full device left
+    QTest::addRow("file gone since: kept") << "inPlace"
+                                           << "gone" << QByteArray() << none << true;
+    QTest::addRow("put right by hand since") << "inPlace"
+                                             << "mended" << kOld << none << false;
+    QTest::addRow("state folder no longer private: untouched")
+        << "inPlace"
+        << "shared" << QByteArray("half") << none << false;
+}
+
+// The next start after a kill mid-write in place: the file is put right from
+// its copy, or the copy is named and kept; either way the state folder ends
+// up empty once a save of the file works.
+void TestFiles::interruptedInPlaceSaveIsPutRight() {
+    QFETCH(QString, killed);
+    QFETCH(QString, after);
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, undone);
+    QFETCH(bool, kept);
+    Scene s;
+    QVERIFY(killWriter(s, killed));
+    const QString copy = s.copy();
+    if (after == "full")
+        s.faults.fail(Faults::Write, Faults::Target, ENOSPC);
+    if (after == "gone")
+        QVERIFY(QFile::remove(s.file));
+    if (after == "mended")
+        writeBytes(s.file, kOld);
+    if (after == "shared")
+        QCOMPARE(::chmod(QFile::encodeName(s.state).constData(), 0777), 0);
+    QtFileSystem fs(s.faults.calls());
+    const InterruptedSaves found = fs.repairInterruptedSaves();
+    QCOMPARE(readBytes(s.file), file);
+    QStringList undoneNames;
+    for (const QString& f : found.undone)
+        undoneNames << QFileInfo(f).fileName();
+    QCOMPARE(undoneNames, undone);
+    if (kept) {
+        QCOMPARE(found.kept.size(), 1);
+        QCOMPARE(found.kept[0].first, QFileInfo(s.file).absoluteFilePath());
+        QCOMPARE(found.kept[0].second, copy);
+        QCOMPARE(readBytes(copy), kOld);
+        // Said once: the copy is the user's now.
+        QVERIFY(fs.repairInterruptedSaves().isEmpty());
+        QCOMPARE(readBytes(copy), kOld);
+    } else {
+        QCOMPARE(found.kept.size(), 0);
+    }
+    if (after == "shared") {
+        QCOMPARE(s.copies().size(), 2);
+        return;
+    }
+    QCOMPARE(s.copies().isEmpty(), !kept);
+    // A save that works removes what is left of the file's copies.
+    QtFileSystem working;
+    int error = 0;
+    QVERIFY(writeWhole(working, s.file, "saved", error));
+    QCOMPARE(s.copies(), QStringList());
+    QCOMPARE(entries(s.dir.path()), QStringList{QStringLiteral("r.txt")});
+}
+
+// A note its writer still holds is a write under way, in this run or another.
+void TestFiles::repairLeavesAWriteUnderWay() {
+    Scene s;
+    s.folderRefusesNewFiles();
+    QtFileSystem fs(s.faults.calls());
+    int error = 0;
+    auto w = fs.openWrite(s.file, error);
+    QVERIFY(w);
+    QVERIFY(w->write("half", 4));
+    QVERIFY(QtFileSystem().repairInterruptedSaves().isEmpty());
+    QCOMPARE(readBytes(s.file), QByteArray("half"));
+    QCOMPARE(s.copies().size(), 2);
+    QVERIFY(w->write(" and whole", 10));
+    QVERIFY(w->commit());
+    QCOMPARE(readBytes(s.file), QByteArray("half and whole"));
+    QCOMPARE(s.copies(), QStringList());
 }
 
 QTEST_MAIN(TestFiles)
