@@ -173,9 +173,11 @@ if in_root apt-get install -y -qq --no-install-recommends xvfb xauth xdotool >"$
         timeout 15 xdotool search --sync --onlyvisible --name "^$1\$" >wid
         found=$?
         sleep 1
-        # Print: the module is loaded, then says there is no default printer.
+        # Printer Setup: the module is loaded, then says there is no default printer.
         xdotool windowfocus --sync "$(head -1 wid)" 2>/dev/null
-        xdotool key ctrl+p
+        xdotool key alt+f
+        sleep 0.3
+        xdotool key r
         module=0
         for i in $(seq 50); do grep -q " $3\$" /proc/$lpid/maps && { module=1; break; }; sleep 0.1; done
         alive=0; kill -0 $lpid 2>/dev/null && alive=1
@@ -188,7 +190,7 @@ if in_root apt-get install -y -qq --no-install-recommends xvfb xauth xdotool >"$
     rc=$?
     cat "$PKG/xvfb.log"
     [ "$rc" -eq 0 ] &&
-        pass "xcb under Xvfb: window \"$TITLE\" mapped, $MODULE loaded on Print, no missing library or plugin" ||
+        pass "xcb under Xvfb: window \"$TITLE\" mapped, $MODULE loaded by Printer Setup, no missing library or plugin" ||
         fail "xcb under Xvfb: window \"$TITLE\" not mapped, module not loaded or errors, see $PKG/xvfb.log"
 else
     tail -20 "$PKG/xvfb-install.log"
