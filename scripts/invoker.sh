@@ -30,12 +30,18 @@ if [ "$(id -u)" -eq 0 ] && [ -n "${SUDO_USER:-}" ]; then
     fi
 fi
 
-# Gives build folders back to the invoking user: an earlier run as root
-# through sudo left root's files there, which the user's build cannot replace.
+# Gives build folders (paths below the checkout), and the folders they are
+# in, back to the invoking user: an earlier run as root through sudo left
+# root's files there, which the user's build cannot replace.
 reclaim_build_folders() {
-    local dir
+    local dir up
     [ ${#AS_USER[@]} -gt 0 ] || return 0
     for dir in "$@"; do
+        up=$dir
+        while up=$(dirname "$up") && [ "$up" != . ]; do
+            [ ! -d "$up" ] || [ "$(stat -c %U "$up")" = "$SUDO_USER" ] ||
+                chown --no-dereference "$SUDO_USER:" "$up"
+        done
         [ -d "$dir" ] && [ -n "$(find "$dir" ! -user "$SUDO_USER" -print -quit)" ] || continue
         echo "Giving $dir back to $SUDO_USER"
         chown -R --no-dereference "$SUDO_USER:" "$dir"

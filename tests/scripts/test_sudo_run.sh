@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # `sudo bash scripts/run.sh` by a normal user: a throw-away user, allowed sudo
-# for the run, runs it from its own copy of the checkout. The build, the
-# program, larn.ini and the program's state folder must all be that user's,
-# in that user's home, and the build must hold no test or benchmark. Slow:
+# for the run, runs it from its own copy of the checkout, where an earlier
+# run as root left a folder of root's. The build, the program, larn.ini and
+# the program's state folder must all be that user's, in that user's home,
+# and the build must hold no test or benchmark. Slow:
 # it builds the program from nothing. Skipped (exit 77) where no throw-away
 # user with sudo can be had.
 #   test_sudo_run.sh PROGRAM WORK     (PROGRAM is unused; lib.sh wants one)
@@ -47,6 +48,8 @@ CHECKOUT=$HOME_DIR/larnowe
 mkdir "$CHECKOUT"
 tar -C "$ROOT" --exclude=./build --exclude=./.git -cf - . | tar -C "$CHECKOUT" -xf -
 chown -R "$NAME:" "$CHECKOUT"
+# What an earlier run as root left: a folder the user's build must write into.
+mkdir -p "$CHECKOUT/build/release/src"
 
 root_ini_before=$(stat -c %i:%Y /root/larn.ini 2>/dev/null || echo none)
 start_display
