@@ -27,14 +27,14 @@ finish() {
         kill "$RUN_PID" 2>/dev/null || true
         wait "$RUN_PID" 2>/dev/null || true
     fi
-    rm -f "$SUDOERS"
+    rm -f "$SUDOERS" "$SUDOERS.tmp"
     if getent passwd "$NAME" >/dev/null; then
         userdel -r "$NAME" 2>/dev/null || userdel "$NAME"
     fi
 }
 trap finish EXIT
 
-useradd -m -s /bin/bash "$NAME" || fail "useradd $NAME"
+useradd -m -s /bin/bash "$NAME" || skip_run "useradd could not make a throw-away user here"
 HOME_DIR=$(getent passwd "$NAME" | cut -d: -f6)
 USER_ID=$(id -u "$NAME")
 printf '%s ALL=(root) NOPASSWD: ALL\n' "$NAME" >"$SUDOERS.tmp"
@@ -51,7 +51,8 @@ chown -R "$NAME:" "$CHECKOUT"
 # What an earlier run as root left: a folder the user's build must write into.
 mkdir -p "$CHECKOUT/build/release/src"
 
-root_ini_before=$(stat -c %i:%Y /root/larn.ini 2>/dev/null || echo none)
+ROOT_INI=$(getent passwd root | cut -d: -f6)/larn.ini
+root_ini_before=$(stat -c %i:%Y "$ROOT_INI" 2>/dev/null || echo none)
 start_display
 # Started inside the checkout, so the program starts in the user's home.
 (cd "$CHECKOUT" && exec runuser -u "$NAME" -- sudo -n bash scripts/run.sh) >"$WORK/run.log" 2>&1 &
@@ -85,7 +86,7 @@ kill -TERM "$pid"
 wait "$RUN_PID" || true
 RUN_PID=
 
-[ "$(stat -c %i:%Y /root/larn.ini 2>/dev/null || echo none)" = "$root_ini_before" ] ||
+[ "$(stat -c %i:%Y "$ROOT_INI" 2>/dev/null || echo none)" = "$root_ini_before" ] ||
     fail "root's larn.ini was written"
 [ -n "$(ls -A "$HOME_DIR/.local/state/larnowe/recovery" 2>/dev/null)" ] ||
     fail "no recovery journal in $HOME_DIR/.local/state/larnowe/recovery"
