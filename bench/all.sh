@@ -12,7 +12,7 @@ if [ $# -ge 1 ]; then
     build=$(cd "$1" && pwd)
 else
     build=$here/../build/release
-    cmake -S "$here/.." -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake -S "$here/.." -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLARNOWE_BENCH=ON >/dev/null
     cmake --build "$build" -j2
 fi
 grep -q '^CMAKE_BUILD_TYPE:STRING=Release$' "$build/CMakeCache.txt" ||

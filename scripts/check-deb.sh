@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Builds the Debian package and proves it installs and runs on a clean Debian 12:
-# a minbase bookworm root gets `apt-get install ./larnowe_*.deb` with no
-# Recommends, so the package's Depends alone must bring everything; then the
-# program is started offscreen and, with xvfb and xdotool added afterwards,
-# as a real xcb window. Run as root. Not part of the test suite or CI.
+# Builds the Debian package, has lintian find no error or warning in it, and
+# proves it installs and runs on a clean Debian 12: a minbase bookworm root
+# gets `apt-get install ./larnowe_*.deb` with no Recommends, so the package's
+# Depends alone must bring everything; then the program is started offscreen
+# and, with xvfb and xdotool added afterwards, as a real xcb window, where it
+# must load its print module from the package. Run as root. Not part of the
+# test suite or CI.
 #   check-deb.sh            reuse the pristine root cached in build/pkg/chroot
 #   check-deb.sh --fresh    bootstrap that root anew
 # "A && pass || fail" is meant (pass cannot fail); single-quoted $ is for the root's shell.
@@ -49,9 +51,11 @@ in_root() { chroot "$RUN" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOM
 # --- 1. Release build and package -------------------------------------------
 echo "== Building the package in $PKG"
 mkdir -p "$PKG"
-cmake -S "$ROOT" -B "$PKG" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+cmake --fresh -S "$ROOT" -B "$PKG" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DBUILD_TESTING=OFF -DLARNOWE_BENCH=OFF >"$PKG/configure.log" 2>&1 ||
     { cat "$PKG/configure.log"; die "configure"; }
+extra=$(ninja -C "$PKG" -t targets all | cut -d: -f1 | grep -E '(^|/)(tst_|test_|bench_|fuzz_)[^/]*$' || true)
+[ -z "$extra" ] && pass "the package build has no test or benchmark" || fail "the package build has: $extra"
 cmake --build "$PKG" || die "build"
 rm -f "$PKG"/larnowe_*.deb
 (cd "$PKG" && cpack -G DEB) || die "cpack -G DEB"
@@ -62,6 +66,21 @@ pass "package built: $(basename "$DEB"), $(stat -c %s "$DEB") bytes"
 echo "Depends: $(dpkg-deb -f "$DEB" Depends)"
 echo "Recommends: $(dpkg-deb -f "$DEB" Recommends)"
 dpkg-deb -c "$DEB" | awk '{print "  " $6}'
+
+# Debian's multiarch private folder, as the README says, and no ldconfig for it.
+MODULE=/usr/lib/$(g++ -print-multiarch)/larnowe/larnowe-print.so
+dpkg-deb -c "$DEB" | awk '{print $6}' | grep -qx ".$MODULE" && pass "print module at $MODULE" ||
+    fail "print module not at $MODULE"
+
+command -v lintian >/dev/null || { apt-get update -qq && apt-get install -y -qq --no-install-recommends lintian; } ||
+    die "install lintian"
+# Info tags (hardening hints) are left; errors and warnings fail.
+if lintian --fail-on error,warning "$DEB" >"$PKG/lintian.log" 2>&1; then
+    pass "lintian: no error or warning"
+else
+    fail "lintian: $(grep -E '^[EW]: ' "$PKG/lintian.log" | tr '\n' ';')"
+fi
+sed 's/^/  lintian: /' "$PKG/lintian.log"
 
 # --- 2. Clean bookworm root -------------------------------------------------
 # The machine's own Debian sources, so no host name lives in this file.
@@ -114,10 +133,11 @@ tr '\n' ' ' <<<"$pulled" | fold -s -w 100 | sed 's/^/  /'
 echo
 in_root dpkg -s larnowe >/dev/null 2>&1 && pass "larnowe registered by dpkg" || fail "larnowe registered by dpkg"
 
-for f in /usr/bin/larnowe \
+for f in /usr/bin/larnowe "$MODULE" \
     /usr/share/applications/org.example.Larnowe.desktop \
     /usr/share/metainfo/org.example.Larnowe.metainfo.xml \
-    /usr/share/icons/hicolor/scalable/apps/org.example.Larnowe.svg; do
+    /usr/share/icons/hicolor/scalable/apps/org.example.Larnowe.svg \
+    /usr/share/man/man1/larnowe.1.gz /usr/share/doc/larnowe/copyright /usr/share/doc/larnowe/changelog.gz; do
     [ -f "$RUN$f" ] && pass "installed $f" || fail "installed $f"
 done
 [ -x "$RUN/usr/bin/larnowe" ] || fail "/usr/bin/larnowe is executable"
@@ -153,17 +173,25 @@ if in_root apt-get install -y -qq --no-install-recommends xvfb xauth xdotool >"$
         timeout 15 xdotool search --sync --onlyvisible --name "^$1\$" >wid
         found=$?
         sleep 1
+        # Printer Setup: the module is loaded, then says there is no default printer.
+        xdotool windowfocus --sync "$(head -1 wid)" 2>/dev/null
+        xdotool key alt+f
+        sleep 0.3
+        xdotool key r
+        module=0
+        for i in $(seq 50); do grep -q " $3\$" /proc/$lpid/maps && { module=1; break; }; sleep 0.1; done
         alive=0; kill -0 $lpid 2>/dev/null && alive=1
         kill $lpid 2>/dev/null; wait $lpid 2>/dev/null
         kill $xpid 2>/dev/null; wait $xpid 2>/dev/null
         sed "s/^/  xcb: /" larnowe.log
-        echo "window=$(head -1 wid) found=$found alive=$alive"
-        [ $found -eq 0 ] && [ $alive -eq 1 ] && ! grep -Eq "$2" larnowe.log
-    ' sh "$TITLE" "$BAD" >"$PKG/xvfb.log" 2>&1
+        echo "window=$(head -1 wid) found=$found alive=$alive module=$module"
+        [ $found -eq 0 ] && [ $alive -eq 1 ] && [ $module -eq 1 ] && ! grep -Eq "$2" larnowe.log
+    ' sh "$TITLE" "$BAD" "$MODULE" >"$PKG/xvfb.log" 2>&1
     rc=$?
     cat "$PKG/xvfb.log"
-    [ "$rc" -eq 0 ] && pass "xcb under Xvfb: window \"$TITLE\" mapped, no missing library or plugin" ||
-        fail "xcb under Xvfb: window \"$TITLE\" not mapped or errors, see $PKG/xvfb.log"
+    [ "$rc" -eq 0 ] &&
+        pass "xcb under Xvfb: window \"$TITLE\" mapped, $MODULE loaded by Printer Setup, no missing library or plugin" ||
+        fail "xcb under Xvfb: window \"$TITLE\" not mapped, module not loaded or errors, see $PKG/xvfb.log"
 else
     tail -20 "$PKG/xvfb-install.log"
     fail "install xvfb and xdotool in the root for the window check"

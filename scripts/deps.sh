@@ -1,17 +1,24 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing, and nothing when all are there.
 #   deps.sh run    what building and running the program needs
-#   deps.sh test   that plus what the test suite needs
+#   deps.sh test   that plus what building and running the tests and
+#                  benchmarks needs
+# Installing needs root: run as root, or as a user who may use sudo.
 set -euo pipefail
 
 run_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libxcb1-dev libqt6svg6
-          fonts-liberation libgtest-dev libgmock-dev libbenchmark-dev)
+          fonts-liberation)
 test_pkgs=(xvfb xauth x11-utils xdotool xclip imagemagick openbox dbus-daemon
            cups-daemon cups-client cups-filters cups-ipp-utils poppler-utils
-           clang clang-format libclang-rt-14-dev desktop-file-utils appstream qt6-wayland weston)
+           clang clang-format clang-tidy libclang-rt-14-dev desktop-file-utils appstream qt6-wayland weston)
+# The test and benchmark libraries, and sudo for the test of the scripts under it.
+test_build_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev sudo)
 
-pkgs=("${run_pkgs[@]}")
-[ "${1:-run}" = test ] && pkgs+=("${test_pkgs[@]}")
+case "${1:-run}" in
+run) pkgs=("${run_pkgs[@]}") ;;
+test) pkgs=("${run_pkgs[@]}" "${test_pkgs[@]}" "${test_build_pkgs[@]}") ;;
+*) echo "usage: deps.sh [run|test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${pkgs[@]}"; do
@@ -21,7 +28,17 @@ done
 
 echo "Installing: ${missing[*]}"
 as_root=()
-[ "$(id -u)" -eq 0 ] || as_root=(sudo)
+if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null; then
+        cat >&2 <<MSG
+Installing Debian packages needs root, and sudo is not installed.
+Either, as root: apt-get install sudo && adduser $(id -un) sudo (then log in again),
+or run this command as root.
+MSG
+        exit 1
+    fi
+    as_root=(sudo)
+fi
 export DEBIAN_FRONTEND=noninteractive
 "${as_root[@]}" apt-get update -qq
 "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -3,7 +3,7 @@
 # under Xvfb and openbox at 1280x800:
 #   bash scripts/screenshots.sh [PATH/TO/larnowe]
 # Without a path it builds build/release (or $LARNOWE_BUILD_DIR) first.
-# Writes main-window.png, options.png and printed-page.png to
+# Writes main-window.png, options.png, confirm.png and printed-page.png to
 # docs/screenshots/. The printed page comes from a private CUPS server whose
 # printer writes PDF to a file, as in tests/e2e/test_print_cups.sh, so it
 # runs as root like that test. Needs `bash scripts/deps.sh test`; not part of
@@ -197,6 +197,20 @@ done
 pdftoppm -png -r 60 -f 1 -l 1 -singlefile "$pdf" "$WORK/page"
 "$convert" "$WORK/page.png" -bordercolor '#9a9a9a' -border 1 -strip -colors 256 \
     -define png:compression-level=9 "PNG8:$out/printed-page.png"
+
+# The save question for a changed recipe, in the Confirm box; Esc answers No.
+keys ctrl+n
+sleep 0.5
+text '10 March 2024'
+keys alt+f
+sleep 0.3
+keys c
+confirm=$(wait_window '^Confirm$') || fail "the save question did not come"
+sleep 0.5
+window_shot "$confirm" confirm
+keys Escape
+wait_gone '^Confirm$'
+sleep 0.5
 
 keys alt+f
 sleep 0.3

@@ -5,6 +5,7 @@
 #include "platform/icons.h"
 #include "platform/shell.h"
 
+#include <QAccessibleWidget>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -20,7 +21,47 @@ namespace larnowe {
 const QString TAboutBox::kEmail = QStringLiteral("larnowe@example.org");
 const QString TAboutBox::kWebAddress = QStringLiteral("https://larnowe.example.org");
 
+namespace {
+
+// A screen reader hears a link it can press, not a label. The name, the
+// description (its hint) and the focus are QAccessibleWidget's, as they are
+// a label's.
+class LinkAccessible final : public QAccessibleWidget {
+public:
+    explicit LinkAccessible(LinkLabel* link) : QAccessibleWidget(link, QAccessible::Link) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.linked = true;
+        return s;
+    }
+    QStringList actionNames() const override {
+        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& action) override {
+        if (action == pressAction())
+            emit static_cast<LinkLabel*>(widget())->clicked();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+    QStringList keyBindingsForAction(const QString& action) const override {
+        if (action == pressAction())
+            return {QKeySequence(Qt::Key_Space).toString(QKeySequence::NativeText)};
+        return QAccessibleWidget::keyBindingsForAction(action);
+    }
+};
+
+QAccessibleInterface* linkAccessible(const QString& className, QObject* object) {
+    if (className != QLatin1String(LinkLabel::staticMetaObject.className()))
+        return nullptr;
+    return new LinkAccessible(static_cast<LinkLabel*>(object));
+}
+
+} // namespace
+
 LinkLabel::LinkLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+    static const bool linkRole = (QAccessible::installFactory(linkAccessible), true);
+    Q_UNUSED(linkRole);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     QFont f = font();

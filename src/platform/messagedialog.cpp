@@ -31,6 +31,16 @@ constexpr ButtonRow kOrder[] = {{MessageBoxes::Yes, "&Yes"},
 
 const char* kButtonProperty = "larnoweButton";
 
+// The style's gap between two push buttons, as Qt's own button boxes have it.
+int buttonSpacing(QWidget* dialog) {
+    const QStyle* style = dialog->style();
+    const int spacing = style->pixelMetric(QStyle::PM_LayoutHorizontalSpacing, nullptr, dialog);
+    return spacing >= 0
+               ? spacing
+               : style->combinedLayoutSpacing(QSizePolicy::PushButton, QSizePolicy::PushButton,
+                                              Qt::Horizontal, nullptr, dialog);
+}
+
 } // namespace
 
 MessageDialog::MessageDialog(const QString& title, QStyle::StandardPixmap icon, const QString& text,
@@ -67,6 +77,9 @@ MessageDialog::MessageDialog(const QString& title, QStyle::StandardPixmap icon, 
     grid->addWidget(label, 0, 1);
 
     auto* row = new QHBoxLayout;
+    // Nested in a grid whose two spacings differ, the row would inherit no
+    // gap at all.
+    row->setSpacing(buttonSpacing(this));
     row->addStretch();
     QPushButton* first = nullptr;
     for (const ButtonRow& entry : kOrder) {

@@ -224,10 +224,17 @@ void TOptionsDialog::buildControls() {
     const int afterBevel = 136 + 3;
     label("Label1", "Main:", 8, 8, 32, 13, true, 8, 136 - 2);
     label("Label2", "Printing:", 144, 8, 48, 13, true, afterBevel, 417);
-    label("Label3", "Font:", 152, 32, 24, 13, false, afterBevel, 184 - 3);
-    label("Label4", "Color:", 152, 56, 27, 13, false, afterBevel, 184 - 3);
-    label("Label5", "Size:", 152, 80, 23, 13, false, afterBevel, 184 - 3);
-    label("Label6", "Title Style:", 232, 80, 49, 13, false, 184 + 41 + 2, 288 - 3);
+    // A field's label is as tall as its field, so its text centres on the
+    // field's text.
+    auto fieldLabel = [&label](const char* name, const char* text, int x, int w, QWidget* field,
+                               int minLeft, int maxRight) {
+        QLabel* l = label(name, text, x, field->y(), w, field->height(), false, minLeft, maxRight);
+        l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    };
+    fieldLabel("Label3", "Font:", 152, 24, ComboBox1, afterBevel, 184 - 3);
+    fieldLabel("Label4", "Color:", 152, 27, ComboBox2, afterBevel, 184 - 3);
+    fieldLabel("Label5", "Size:", 152, 23, SpinEdit1, afterBevel, 184 - 3);
+    fieldLabel("Label6", "Title Style:", 232, 49, ComboBox3, 184 + 41 + 2, 288 - 3);
 
     // Separators drawn along one edge of their designed boxes.
     auto* bevel2 = new QFrame(this);

@@ -20,6 +20,7 @@
 #include "shell/statushints.h"
 #include "shell/windowcommands.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLineEdit>
@@ -149,6 +150,26 @@ const ToggleRow kToggleRows[] = {
 
 } // namespace
 
+// The toolbar is a panel of tool buttons at designed places, not a QToolBar,
+// which lays its buttons out itself; to a screen reader it is a toolbar all
+// the same.
+class ToolbarPanel final : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+};
+
+namespace {
+
+QAccessibleInterface* toolbarAccessible(const QString& className, QObject* object) {
+    if (className != QLatin1String(ToolbarPanel::staticMetaObject.className()) ||
+        !object->isWidgetType())
+        return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::ToolBar);
+}
+
+} // namespace
+
 TMainForm::TMainForm(const Platform& platform, ToolTips& toolTips, QWidget* parent)
     : QMainWindow(parent), m_platform(platform), m_toolTips(toolTips) {
     setObjectName(QStringLiteral("MainForm"));
@@ -161,8 +182,11 @@ TMainForm::TMainForm(const Platform& platform, ToolTips& toolTips, QWidget* pare
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    SpeedPanel = new QWidget(central);
+    static const bool toolbarRole = (QAccessible::installFactory(toolbarAccessible), true);
+    Q_UNUSED(toolbarRole);
+    SpeedPanel = new ToolbarPanel(central);
     SpeedPanel->setObjectName(QStringLiteral("SpeedPanel"));
+    SpeedPanel->setAccessibleName(tr("Toolbar"));
     SpeedPanel->setFixedHeight(30);
     layout->addWidget(SpeedPanel);
 
@@ -558,3 +582,5 @@ void TMainForm::StatusBar1Click() {
 }
 
 } // namespace larnowe
+
+#include "mainform.moc"

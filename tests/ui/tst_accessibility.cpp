@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QToolButton>
 
 using namespace larnowe;
 using namespace larnowe::test;
@@ -37,6 +38,9 @@ class TestAccessibility : public QObject {
     Q_OBJECT
 private slots:
     void everyControlHasAName();
+    void toolbarIsAToolbar();
+    void aboutLinksAreLinks_data();
+    void aboutLinksAreLinks();
 };
 
 void TestAccessibility::everyControlHasAName() {
@@ -56,6 +60,68 @@ void TestAccessibility::everyControlHasAName() {
 
     f.about->show();
     QCOMPARE(unnamedControls(f.about.get()), QStringList());
+}
+
+void TestAccessibility::toolbarIsAToolbar() {
+    MainFixture f({.window = MainSetup::Shown});
+    QWidget* panel = f.main->SpeedPanel;
+    QCOMPARE(panel->objectName(), QString("SpeedPanel"));
+    QAccessibleInterface* toolbar = QAccessible::queryAccessibleInterface(panel);
+    QVERIFY(toolbar);
+    QCOMPARE(toolbar->role(), QAccessible::ToolBar);
+    QCOMPARE(toolbar->text(QAccessible::Name), QString("Toolbar"));
+    // The tool buttons are its children, as in any toolbar.
+    const QList<QToolButton*> buttons = panel->findChildren<QToolButton*>();
+    QCOMPARE(toolbar->childCount(), buttons.size());
+    for (int i = 0; i < toolbar->childCount(); ++i)
+        QCOMPARE(toolbar->child(i)->role(), QAccessible::Button);
+    QCOMPARE(
+        QAccessible::queryAccessibleInterface(f.main->button("SpeedButton1"))->parent()->role(),
+        QAccessible::ToolBar);
+}
+
+void TestAccessibility::aboutLinksAreLinks_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("spoken");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("hint");
+    QTest::addColumn<QString>("target");
+    QTest::newRow("mail") << "Label1"
+                          << "E-mail " + TAboutBox::kEmail << TAboutBox::kEmail
+                          << "Click here to E-Mail me!" << TAboutBox::mailLink();
+    QTest::newRow("web") << "Label2"
+                         << "Home page " + TAboutBox::kWebAddress << TAboutBox::kWebAddress
+                         << "Click here to visit my homepage!" << TAboutBox::webLink();
+}
+
+void TestAccessibility::aboutLinksAreLinks() {
+    QFETCH(QString, name);
+    QFETCH(QString, spoken);
+    QFETCH(QString, shown);
+    QFETCH(QString, hint);
+    QFETCH(QString, target);
+    MainFixture f({.aboutBox = true, .window = MainSetup::Shown});
+    f.about->show();
+    auto* label = f.about->findChild<QLabel*>(name);
+    QVERIFY(label);
+    QCOMPARE(label->text(), shown);
+    QAccessibleInterface* link = QAccessible::queryAccessibleInterface(label);
+    QVERIFY(link);
+    QCOMPARE(link->role(), QAccessible::Link);
+    QCOMPARE(link->text(QAccessible::Name), spoken);
+    QCOMPARE(link->text(QAccessible::Description), hint);
+    QVERIFY(link->state().focusable);
+    QVERIFY(link->state().linked);
+    QCOMPARE(link->parent()->object(), label->parentWidget());
+
+    QAccessibleActionInterface* actions = link->actionInterface();
+    QVERIFY(actions);
+    QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    QCOMPARE(actions->keyBindingsForAction(QAccessibleActionInterface::pressAction()),
+             QStringList{"Space"});
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(f.fakes.shell.links, QStringList{target});
+    QVERIFY(f.about->isVisible()); // a link leaves the box open
 }
 
 QTEST_MAIN(TestAccessibility)

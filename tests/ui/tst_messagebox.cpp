@@ -44,6 +44,8 @@ private slots:
     void keys_data();
     void keys();
     void layout();
+    void buttonsHaveTheStylesGap_data();
+    void buttonsHaveTheStylesGap();
     void generalErrorBox();
 };
 
@@ -124,6 +126,46 @@ void TestMessageBox::layout() {
     MessageDialog wide("Error", QStyle::SP_MessageBoxCritical, longText, MessageBoxes::Ok);
     QVERIFY(wide.findChild<QLabel*>("text")->width() <=
             QGuiApplication::primaryScreen()->availableGeometry().width() / 2);
+}
+
+void TestMessageBox::buttonsHaveTheStylesGap_data() {
+    QTest::addColumn<unsigned>("buttons");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("yes/no") << unsigned(MessageBoxes::Yes | MessageBoxes::No)
+                            << "Do you wish to save your changes?";
+    QTest::newRow("abort/retry") << unsigned(MessageBoxes::Abort | MessageBoxes::Retry)
+                                 << "Unable to write to file";
+    QTest::newRow("long text") << unsigned(MessageBoxes::Yes | MessageBoxes::No)
+                               << QString(400, u'w');
+}
+
+// The buttons stand apart by the style's spacing, as in Qt's own button
+// boxes, as a group in the middle of a box in the middle of the screen.
+void TestMessageBox::buttonsHaveTheStylesGap() {
+    QFETCH(unsigned, buttons);
+    QFETCH(QString, text);
+    MessageDialog box("Confirm", QStyle::SP_MessageBoxQuestion, text,
+                      MessageBoxes::Buttons(buttons));
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QList<QPushButton*> row = box.findChildren<QPushButton*>();
+    QCOMPARE(row.size(), 2);
+    std::sort(row.begin(), row.end(),
+              [](QPushButton* a, QPushButton* b) { return a->x() < b->x(); });
+    const int gap = row[1]->x() - (row[0]->x() + row[0]->width());
+    const int spacing = box.style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing, nullptr, &box);
+    QVERIFY(spacing > 0);
+    QCOMPARE(gap, spacing);
+    QCOMPARE(row[0]->y(), row[1]->y());
+
+    const int left = row[0]->x();
+    const int right = box.width() - (row[1]->x() + row[1]->width());
+    QVERIFY2(qAbs(left - right) <= 1,
+             qPrintable(QString("%1 left, %2 right").arg(left).arg(right)));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY(qAbs(box.frameGeometry().center().x() - screen.center().x()) <= 1);
+    QVERIFY(qAbs(box.frameGeometry().center().y() - screen.center().y()) <= 1);
+    QVERIFY(box.findChild<QLabel*>("text")->width() <= screen.width() / 2);
 }
 
 void TestMessageBox::generalErrorBox() {

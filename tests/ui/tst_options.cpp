@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
 #include <QToolTip>
@@ -102,6 +103,8 @@ class TestOptions : public QObject {
 private slots:
     void controls_data();
     void controls();
+    void fieldLabelsCentreOnTheirFields_data();
+    void fieldLabelsCentreOnTheirFields();
     void window();
     void firstShowing();
     void fontListNamesEachFamilyOnce();
@@ -145,13 +148,14 @@ void TestOptions::controls_data() {
          "Clicking here will toggle the status bar on or off", 5},
         {"Bevel2", 136, 8, 9, 121, "", "", -1},
         {"Label2", 144, 8, 48, 13, "Printing:", "", -1},
-        {"Label3", 152, 32, 24, 13, "Font:", "", -1},
+        // A field's label is as tall as its field (see fieldLabelsCentreOnTheirFields).
+        {"Label3", 152, 24, 24, 21, "Font:", "", -1},
         {"ComboBox1", 184, 24, 233, 21, "Courier New", "", 6},
-        {"Label4", 152, 56, 27, 13, "Color:", "", -1},
+        {"Label4", 152, 48, 27, 21, "Color:", "", -1},
         {"ComboBox2", 184, 48, 233, 21, "Black", "", 7},
-        {"Label5", 152, 80, 23, 13, "Size:", "", -1},
+        {"Label5", 152, 72, 23, 22, "Size:", "", -1},
         {"SpinEdit1", 184, 72, 41, 22, "12", "", 8},
-        {"Label6", 232, 80, 49, 13, "Title Style:", "", -1},
+        {"Label6", 232, 72, 49, 21, "Title Style:", "", -1},
         {"ComboBox3", 288, 72, 129, 21, "Normal", "", 9},
         {"Panel1", 152, 96, 265, 33, "", "", -1},
         {"Bevel1", 8, 128, 409, 9, "", "", -1},
@@ -221,6 +225,43 @@ void TestOptions::controls() {
         return;
     }
     QCOMPARE(tabOrder(*f.options).indexOf(name), tab);
+}
+
+void TestOptions::fieldLabelsCentreOnTheirFields_data() {
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("Font") << "Label3"
+                          << "ComboBox1";
+    QTest::newRow("Color") << "Label4"
+                           << "ComboBox2";
+    QTest::newRow("Size") << "Label5"
+                          << "SpinEdit1";
+    QTest::newRow("Title Style") << "Label6"
+                                 << "ComboBox3";
+}
+
+// The middle of the label's line of text and of the field's, in dialog
+// coordinates: the same face, so the same middle puts them on one baseline.
+void TestOptions::fieldLabelsCentreOnTheirFields() {
+    QFETCH(QString, label);
+    QFETCH(QString, field);
+    MainFixture f(withOptions());
+    QVERIFY(showDialog(*f.options));
+    auto* l = control<QLabel>(*f.options, qPrintable(label));
+    auto* edit = control<QWidget>(*f.options, qPrintable(field))->findChild<QLineEdit*>();
+    QVERIFY(edit);
+    QCOMPARE(l->font(), edit->font());
+
+    const QRect text = QStyle::alignedRect(
+        Qt::LeftToRight, QStyle::visualAlignment(Qt::LeftToRight, l->alignment()),
+        QSize(l->contentsRect().width(), l->fontMetrics().height()), l->contentsRect());
+    const int labelMiddle = l->mapTo(f.options.get(), text.center()).y();
+    const int fieldMiddle =
+        edit->mapTo(f.options.get(),
+                    edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center())
+            .y();
+    QVERIFY2(qAbs(labelMiddle - fieldMiddle) <= 1,
+             qPrintable(QString("label %1, field %2").arg(labelMiddle).arg(fieldMiddle)));
 }
 
 void TestOptions::window() {
