@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with warnings as errors and runs
 # every test: core, UI (offscreen), end-to-end (Xvfb, private CUPS server);
-# then the core and UI tests again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and a short fuzzing run of the record reader.
+# clang-tidy over the sources; then the core and UI tests again under
+# AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of every
+# fuzzer (the record, journal entry and safety-copy note readers).
 # Only the installing needs root (see invoker.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,6 +20,7 @@ jobs=$(nproc)
     -DBUILD_TESTING=ON -DLARNOWE_BENCH=ON >/dev/null
 "${AS_USER[@]}" cmake --build build/test -j "$jobs"
 "${AS_USER[@]}" ctest --test-dir build/test --output-on-failure -j "$jobs"
+"${AS_USER[@]}" bash scripts/tidy.sh build/test
 
 "${AS_USER[@]}" cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLARNOWE_WERROR=ON \
     -DLARNOWE_SANITIZE=ON -DBUILD_TESTING=ON -DLARNOWE_BENCH=OFF >/dev/null

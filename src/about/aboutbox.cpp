@@ -132,7 +132,7 @@ void TAboutBox::buildControls() {
     panel->setLineWidth(2);
     panel->setGeometry(8, 8, 281, 161);
 
-    auto label = [panel](QLabel* l, const char* name, int x, int y, int w, int h) {
+    auto label = [](QLabel* l, const char* name, int x, int y, int w, int h) {
         l->setObjectName(name);
         l->setAlignment(Qt::AlignCenter);
         // Designed in dialog coordinates; the panel starts at 8, 8.

@@ -47,17 +47,21 @@ std::string interruptedSavesText(const std::vector<std::string>& undone,
         std::string part =
             "Interrupted saves were undone; these files are as they were before them:";
         for (const std::string& file : undone)
-            part += "\n" + file;
+            part.append(1, '\n').append(file);
         parts.push_back(std::move(part));
     }
-    for (const auto& [file, copy] : kept)
-        parts.push_back("An interrupted save of " + file +
-                        " could not be undone: the file may be damaged; a copy of it as it was "
-                        "before that save is kept in " +
-                        copy + ".");
+    for (const auto& [file, copy] : kept) {
+        std::string part = "An interrupted save of ";
+        part.append(file)
+            .append(" could not be undone: the file may be damaged; a copy of it as it was "
+                    "before that save is kept in ")
+            .append(copy)
+            .append(".");
+        parts.push_back(std::move(part));
+    }
     std::string out;
     for (const std::string& part : parts)
-        out += (out.empty() ? "" : "\n\n") + part;
+        out.append(out.empty() ? "" : "\n\n").append(part);
     return out;
 }
 

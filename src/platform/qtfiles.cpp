@@ -213,7 +213,8 @@ bool finalTarget(const std::string& path, std::string& out, int& error) {
             done.erase(std::min(done.rfind('/'), done.size()));
             continue;
         }
-        const std::string next = done + '/' + part;
+        std::string next = done;
+        next.append(1, '/').append(part);
         struct stat st {};
         if (::lstat(next.c_str(), &st) != 0) {
             if (errno == ENOENT && last) {

@@ -107,7 +107,7 @@ struct Scene {
     QString plant(const QString& name, const QByteArray& content, time_t mtime = 1000) {
         QDir().mkpath(recovery);
         ::chmod(QFile::encodeName(recovery).constData(), 0700);
-        const QString path = recovery + u'/' + name;
+        QString path = recovery + u'/' + name;
         writeBytes(path, content);
         ::chmod(QFile::encodeName(path).constData(), 0600);
         const timespec times[2] = {{mtime, 0}, {mtime, 0}};
