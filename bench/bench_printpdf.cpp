@@ -9,7 +9,7 @@
 
 #include "core/printstream.h"
 #include "forwardingsurface.h"
-#include "printer/qtprintsurface.h"
+#include "qtprint/qtprintsurface.h"
 #include "recipetext.h"
 
 #include <QApplication>

@@ -5,8 +5,8 @@
 //                                        MiB (64) of text, UTF-8 or Windows-1252
 //   bench_save floor FILE                a bare program: reads the file, decodes
 //                                        it and sets it into the same widgets
-//   bench_save save FILE [runs] [edit]   opens it with LoadRecipe and saves it
-//                                        with WriteRecipe, runs times (5); edit
+//   bench_save save FILE [runs] [edit]   opens it with loadRecipe and saves it
+//                                        with writeRecipe, runs times (5); edit
 //                                        types a character into the memo first
 //   bench_save copy FILE [runs]          the disk's share: copy, sync, rename
 //
@@ -21,7 +21,7 @@
 #include "documents/recipewindow.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
-#include "platform/qtfiles.h"
+#include "platform/posixfiles.h"
 #include "recipetext.h"
 
 #include <QApplication>
@@ -154,7 +154,7 @@ int floor(QApplication& app, const char* path) {
 }
 
 int save(QApplication& app, const char* path, int runs, bool edit) {
-    QtFileSystem files;
+    PosixFileSystem files;
     StderrMessages messages;
     Platform platform;
     platform.files = &files;

@@ -9,7 +9,7 @@
 #include "platform/terminationsignals.h"
 #include "platform/tooltips.h"
 #include "preferences/optionsdialog.h"
-#include "shell/mainform.h"
+#include "shell/mainwindow.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -73,31 +73,31 @@ int main(int argc, char* argv[]) {
     // Before anything is read: larn.ini too may be what a kill cut off.
     const larnowe::InterruptedSaves interrupted = services.files->repairInterruptedSaves();
 
-    larnowe::TMainForm mainForm(services, toolTips);
-    larnowe::TAboutBox aboutBox(*services.shell, &mainForm);
-    larnowe::TOptionsDialog optionsDialog(mainForm, mainForm.printSettings(), *services.files,
-                                          *services.messages, &mainForm);
-    mainForm.setAboutBox(&aboutBox);
-    mainForm.setOptionsDialog(&optionsDialog);
+    larnowe::MainWindow mainWindow(services, toolTips);
+    larnowe::AboutBox aboutBox(*services.links, &mainWindow);
+    larnowe::OptionsDialog optionsDialog(mainWindow, mainWindow.printSettings(), *services.files,
+                                         *services.messages, &mainWindow);
+    mainWindow.setAboutBox(&aboutBox);
+    mainWindow.setOptionsDialog(&optionsDialog);
 
     // A polite ending the program can see: what the journal does not hold
     // yet goes to disk, and the process ends without closing any window, so
     // no question is asked and every entry stays for the next start.
     larnowe::TerminationSignals endings;
-    QObject::connect(&endings, &larnowe::TerminationSignals::received, &mainForm,
-                     [&mainForm](int signal) {
-                         if (larnowe::RecoveryJournal* journal = mainForm.recoveryJournal())
+    QObject::connect(&endings, &larnowe::TerminationSignals::received, &mainWindow,
+                     [&mainWindow](int signal) {
+                         if (larnowe::RecoveryJournal* journal = mainWindow.recoveryJournal())
                              journal->flush();
                          larnowe::TerminationSignals::endProcess(signal);
                      });
 
-    mainForm.showMaximized();
-    mainForm.activateWindow();
+    mainWindow.showMaximized();
+    mainWindow.activateWindow();
     // After the window is up: without a journal this is one folder look-up.
     // The files are whole again before the journal offers their edits back.
-    QTimer::singleShot(0, &mainForm, [&mainForm, &services, &interrupted] {
+    QTimer::singleShot(0, &mainWindow, [&mainWindow, &services, &interrupted] {
         larnowe::reportInterruptedSaves(*services.messages, interrupted);
-        if (larnowe::RecoveryJournal* journal = mainForm.recoveryJournal())
+        if (larnowe::RecoveryJournal* journal = mainWindow.recoveryJournal())
             journal->offerRecovery();
     });
     return app.exec();

@@ -3,7 +3,7 @@
 #include "core/version.h"
 #include "platform/dialogframe.h"
 #include "platform/icons.h"
-#include "platform/shell.h"
+#include "platform/linkopener.h"
 
 #include <QAccessibleWidget>
 #include <QFrame>
@@ -18,8 +18,8 @@
 
 namespace larnowe {
 
-const QString TAboutBox::kEmail = QStringLiteral("larnowe@example.org");
-const QString TAboutBox::kWebAddress = QStringLiteral("https://larnowe.example.org");
+const QString AboutBox::kEmail = QStringLiteral("larnowe@example.org");
+const QString AboutBox::kWebAddress = QStringLiteral("https://larnowe.example.org");
 
 namespace {
 
@@ -113,19 +113,19 @@ void place(QLabel* label, int x, int y, int w, int h) {
 
 } // namespace
 
-TAboutBox::TAboutBox(Shell& shell, QWidget* parent) : QDialog(parent), m_shell(shell) {
+AboutBox::AboutBox(LinkOpener& links, QWidget* parent) : QDialog(parent), m_links(links) {
     makeFixedDialog(this, "AboutBox", QStringLiteral("About Larnowe"), 298, 213);
     setWindowIcon(appIcon());
 }
 
-void TAboutBox::setVisible(bool visible) {
+void AboutBox::setVisible(bool visible) {
     // Built at the first showing so start-up does not wait for its fonts.
     if (visible && !findChild<QFrame*>(QStringLiteral("Panel1")))
         buildControls();
     QDialog::setVisible(visible);
 }
 
-void TAboutBox::buildControls() {
+void AboutBox::buildControls() {
     auto* panel = new QFrame(this);
     panel->setObjectName("Panel1");
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -154,14 +154,14 @@ void TAboutBox::buildControls() {
     mail->setToolTip(mail->statusTip());
     mail->setAccessibleName(QStringLiteral("E-mail ") + kEmail);
     label(mail, "Label1", 81, 88, 118, 13);
-    connect(mail, &LinkLabel::clicked, this, &TAboutBox::Label1Click);
+    connect(mail, &LinkLabel::clicked, this, &AboutBox::openMailLink);
 
     auto* web = new LinkLabel(kWebAddress, panel);
     web->setStatusTip(QStringLiteral("Click here to visit my homepage!"));
     web->setToolTip(web->statusTip());
     web->setAccessibleName(QStringLiteral("Home page ") + kWebAddress);
     label(web, "Label2", 77, 104, 127, 13);
-    connect(web, &LinkLabel::clicked, this, &TAboutBox::Label2Click);
+    connect(web, &LinkLabel::clicked, this, &AboutBox::openWebLink);
 
     auto* comments =
         new QLabel(QStringLiteral("For everyone who writes their recipes down."), panel);
@@ -174,21 +174,21 @@ void TAboutBox::buildControls() {
     ok->setDefault(true);
     ok->setStatusTip(QStringLiteral("Click here to continue"));
     ok->setToolTip(ok->statusTip());
-    connect(ok, &QPushButton::clicked, this, &TAboutBox::OKButtonClick);
+    connect(ok, &QPushButton::clicked, this, &AboutBox::okClicked);
 }
 
-void TAboutBox::Label1Click() {
-    OpenLink(mailLink());
+void AboutBox::openMailLink() {
+    openLink(mailLink());
 }
-void TAboutBox::Label2Click() {
-    OpenLink(webLink());
-}
-
-void TAboutBox::OpenLink(const QString& target) {
-    m_shell.openLink(target);
+void AboutBox::openWebLink() {
+    openLink(webLink());
 }
 
-void TAboutBox::showEvent(QShowEvent* event) {
+void AboutBox::openLink(const QString& target) {
+    m_links.openLink(target);
+}
+
+void AboutBox::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     centreOnScreen(this);
     if (auto* ok = findChild<QPushButton*>(QStringLiteral("OKButton")))

@@ -7,7 +7,7 @@ class QPushButton;
 
 namespace larnowe {
 
-class Shell;
+class LinkOpener;
 
 // A label that behaves as a link: click, or Space while it has the focus.
 class LinkLabel final : public QLabel {
@@ -24,30 +24,30 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
-class TAboutBox final : public QDialog {
+class AboutBox final : public QDialog {
     Q_OBJECT
 public:
-    explicit TAboutBox(Shell& shell, QWidget* parent = nullptr);
+    explicit AboutBox(LinkOpener& links, QWidget* parent = nullptr);
 
     static const QString kEmail;
     static const QString kWebAddress;
-    // The link targets handed to the shell.
+    // The link targets handed to the link opener.
     static QString mailLink() { return QStringLiteral("mailto:") + kEmail; }
     static QString webLink() { return kWebAddress; }
 
     void setVisible(bool visible) override;
 
-    void OKButtonClick() { accept(); }
-    void Label1Click();
-    void Label2Click();
+    void okClicked() { accept(); }
+    void openMailLink();
+    void openWebLink();
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     void buildControls();
-    void OpenLink(const QString& target);
-    Shell& m_shell;
+    void openLink(const QString& target);
+    LinkOpener& m_links;
 };
 
 } // namespace larnowe

@@ -44,7 +44,7 @@ struct SnapshotRecord final {
 };
 // Takes the snapshot by value so that each text goes once it is encoded.
 SnapshotRecord encodeSnapshot(RecipeSnapshot snapshot);
-// The record's bytes, exactly as WriteRecipe would write them, as copies.
+// The record's bytes, exactly as writeRecipe would write them, as copies.
 EncodedRecipe encodeRecipeSnapshot(const RecipeSnapshot& snapshot);
 
 // Writes the recipe's fields to path in the OVK record format. True only when

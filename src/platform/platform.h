@@ -7,7 +7,7 @@ class FileDialogs;
 class FileSystem;
 class JournalFolder;
 class PrintService;
-class Shell;
+class LinkOpener;
 
 // Everything the program asks of the operating system, handed to the main
 // window in one piece so tests can script each service. Not owning.
@@ -16,7 +16,7 @@ struct Platform final {
     FileDialogs* fileDialogs = nullptr;
     FileSystem* files = nullptr;
     PrintService* printing = nullptr;
-    Shell* shell = nullptr;
+    LinkOpener* links = nullptr;
     // Where unsaved changes are kept against a crash; none keeps no journal.
     JournalFolder* journal = nullptr;
 };

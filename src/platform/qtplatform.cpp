@@ -2,18 +2,18 @@
 
 #include "platform/journalfolder.h"
 #include "platform/messagedialog.h"
+#include "platform/posixfiles.h"
 #include "platform/printmodule.h"
 #include "platform/qtfiledialogs.h"
-#include "platform/qtfiles.h"
-#include "platform/qtshell.h"
+#include "platform/qtlinkopener.h"
 
 namespace larnowe {
 
 struct QtPlatform::Owned {
     QtMessageBoxes messages;
     QtFileDialogs fileDialogs;
-    QtFileSystem files;
-    QtShell shell;
+    PosixFileSystem files;
+    QtLinkOpener linkOpener;
     PrintModule printing{messages};
     std::unique_ptr<JournalFolder> journal;
 };
@@ -23,7 +23,7 @@ QtPlatform::QtPlatform() : m_owned(std::make_unique<Owned>()) {
     m_services.fileDialogs = &m_owned->fileDialogs;
     m_services.files = &m_owned->files;
     m_services.printing = &m_owned->printing;
-    m_services.shell = &m_owned->shell;
+    m_services.links = &m_owned->linkOpener;
     // Without a state folder there is nowhere safe to keep a journal.
     if (const std::string state = programStateFolder(); !state.empty()) {
         m_owned->journal = std::make_unique<JournalFolder>(state + "/recovery");

@@ -25,7 +25,7 @@ namespace larnowe {
 
 namespace {
 
-// SpinEdit1: the value moves only by the arrows and the Up and Down keys, one
+// m_size: the value moves only by the arrows and the Up and Down keys, one
 // step at a time and through the dialog's rules; the text is never edited.
 class SizeSpinEdit final : public QSpinBox {
 public:
@@ -105,42 +105,42 @@ std::vector<std::string> entriesOf(const QComboBox* box) {
 
 } // namespace
 
-MessageBoxes::Button TOptionsDialog::WatchedMessages::ask(Kind kind, const QString& text,
-                                                          Buttons buttons) {
+MessageBoxes::Button OptionsDialog::WatchedMessages::ask(Kind kind, const QString& text,
+                                                         Buttons buttons) {
     const Button answer = m_inner.ask(kind, text, buttons);
     m_dialog.takeFocusBack();
     return answer;
 }
 
-void TOptionsDialog::WatchedMessages::generalError(const QString& text) {
+void OptionsDialog::WatchedMessages::generalError(const QString& text) {
     m_up = true;
     m_inner.generalError(text);
     m_up = false;
     m_dialog.takeFocusBack();
 }
 
-TOptionsDialog::TOptionsDialog(DisplayToggles& display, PrintSettings& printSettings,
-                               FileSystem& files, MessageBoxes& messages, QWidget* parent)
+OptionsDialog::OptionsDialog(DisplayToggles& display, PrintSettings& printSettings,
+                             FileSystem& files, MessageBoxes& messages, QWidget* parent)
     : QDialog(parent), m_display(display), m_printSettings(printSettings), m_files(files),
       m_messages(*this, messages) {
     makeFixedDialog(this, "OptionsDialog", QStringLiteral("Options for Larnowe"), 427, 177);
     setWindowIcon(appIcon());
 }
 
-void TOptionsDialog::setVisible(bool visible) {
+void OptionsDialog::setVisible(bool visible) {
     // The controls are made at the first showing, not at start-up: the model
     // holds their state from the start, and building them (with the font
     // look-ups of the sample) would delay the main window.
-    if (visible && !Button1) {
+    if (visible && !m_apply) {
         buildControls();
         syncFromModel();
     }
     QDialog::setVisible(visible);
 }
 
-TOptionsDialog::~TOptionsDialog() = default;
+OptionsDialog::~OptionsDialog() = default;
 
-void TOptionsDialog::buildControls() {
+void OptionsDialog::buildControls() {
     QFont bold = font();
     bold.setBold(true);
 
@@ -191,32 +191,32 @@ void TOptionsDialog::buildControls() {
     };
 
     // Created in tab order, so the focus chain starts at Apply.
-    Button1 = button("Button1", "Apply", "Click here to apply your changes", 184);
-    Button2 = button("Button2", "Cancel", nullptr, 96);
-    Button3 = button("Button3", "OK", "Click here to apply your changes and close this dialog", 8);
-    CheckBox1 = checkBox("CheckBox1", "Show toolbar",
-                         "Clicking here will toggle the toolbar on or off", 24, 89);
-    CheckBox2 = checkBox("CheckBox2", "Show hints", "Clicking here will toggle the hints on or off",
-                         48, 89);
-    CheckBox3 = checkBox("CheckBox3", "Show status line",
-                         "Clicking here will toggle the status bar on or off", 72, 97);
-    ComboBox1 = comboBox("ComboBox1", 184, 24, 233);
-    ComboBox1->setEditText(QStringLiteral("Courier New"));
-    ComboBox2 = comboBox("ComboBox2", 184, 48, 233);
+    m_apply = button("Button1", "Apply", "Click here to apply your changes", 184);
+    m_cancel = button("Button2", "Cancel", nullptr, 96);
+    m_ok = button("Button3", "OK", "Click here to apply your changes and close this dialog", 8);
+    m_showToolbar = checkBox("CheckBox1", "Show toolbar",
+                             "Clicking here will toggle the toolbar on or off", 24, 89);
+    m_showHints = checkBox("CheckBox2", "Show hints",
+                           "Clicking here will toggle the hints on or off", 48, 89);
+    m_showStatusLine = checkBox("CheckBox3", "Show status line",
+                                "Clicking here will toggle the status bar on or off", 72, 97);
+    m_font = comboBox("ComboBox1", 184, 24, 233);
+    m_font->setEditText(QStringLiteral("Courier New"));
+    m_color = comboBox("ComboBox2", 184, 48, 233);
     for (const ColorEntry& e : kColorTable)
-        ComboBox2->addItem(toQString(e.name));
-    ComboBox2->setCurrentIndex(ComboBox2->findText(QStringLiteral("Black")));
-    SpinEdit1 = new SizeSpinEdit([this](int direction) { stepSpinEdit1(direction); }, this);
-    SpinEdit1->setObjectName("SpinEdit1");
-    SpinEdit1->setValue(m_model.size());
-    SpinEdit1->setGeometry(184, 72, 41, 22);
-    ComboBox3 = comboBox("ComboBox3", 288, 72, 129);
+        m_color->addItem(toQString(e.name));
+    m_color->setCurrentIndex(m_color->findText(QStringLiteral("Black")));
+    m_size = new SizeSpinEdit([this](int direction) { stepSize(direction); }, this);
+    m_size->setObjectName("SpinEdit1");
+    m_size->setValue(m_model.size());
+    m_size->setGeometry(184, 72, 41, 22);
+    m_titleStyle = comboBox("ComboBox3", 288, 72, 129);
     for (std::string_view name : kTitleStyleList)
-        ComboBox3->addItem(toQString(name));
-    ComboBox3->setCurrentIndex(ComboBox3->findText(QStringLiteral("Normal")));
+        m_titleStyle->addItem(toQString(name));
+    m_titleStyle->setCurrentIndex(m_titleStyle->findText(QStringLiteral("Normal")));
 
-    QWidget* chain[] = {Button1,   Button2,   Button3,   CheckBox1, CheckBox2,
-                        CheckBox3, ComboBox1, ComboBox2, SpinEdit1, ComboBox3};
+    QWidget* chain[] = {m_apply,          m_cancel, m_ok,    m_showToolbar, m_showHints,
+                        m_showStatusLine, m_font,   m_color, m_size,        m_titleStyle};
     for (std::size_t i = 1; i < std::size(chain); ++i)
         setTabOrder(chain[i - 1], chain[i]);
 
@@ -231,10 +231,10 @@ void TOptionsDialog::buildControls() {
         QLabel* l = label(name, text, x, field->y(), w, field->height(), false, minLeft, maxRight);
         l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     };
-    fieldLabel("Label3", "Font:", 152, 24, ComboBox1, afterBevel, 184 - 3);
-    fieldLabel("Label4", "Color:", 152, 27, ComboBox2, afterBevel, 184 - 3);
-    fieldLabel("Label5", "Size:", 152, 23, SpinEdit1, afterBevel, 184 - 3);
-    fieldLabel("Label6", "Title Style:", 232, 49, ComboBox3, 184 + 41 + 2, 288 - 3);
+    fieldLabel("Label3", "Font:", 152, 24, m_font, afterBevel, 184 - 3);
+    fieldLabel("Label4", "Color:", 152, 27, m_color, afterBevel, 184 - 3);
+    fieldLabel("Label5", "Size:", 152, 23, m_size, afterBevel, 184 - 3);
+    fieldLabel("Label6", "Title Style:", 232, 49, m_titleStyle, 184 + 41 + 2, 288 - 3);
 
     // Separators drawn along one edge of their designed boxes.
     auto* bevel2 = new QFrame(this);
@@ -249,23 +249,23 @@ void TOptionsDialog::buildControls() {
     bevel1->setFrameRect(QRect(0, 7, 409, 2));
 
     // The sample grows with its font and is cut off at the panel's edges.
-    Panel1 = new QWidget(this);
-    Panel1->setObjectName("Panel1");
-    Panel1->setGeometry(152, 96, 265, 33);
-    Label7 = new QLabel(tr("Sample of font"), Panel1);
-    Label7->setObjectName("Label7");
-    Label7->move(0, 0);
+    m_panel = new QWidget(this);
+    m_panel->setObjectName("Panel1");
+    m_panel->setGeometry(152, 96, 265, 33);
+    m_sample = new QLabel(tr("Sample of font"), m_panel);
+    m_sample->setObjectName("Label7");
+    m_sample->move(0, 0);
 
-    for (QCheckBox* box : {CheckBox1, CheckBox2, CheckBox3}) {
-        const auto which = box == CheckBox1   ? DisplayOption::Toolbar
-                           : box == CheckBox2 ? DisplayOption::Hints
-                                              : DisplayOption::StatusLine;
+    for (QCheckBox* box : {m_showToolbar, m_showHints, m_showStatusLine}) {
+        const auto which = box == m_showToolbar ? DisplayOption::Toolbar
+                           : box == m_showHints ? DisplayOption::Hints
+                                                : DisplayOption::StatusLine;
         connect(box, &QCheckBox::toggled, this, [this, which](bool ticked) {
             m_model.setDisplayOption(which, ticked);
             syncFromModel();
         });
     }
-    for (QComboBox* box : {ComboBox1, ComboBox2, ComboBox3}) {
+    for (QComboBox* box : {m_font, m_color, m_titleStyle}) {
         // A pick from the list, or typing; both end in the same handler.
         connect(box, &QComboBox::activated, this,
                 [this, box](int index) { comboChanged(box, box->itemText(index)); });
@@ -274,81 +274,82 @@ void TOptionsDialog::buildControls() {
     }
     // Screen readers name each field after the label in front of it.
     const std::pair<const char*, QWidget*> buddies[] = {
-        {"Label3", ComboBox1}, {"Label4", ComboBox2}, {"Label5", SpinEdit1}, {"Label6", ComboBox3}};
+        {"Label3", m_font}, {"Label4", m_color}, {"Label5", m_size}, {"Label6", m_titleStyle}};
     for (const auto& [label, field] : buddies) {
         if (auto* l = findChild<QLabel*>(QString::fromLatin1(label))) {
             l->setBuddy(field);
             field->setAccessibleName(l->text().remove(u':'));
         }
     }
-    Label7->setAccessibleName(QStringLiteral("Font sample"));
-    connect(Button1, &QPushButton::clicked, this, &TOptionsDialog::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &TOptionsDialog::Button2Click);
-    connect(Button3, &QPushButton::clicked, this, &TOptionsDialog::Button3Click);
+    m_sample->setAccessibleName(QStringLiteral("Font sample"));
+    connect(m_apply, &QPushButton::clicked, this, &OptionsDialog::apply);
+    connect(m_cancel, &QPushButton::clicked, this, &OptionsDialog::cancel);
+    connect(m_ok, &QPushButton::clicked, this, &OptionsDialog::ok);
 }
 
-void TOptionsDialog::FormActivate() {
+void OptionsDialog::activate() {
     refillFontList();
     m_model.activate(mainWindowState());
     syncFromModel();
 }
 
-void TOptionsDialog::refillFontList() {
-    if (!ComboBox1)
+void OptionsDialog::refillFontList() {
+    if (!m_font)
         return;
-    const QSignalBlocker block(ComboBox1);
-    const QString shown = ComboBox1->currentText();
+    const QSignalBlocker block(m_font);
+    const QString shown = m_font->currentText();
     std::vector<std::string> names;
     for (const QString& family : QFontDatabase::families())
         names.push_back(family.toStdString());
     QStringList families;
     for (const std::string& name : plainFamilyList(std::move(names)))
         families << QString::fromStdString(name);
-    ComboBox1->clear();
-    ComboBox1->addItems(families);
-    ComboBox1->setCurrentIndex(families.indexOf(shown));
-    ComboBox1->setEditText(shown);
+    m_font->clear();
+    m_font->addItems(families);
+    m_font->setCurrentIndex(families.indexOf(shown));
+    m_font->setEditText(shown);
 }
 
-void TOptionsDialog::stepSpinEdit1(int direction) {
+void OptionsDialog::stepSize(int direction) {
     if (direction > 0 ? m_model.stepSizeUp() : m_model.stepSizeDown())
         syncFromModel();
 }
 
-void TOptionsDialog::comboChanged(QComboBox* box, const QString& text) {
+void OptionsDialog::comboChanged(QComboBox* box, const QString& text) {
     // Typed text counts as a choice only when it spells a list entry exactly.
     const std::vector<std::string> entries = entriesOf(box);
     const std::string_view entry = matchingEntry(entries, text.toStdString());
-    if (box == ComboBox1)
+    if (box == m_font)
         m_model.setFont(entry);
-    else if (box == ComboBox2)
+    else if (box == m_color)
         m_model.setColor(entry);
     else
         m_model.setTitleStyle(entry);
     syncFromModel();
 }
 
-void TOptionsDialog::syncFromModel() {
-    if (!Button1)
+void OptionsDialog::syncFromModel() {
+    if (!m_apply)
         return; // not shown yet: the model alone holds the state
-    const std::pair<QCheckBox*, DisplayOption> boxes[] = {{CheckBox1, DisplayOption::Toolbar},
-                                                          {CheckBox2, DisplayOption::Hints},
-                                                          {CheckBox3, DisplayOption::StatusLine}};
+    const std::pair<QCheckBox*, DisplayOption> boxes[] = {
+        {m_showToolbar, DisplayOption::Toolbar},
+        {m_showHints, DisplayOption::Hints},
+        {m_showStatusLine, DisplayOption::StatusLine}};
     // The model has run the handlers already; the widgets only follow.
     for (const auto& [box, which] : boxes) {
         const QSignalBlocker block(box);
         box->setChecked(m_model.displayOption(which));
     }
     {
-        const QSignalBlocker block(SpinEdit1);
-        SpinEdit1->setValue(m_model.size());
+        const QSignalBlocker block(m_size);
+        m_size->setValue(m_model.size());
     }
     applySampleFont();
-    Button1->setEnabled(m_model.applyEnabled());
-    Button3->setEnabled(m_model.okEnabled());
+    m_apply->setEnabled(m_model.applyEnabled());
+    m_ok->setEnabled(m_model.okEnabled());
 }
 
-void TOptionsDialog::applySampleFont() {
+void OptionsDialog::applySampleFont() {
     const SampleFont& s = m_model.sample();
     // The face name is kept as chosen; fontconfig picks what draws it.
     QFont f(QString::fromStdString(s.faceName));
@@ -356,17 +357,17 @@ void TOptionsDialog::applySampleFont() {
     f.setBold(s.style.bold);
     f.setItalic(s.style.italic);
     f.setUnderline(s.style.underline);
-    Label7->setFont(f);
+    m_sample->setFont(f);
     // A system colour stays a reference: the label inherits the palette's
     // window text and so follows it when the palette changes.
     QPalette p;
     if (!s.color.isSystem())
         p.setColor(QPalette::WindowText, QColor(s.color.red(), s.color.green(), s.color.blue()));
-    Label7->setPalette(p);
-    Label7->adjustSize();
+    m_sample->setPalette(p);
+    m_sample->adjustSize();
 }
 
-bool TOptionsDialog::event(QEvent* event) {
+bool OptionsDialog::event(QEvent* event) {
     switch (event->type()) {
     case QEvent::WindowActivate: {
         // Only a return from another of the program's windows counts, not
@@ -374,7 +375,7 @@ bool TOptionsDialog::event(QEvent* event) {
         const bool activated = m_away == Away::ToOwnWindow;
         m_away = Away::NotAway;
         if (activated)
-            FormActivate();
+            activate();
         break;
     }
     case QEvent::WindowDeactivate:
@@ -390,19 +391,19 @@ bool TOptionsDialog::event(QEvent* event) {
     return QDialog::event(event);
 }
 
-void TOptionsDialog::showEvent(QShowEvent* event) {
+void OptionsDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     m_away = Away::ToOwnWindow; // every showing is an activation
     centreOnScreen(this);
     activateWindow();
 }
 
-void TOptionsDialog::takeFocusBack() {
+void OptionsDialog::takeFocusBack() {
     if (isVisible() && !isActiveWindow())
         activateWindow();
 }
 
-void TOptionsDialog::keyPressEvent(QKeyEvent* event) {
+void OptionsDialog::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
     case Qt::Key_Escape:
         // No cancel button: Esc closes nothing.
@@ -430,34 +431,34 @@ void TOptionsDialog::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-void TOptionsDialog::Button1Click() {
+void OptionsDialog::apply() {
     m_model.apply(*this);
     syncFromModel();
 }
 
-void TOptionsDialog::Button2Click() {
+void OptionsDialog::cancel() {
     reject();
 }
 
-void TOptionsDialog::Button3Click() {
+void OptionsDialog::ok() {
     const bool closes = m_model.accept(*this);
     syncFromModel();
     if (closes)
         accept();
 }
 
-DisplayPreferences TOptionsDialog::mainWindowState() const {
+DisplayPreferences OptionsDialog::mainWindowState() const {
     return {m_display.showToolbar(), m_display.showHints(), m_display.showStatusLine()};
 }
 
-void TOptionsDialog::applyToMainWindow(const AppliedOptions& options) {
+void OptionsDialog::applyToMainWindow(const AppliedOptions& options) {
     m_display.setShowToolbar(options.display.showToolbar);
     m_display.setShowHints(options.display.showHints); // the hint timing stays
     m_display.setShowStatusLine(options.display.showStatusLine);
     m_printSettings = options.print;
 }
 
-bool TOptionsDialog::savePreferences(const DisplayPreferences& prefs) {
+bool OptionsDialog::savePreferences(const DisplayPreferences& prefs) {
     return SavePreferences(m_files, m_messages, prefs.showToolbar, prefs.showHints,
                            prefs.showStatusLine);
 }

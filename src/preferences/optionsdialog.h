@@ -20,36 +20,36 @@ struct PrintSettings;
 // The options dialog: the display preferences and the print settings. Its
 // rules live in OptionsModel; this class turns widget events into model
 // calls and copies the model's state back into the widgets.
-class TOptionsDialog final : public QDialog, private OptionsHost {
+class OptionsDialog final : public QDialog, private OptionsHost {
     Q_OBJECT
 public:
     // Applies to the main window's display toggles and to the print settings;
     // OK and Apply write larn.ini through files, reporting to messages.
-    TOptionsDialog(DisplayToggles& display, PrintSettings& printSettings, FileSystem& files,
-                   MessageBoxes& messages, QWidget* parent = nullptr);
-    ~TOptionsDialog() override;
+    OptionsDialog(DisplayToggles& display, PrintSettings& printSettings, FileSystem& files,
+                  MessageBoxes& messages, QWidget* parent = nullptr);
+    ~OptionsDialog() override;
 
     const OptionsModel& model() const { return m_model; }
 
-    QPushButton* Button1 = nullptr; // Apply
-    QPushButton* Button2 = nullptr; // Cancel
-    QPushButton* Button3 = nullptr; // OK
-    QCheckBox* CheckBox1 = nullptr;
-    QCheckBox* CheckBox2 = nullptr;
-    QCheckBox* CheckBox3 = nullptr;
-    QComboBox* ComboBox1 = nullptr;
-    QComboBox* ComboBox2 = nullptr;
-    QComboBox* ComboBox3 = nullptr;
-    QSpinBox* SpinEdit1 = nullptr;
-    QWidget* Panel1 = nullptr;
-    QLabel* Label7 = nullptr; // the sample
+    QPushButton* applyButton() const { return m_apply; }
+    QPushButton* cancelButton() const { return m_cancel; }
+    QPushButton* okButton() const { return m_ok; }
+    QCheckBox* toolbarBox() const { return m_showToolbar; }
+    QCheckBox* hintsBox() const { return m_showHints; }
+    QCheckBox* statusLineBox() const { return m_showStatusLine; }
+    QComboBox* fontList() const { return m_font; }
+    QComboBox* colorList() const { return m_color; }
+    QComboBox* titleStyleList() const { return m_titleStyle; }
+    QSpinBox* sizeBox() const { return m_size; }
+    QWidget* panel() const { return m_panel; }
+    QLabel* sampleLabel() const { return m_sample; } // shows the print font
 
     void setVisible(bool visible) override;
 
-    void FormActivate();
-    void Button1Click();
-    void Button2Click();
-    void Button3Click();
+    void activate();
+    void apply();
+    void cancel();
+    void ok();
 
 protected:
     bool event(QEvent* event) override;
@@ -62,14 +62,14 @@ private:
     // the general error box is up: its closing is no activation.
     class WatchedMessages final : public MessageBoxes {
     public:
-        WatchedMessages(TOptionsDialog& dialog, MessageBoxes& inner)
+        WatchedMessages(OptionsDialog& dialog, MessageBoxes& inner)
             : m_dialog(dialog), m_inner(inner) {}
         Button ask(Kind kind, const QString& text, Buttons buttons) override;
         void generalError(const QString& text) override;
         bool generalErrorUp() const { return m_up; }
 
     private:
-        TOptionsDialog& m_dialog;
+        OptionsDialog& m_dialog;
         MessageBoxes& m_inner;
         bool m_up = false;
     };
@@ -78,7 +78,7 @@ private:
     enum class Away { NotAway, ToOwnWindow, ToGeneralError, ToOtherProgram };
 
     void buildControls();
-    void stepSpinEdit1(int direction);
+    void stepSize(int direction);
     void comboChanged(QComboBox* box, const QString& text);
     void refillFontList();
     void syncFromModel();
@@ -89,6 +89,20 @@ private:
     void applyToMainWindow(const AppliedOptions& options) override;
     bool savePreferences(const DisplayPreferences& prefs) override;
 
+    // Named as the outside world finds them: Button1..3, CheckBox1..3,
+    // ComboBox1..3, SpinEdit1, Panel1, Label7.
+    QPushButton* m_apply = nullptr;
+    QPushButton* m_cancel = nullptr;
+    QPushButton* m_ok = nullptr;
+    QCheckBox* m_showToolbar = nullptr;
+    QCheckBox* m_showHints = nullptr;
+    QCheckBox* m_showStatusLine = nullptr;
+    QComboBox* m_font = nullptr;
+    QComboBox* m_color = nullptr;
+    QComboBox* m_titleStyle = nullptr;
+    QSpinBox* m_size = nullptr;
+    QWidget* m_panel = nullptr;
+    QLabel* m_sample = nullptr;
     DisplayToggles& m_display;
     PrintSettings& m_printSettings;
     FileSystem& m_files;

@@ -17,7 +17,7 @@ const char* const kMenuRows[] = {"Window1", "Edit", "Edit1", "Window2"};
 
 } // namespace
 
-void verifyCommandState(TMainForm& m, bool open) {
+void verifyCommandState(MainWindow& m, bool open) {
     for (const char* n : kEnabledRows)
         QVERIFY2(m.action(n)->isEnabled() == open, n);
     for (const char* n : kButtonRows)
@@ -30,7 +30,7 @@ void verifyCommandState(TMainForm& m, bool open) {
         QVERIFY2(m.action(n)->isEnabled(), n);
 }
 
-QList<WindowListEntry> windowList(TMainForm& m) {
+QList<WindowListEntry> windowList(MainWindow& m) {
     emit m.windowMenu()->aboutToShow();
     QList<WindowListEntry> out;
     bool afterSeparator = false;

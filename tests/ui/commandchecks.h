@@ -3,7 +3,7 @@
 // The main window's commands as the user sees them: the rows of the command
 // state and the Window menu's list of recipe windows.
 
-#include "shell/mainform.h"
+#include "shell/mainwindow.h"
 
 #include <QList>
 #include <QString>
@@ -12,7 +12,7 @@ namespace larnowe::test {
 
 // Every row of the command-state rule in its state for "some recipe window
 // open" (true) or "none open".
-void verifyCommandState(TMainForm& m, bool open);
+void verifyCommandState(MainWindow& m, bool open);
 
 struct WindowListEntry {
     QString text;
@@ -21,6 +21,6 @@ struct WindowListEntry {
 
 // The recipe windows listed in the Window menu, made as the menu is about to
 // show.
-QList<WindowListEntry> windowList(TMainForm& m);
+QList<WindowListEntry> windowList(MainWindow& m);
 
 } // namespace larnowe::test

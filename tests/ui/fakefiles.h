@@ -3,7 +3,7 @@
 // Another program on the same machine, played by flock(1); and system calls
 // that fail under the real file layer.
 
-#include "platform/qtfiles.h"
+#include "platform/posixfiles.h"
 
 #include <QByteArray>
 #include <QList>
@@ -33,7 +33,7 @@ private:
     bool m_holding = false;
 };
 
-// Real system calls for QtFileSystem, with failures on the files a test
+// Real system calls for PosixFileSystem, with failures on the files a test
 // names. The files are told apart by path: the file being saved, a safety
 // copy (or its note) in the state folder, or else the new content written
 // beside the file. Link and Rename go by the name made, Chown by the file.

@@ -6,10 +6,10 @@
 #include "fakeprint.h"
 #include "platform/filedialogs.h"
 #include "platform/files.h"
+#include "platform/linkopener.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
-#include "platform/qtfiles.h"
-#include "platform/shell.h"
+#include "platform/posixfiles.h"
 
 #include <QList>
 #include <QStringList>
@@ -62,13 +62,13 @@ public:
     std::unique_ptr<ReadableFile> openRead(const QString& path, int& error) override;
     std::unique_ptr<WritableFile> openWrite(const QString& path, int& error) override;
     // The real layer beneath, on system calls of the test's choosing.
-    void useSyscalls(FileSyscalls calls) { m_real = QtFileSystem(std::move(calls)); }
+    void useSyscalls(FileSyscalls calls) { m_real = PosixFileSystem(std::move(calls)); }
 
 private:
-    QtFileSystem m_real;
+    PosixFileSystem m_real;
 };
 
-class FakeShell final : public Shell {
+class FakeLinkOpener final : public LinkOpener {
 public:
     QStringList links;
     void openLink(const QString& target) override { links << target; }
@@ -80,14 +80,14 @@ struct FakePlatform {
     FakeFileDialogs fileDialogs;
     FaultyFileSystem files;
     FakePrintService printer;
-    FakeShell shell;
+    FakeLinkOpener links;
     Platform services() {
         Platform p;
         p.messages = &messages;
         p.fileDialogs = &fileDialogs;
         p.files = &files;
         p.printing = &printer;
-        p.shell = &shell;
+        p.links = &links;
         return p;
     }
 };

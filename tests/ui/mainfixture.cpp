@@ -13,16 +13,16 @@ MainFixture::MainFixture(const MainSetup& setup) {
     if (setup.files)
         setup.files(fakes.files);
     setApplicationTitle(QStringLiteral("Larnowe  Ver 0.1b"));
-    main = std::make_unique<TMainForm>(fakes.services(), toolTips);
+    main = std::make_unique<MainWindow>(fakes.services(), toolTips);
     if (setup.toolTips)
         toolTips.install();
     if (setup.aboutBox) {
-        about = std::make_unique<TAboutBox>(fakes.shell, main.get());
+        about = std::make_unique<AboutBox>(fakes.links, main.get());
         main->setAboutBox(about.get());
     }
     if (setup.optionsDialog) {
-        options = std::make_unique<TOptionsDialog>(*main, main->printSettings(), fakes.files,
-                                                   fakes.messages, main.get());
+        options = std::make_unique<OptionsDialog>(*main, main->printSettings(), fakes.files,
+                                                  fakes.messages, main.get());
         main->setOptionsDialog(options.get());
     }
     if (setup.window != MainSetup::Hidden)
@@ -39,13 +39,13 @@ MainFixture::~MainFixture() {
 }
 
 RecipeWindow* MainFixture::newWindow() {
-    main->FileNewItemClick();
+    main->newRecipe();
     return main->recipes().activeWindow();
 }
 
 RecipeWindow* MainFixture::open(const QString& path) {
     fakes.fileDialogs.openAnswers << path;
-    main->FileOpenItemClick();
+    main->openRecipe();
     return main->recipes().activeWindow();
 }
 

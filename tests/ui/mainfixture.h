@@ -11,7 +11,7 @@
 #include "platform/apptitle.h"
 #include "platform/tooltips.h"
 #include "preferences/optionsdialog.h"
-#include "shell/mainform.h"
+#include "shell/mainwindow.h"
 #include "shell/recipewindowlist.h"
 
 #include <QByteArray>
@@ -44,9 +44,9 @@ struct MainFixture {
     QString previousDir = QDir::currentPath();
     FakePlatform fakes;
     ToolTips toolTips;
-    std::unique_ptr<TMainForm> main;
-    std::unique_ptr<TAboutBox> about;        // with MainSetup::aboutBox
-    std::unique_ptr<TOptionsDialog> options; // with MainSetup::optionsDialog
+    std::unique_ptr<MainWindow> main;
+    std::unique_ptr<AboutBox> about;        // with MainSetup::aboutBox
+    std::unique_ptr<OptionsDialog> options; // with MainSetup::optionsDialog
 
     explicit MainFixture(const MainSetup& setup = {});
     ~MainFixture();

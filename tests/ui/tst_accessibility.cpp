@@ -45,7 +45,7 @@ private slots:
 
 void TestAccessibility::everyControlHasAName() {
     MainFixture f({.optionsDialog = true, .aboutBox = true, .window = MainSetup::Shown});
-    f.main->FileNewItemClick();
+    f.main->newRecipe();
     QCOMPARE(unnamedControls(f.main.get()), QStringList());
 
     f.options->show();
@@ -53,7 +53,8 @@ void TestAccessibility::everyControlHasAName() {
     // On Linux a combo box's name is its text; its label comes as a relation.
     bool labelled = false;
     for (const auto& [other, relation] :
-         QAccessible::queryAccessibleInterface(f.options->ComboBox2)->relations(QAccessible::Label))
+         QAccessible::queryAccessibleInterface(f.options->colorList())
+             ->relations(QAccessible::Label))
         labelled = labelled || other->text(QAccessible::Name) == "Color:";
     QVERIFY(labelled);
     f.options->hide();
@@ -64,7 +65,7 @@ void TestAccessibility::everyControlHasAName() {
 
 void TestAccessibility::toolbarIsAToolbar() {
     MainFixture f({.window = MainSetup::Shown});
-    QWidget* panel = f.main->SpeedPanel;
+    QWidget* panel = f.main->toolbarPanel();
     QCOMPARE(panel->objectName(), QString("SpeedPanel"));
     QAccessibleInterface* toolbar = QAccessible::queryAccessibleInterface(panel);
     QVERIFY(toolbar);
@@ -87,11 +88,11 @@ void TestAccessibility::aboutLinksAreLinks_data() {
     QTest::addColumn<QString>("hint");
     QTest::addColumn<QString>("target");
     QTest::newRow("mail") << "Label1"
-                          << "E-mail " + TAboutBox::kEmail << TAboutBox::kEmail
-                          << "Click here to E-Mail me!" << TAboutBox::mailLink();
+                          << "E-mail " + AboutBox::kEmail << AboutBox::kEmail
+                          << "Click here to E-Mail me!" << AboutBox::mailLink();
     QTest::newRow("web") << "Label2"
-                         << "Home page " + TAboutBox::kWebAddress << TAboutBox::kWebAddress
-                         << "Click here to visit my homepage!" << TAboutBox::webLink();
+                         << "Home page " + AboutBox::kWebAddress << AboutBox::kWebAddress
+                         << "Click here to visit my homepage!" << AboutBox::webLink();
 }
 
 void TestAccessibility::aboutLinksAreLinks() {
@@ -120,7 +121,7 @@ void TestAccessibility::aboutLinksAreLinks() {
     QCOMPARE(actions->keyBindingsForAction(QAccessibleActionInterface::pressAction()),
              QStringList{"Space"});
     actions->doAction(QAccessibleActionInterface::pressAction());
-    QCOMPARE(f.fakes.shell.links, QStringList{target});
+    QCOMPARE(f.fakes.links.links, QStringList{target});
     QVERIFY(f.about->isVisible()); // a link leaves the box open
 }
 

@@ -31,17 +31,17 @@ private slots:
 void TestCommandState::followsCreationAndDestruction() {
     MainFixture f({.window = MainSetup::Shown});
     verifyCommandState(*f.main, false);
-    f.main->FileNewItemClick();
+    f.main->newRecipe();
     verifyCommandState(*f.main, true);
     // A window created and closed again (as a rejected file does) leaves the
     // state as it was once it is gone; until then it still counts.
-    f.main->FileNewItemClick();
+    f.main->newRecipe();
     f.main->recipes().activeWindow()->close();
     verifyCommandState(*f.main, true);
     MainFixture::settle();
     QCOMPARE(f.main->recipes().count(), 1);
     verifyCommandState(*f.main, true);
-    f.main->FileCloseItemClick();
+    f.main->closeRecipe();
     verifyCommandState(*f.main, true); // closed but not yet destroyed
     MainFixture::settle();
     QCOMPARE(f.main->recipes().count(), 0);
@@ -54,7 +54,7 @@ void TestCommandState::popupMadeLateFollowsTheRule() {
     // after windows came, it starts with the state the rule gives now.
     MainFixture f;
     QVERIFY(!f.main->findChild<QMenu*>("PopupMenu1"));
-    f.main->FileNewItemClick();
+    f.main->newRecipe();
     QVERIFY(!f.main->findChild<QMenu*>("PopupMenu1"));
     verifyCommandState(*f.main, true);
     QCOMPARE(f.main->findChild<QMenu*>("PopupMenu1"), f.main->popupMenu());
@@ -63,19 +63,19 @@ void TestCommandState::popupMadeLateFollowsTheRule() {
 
 void TestCommandState::minimizedWindowsStillCount() {
     MainFixture f({.window = MainSetup::Shown});
-    f.main->FileNewItemClick();
-    f.main->FileNewItemClick();
-    f.main->WindowMinimizeItemClick();
+    f.main->newRecipe();
+    f.main->newRecipe();
+    f.main->minimizeAllWindows();
     for (int i = 0; i < 2; ++i)
         QVERIFY(f.main->recipes().windowAt(i)->isMinimized());
-    f.main->UpdateMenuItems();
+    f.main->updateCommandStates();
     verifyCommandState(*f.main, true);
 }
 
 void TestCommandState::tenWindowsAndRefusedNew() {
     MainFixture f({.window = MainSetup::Shown});
     for (int i = 0; i < 11; ++i)
-        f.main->FileNewItemClick();
+        f.main->newRecipe();
     QCOMPARE(f.main->recipes().count(), 10);
     QCOMPARE(f.fakes.messages.calls.size(), 1);
     verifyCommandState(*f.main, true);
@@ -85,8 +85,8 @@ void TestCommandState::tenWindowsAndRefusedNew() {
 void TestCommandState::editCommandsReachTheFocusedField() {
     MainFixture f({.window = MainSetup::Active});
     // With no recipe window nothing holds a field: the commands do nothing.
-    f.main->Paste1Click();
-    f.main->FileNewItemClick();
+    f.main->paste();
+    f.main->newRecipe();
     RecipeWindow* c = f.main->recipes().activeWindow();
     QGuiApplication::clipboard()->setText("flour");
     c->memo(RecipeField::Ingredients)->setFocus();
@@ -98,25 +98,25 @@ void TestCommandState::editCommandsReachTheFocusedField() {
     c->memo(RecipeField::Ingredients)->selectAll();
     f.main->action("Cut2")->trigger();
     QCOMPARE(c->memo(RecipeField::Ingredients)->toPlainText(), QString());
-    f.main->Undo1Click();
+    f.main->undo();
     QCOMPARE(c->memo(RecipeField::Ingredients)->toPlainText(), QString("flour"));
     // Undoing back to the text as it was still leaves the field changed.
     c->lineEdit(RecipeField::RecipeName)->setFocus();
     QTest::keyClicks(c->lineEdit(RecipeField::RecipeName), "x");
-    f.main->Undo1Click();
+    f.main->undo();
     QCOMPARE(c->lineEdit(RecipeField::RecipeName)->text(), QString());
     QVERIFY(c->document()->isFieldModified(RecipeField::RecipeName));
     c->memo(RecipeField::Ingredients)->setFocus();
     c->memo(RecipeField::Ingredients)->selectAll();
-    f.main->Copy1Click();
+    f.main->copy();
     QGuiApplication::clipboard()->clear();
-    f.main->Copy1Click();
+    f.main->copy();
     QCOMPARE(QGuiApplication::clipboard()->text(), QString("flour"));
 }
 
 void TestCommandState::menuShortcutsWinInFields() {
     MainFixture f({.window = MainSetup::Active});
-    f.main->FileNewItemClick();
+    f.main->newRecipe();
     RecipeWindow* c = f.main->recipes().activeWindow();
     QTRY_COMPARE(QApplication::focusWidget(), c->lineEdit(RecipeField::Date));
     QSignalSpy saveAs(f.main->action("FileSaveAsItem"), &QAction::triggered);

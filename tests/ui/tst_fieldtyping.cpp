@@ -98,12 +98,12 @@ void TestFieldTyping::unchangedRecipeComesBackByteForByte() {
     MainFixture f({.window = MainSetup::Shown});
     writeBytes("r.txt", bytes);
     f.open("r.txt");
-    f.main->FileSaveItemClick();
+    f.main->saveRecipe();
     QVERIFY(f.fakes.messages.calls.isEmpty());
     QCOMPARE(readBytes("r.txt").toHex(' '), bytes.toHex(' '));
     // And once more through Save As, after the first save took new bytes.
     f.fakes.fileDialogs.saveAnswers << "copy.txt";
-    f.main->FileSaveAsItemClick();
+    f.main->saveRecipeAs();
     QCOMPARE(readBytes("copy.txt").toHex(' '), bytes.toHex(' '));
 }
 
@@ -137,11 +137,11 @@ void TestFieldTyping::editsKeepTheRecipesEncoding() {
     writeBytes("r.txt", bytes);
     RecipeWindow* c = f.open("r.txt");
     edit(c, field, text);
-    f.main->FileSaveItemClick();
+    f.main->saveRecipe();
     QVERIFY(f.fakes.messages.calls.isEmpty());
     QCOMPARE(readBytes("r.txt").toHex(' '), expected.toHex(' '));
     // The window now holds what it wrote: saving again changes nothing.
-    f.main->FileSaveItemClick();
+    f.main->saveRecipe();
     QCOMPARE(readBytes("r.txt").toHex(' '), expected.toHex(' '));
 }
 
@@ -200,7 +200,7 @@ void TestFieldTyping::undoneEditComesBackByteForByte() {
     }
     QCOMPARE(c->document()->fieldText(field), loaded);
     QVERIFY(c->document()->isFieldModified(field));
-    f.main->FileSaveItemClick();
+    f.main->saveRecipe();
     QVERIFY(f.fakes.messages.calls.isEmpty());
     QCOMPARE(readBytes("r.txt").toHex(' '), bytes.toHex(' '));
 }
@@ -247,7 +247,7 @@ void TestFieldTyping::sameLengthEditsAreWritten() {
         edit(c, field, text);
     }
     QCOMPARE(c->document()->fieldText(field), text);
-    f.main->FileSaveItemClick();
+    f.main->saveRecipe();
     QVERIFY(f.fakes.messages.calls.isEmpty());
     QCOMPARE(readBytes("r.txt").toHex(' '), expected.toHex(' '));
 }
@@ -269,7 +269,7 @@ void TestFieldTyping::unchangedFieldsShareTheirBytes() {
     QVERIFY(!snapshot.fields[std::size_t(RecipeField::Date)].unchanged);
     QCOMPARE(snapshot.fields[std::size_t(RecipeField::Date)].text, QString("3/4/98"));
 
-    f.main->FileSaveItemClick();
+    f.main->saveRecipe();
     QCOMPARE(c->document()->fieldContent(RecipeField::Directions).unchanged.get(),
              directions.get());
     QCOMPARE(*c->document()->fieldContent(RecipeField::Date).unchanged, std::string("3/4/98"));
@@ -374,9 +374,9 @@ void TestFieldTyping::longestNonAsciiDateLoadsBack() {
     QCOMPARE(c->lineEdit(RecipeField::Date)->text(), kept);
     edit(c, RecipeField::RecipeName, "Cake");
     f.fakes.fileDialogs.saveAnswers << "cake.txt";
-    f.main->FileSaveItemClick();
+    f.main->saveRecipe();
     QCOMPARE(readBytes("cake.txt").indexOf('\0'), 48);
-    f.main->FileCloseItemClick();
+    f.main->closeRecipe();
     RecipeWindow* back = f.open("cake.txt");
     QVERIFY(f.fakes.messages.calls.isEmpty());
     QCOMPARE(back->document()->fieldText(RecipeField::Date), kept);
@@ -399,7 +399,7 @@ void TestFieldTyping::noSwitchToUtf8ThatWouldOutgrowTheDate() {
     // Should an undo bring such text back, the save refuses rather than
     // write a file that cannot be opened.
     edit(c, RecipeField::Directions, "中");
-    f.main->FileSaveItemClick();
+    f.main->saveRecipe();
     QCOMPARE(f.fakes.messages.texts(), QStringList{kSaveFailed});
     QCOMPARE(readBytes("r.txt"), file);
     edit(c, RecipeField::Directions, "");
@@ -410,9 +410,9 @@ void TestFieldTyping::noSwitchToUtf8ThatWouldOutgrowTheDate() {
     QTest::keyClick(c->lineEdit(RecipeField::Date), Qt::Key_Backspace);
     type(c->memo(RecipeField::Ingredients), "中");
     QCOMPARE(c->document()->fieldText(RecipeField::Ingredients), QString("a中"));
-    f.main->FileSaveItemClick();
+    f.main->saveRecipe();
     QCOMPARE(c->document()->encoding(), TextEncoding::Utf8);
-    f.main->FileCloseItemClick();
+    f.main->closeRecipe();
     f.fakes.messages.clear();
     RecipeWindow* back = f.open("r.txt");
     QVERIFY(f.fakes.messages.calls.isEmpty());

@@ -67,7 +67,7 @@ void TestFileCommands::saveAsWritesTheRecordAndAdoptsTheName() {
     RecipeWindow* c = f.newWindow();
     fill(c, kSoupFields);
     f.fakes.fileDialogs.saveAnswers << QDir(folder).filePath("Soup.txt");
-    f.main->FileSaveItemClick(); // no file yet: Save runs Save As
+    f.main->saveRecipe(); // no file yet: Save runs Save As
 
     QCOMPARE(f.fakes.fileDialogs.saveRequests.size(), 1);
     const FileDialogs::Request& r = f.fakes.fileDialogs.saveRequests.first();
@@ -82,7 +82,7 @@ void TestFileCommands::saveAsWritesTheRecordAndAdoptsTheName() {
     QVERIFY(c->document()->hasFile());
     QVERIFY(!anyModified(c));
 
-    f.main->FileCloseItemClick();
+    f.main->closeRecipe();
     QCOMPARE(f.windowsAfterSettle(), 0);
     QVERIFY(f.fakes.messages.calls.isEmpty());
 }
@@ -101,12 +101,12 @@ void TestFileCommands::saveWritesToTheWindowsOwnFile() {
     RecipeWindow* other = f.newWindow();
     fill(other, {"", "Other", "", "", ""});
     f.fakes.fileDialogs.saveAnswers << b + "/other.txt";
-    f.main->FileSaveAsItemClick();
+    f.main->saveRecipeAs();
 
     f.main->mdiArea()->setActiveSubWindow(opened);
     QCOMPARE(f.main->recipes().activeWindow(), opened);
     edit(opened, RecipeField::Date, "2/2/97");
-    f.main->FileSaveItemClick();
+    f.main->saveRecipe();
 
     QCOMPARE(f.fakes.fileDialogs.saveRequests.size(), 1);
     QVERIFY(readBytes(a).startsWith("2/2/97"));
@@ -182,9 +182,9 @@ void TestFileCommands::saveFailuresChangeNothing() {
         files.failWriteCall = fault.mid(5).toInt();
     }
     if (viaSaveAs)
-        f.main->FileSaveAsItemClick();
+        f.main->saveRecipeAs();
     else
-        f.main->FileSaveItemClick();
+        f.main->saveRecipe();
 
     QCOMPARE(f.fakes.messages.calls.size(), 1);
     QCOMPARE(int(f.fakes.messages.calls[0].type), callType);
@@ -204,18 +204,18 @@ void TestFileCommands::saveFailuresChangeNothing() {
 void TestFileCommands::cancelledDialogsChangeNothing() {
     MainFixture f({.window = MainSetup::Shown});
     const QString folder = QDir::currentPath();
-    f.main->FileOpenItemClick(); // cancelled
+    f.main->openRecipe(); // cancelled
     QCOMPARE(f.main->recipes().count(), 0);
     RecipeWindow* c = f.newWindow();
     fill(c, {"", "Pie", "", "", ""});
-    f.main->FileSaveItemClick(); // Save As, cancelled
+    f.main->saveRecipe(); // Save As, cancelled
     QCOMPARE(c->windowTitle(), QString("Untitled1"));
     QVERIFY(!c->document()->hasFile());
     QVERIFY(c->document()->isFieldModified(RecipeField::RecipeName));
     QCOMPARE(QDir::currentPath(), folder);
     QVERIFY(f.fakes.messages.calls.isEmpty());
     // The marks stay, so closing still asks.
-    f.main->FileCloseItemClick();
+    f.main->closeRecipe();
     QCOMPARE(f.fakes.messages.texts(), QStringList{kQuestion});
     QCOMPARE(f.windowsAfterSettle(), 0);
 }
@@ -242,7 +242,7 @@ void TestFileCommands::saveQuestion() {
     if (field >= 0)
         edit(c, Field(field), "X");
     f.fakes.messages.answers << MessageBoxes::Button(answer);
-    f.main->FileCloseItemClick();
+    f.main->closeRecipe();
 
     if (field < 0) {
         QVERIFY(f.fakes.messages.calls.isEmpty());
@@ -258,7 +258,7 @@ void TestFileCommands::saveQuestion() {
         Fields expected = kSoupFields;
         expected[field] = "X";
         QCOMPARE(f.open("r.txt") ? fieldsOf(f.main->recipes().activeWindow()) : Fields(), expected);
-        f.main->FileCloseItemClick();
+        f.main->closeRecipe();
     }
     QCOMPARE(f.fakes.fileDialogs.saveRequests.size(), 0);
     QCOMPARE(f.windowsAfterSettle(), 0);
@@ -277,7 +277,7 @@ void TestFileCommands::yesOnNeverSavedWindowRunsSaveAs() {
     fill(c, {"", "Pie", "", "", ""});
     f.fakes.messages.answers << MessageBoxes::Yes;
     f.fakes.fileDialogs.saveAnswers << chosen;
-    f.main->FileCloseItemClick();
+    f.main->closeRecipe();
     QCOMPARE(f.fakes.fileDialogs.saveRequests.size(), 1);
     QCOMPARE(f.fakes.fileDialogs.saveRequests[0].proposed, QString("Pie"));
     QCOMPARE(QFileInfo::exists("pie.txt"), !chosen.isEmpty());
@@ -300,7 +300,7 @@ void TestFileCommands::exitAsksEachChangedWindowLeastRecentFirst() {
     f.fakes.messages.answers << MessageBoxes::Yes << MessageBoxes::Yes << MessageBoxes::Yes;
     f.fakes.fileDialogs.saveAnswers << "b.txt"
                                     << "c.txt";
-    f.main->FileExitItemClick();
+    f.main->exitProgram();
 
     QCOMPARE(f.fakes.messages.texts(), QStringList(3, kQuestion));
     // A, the active one, is asked last: both new windows had their dialog by then.
@@ -347,7 +347,7 @@ void TestFileCommands::failedSaveAtTheQuestionKeepsTheWindow() {
         files.failOpenWrite = 13;
     }
     f.fakes.messages.answers << MessageBoxes::Yes;
-    f.main->FileCloseItemClick();
+    f.main->closeRecipe();
 
     QCOMPARE(f.fakes.messages.texts(), QStringList({kQuestion, error}));
     QCOMPARE(f.windowsAfterSettle(), 1);
@@ -363,7 +363,7 @@ void TestFileCommands::failedSaveAtTheQuestionKeepsTheWindow() {
     files.failWriteCall = 0;
     f.fakes.messages.clear();
     f.fakes.messages.answers << MessageBoxes::Yes;
-    f.main->FileCloseItemClick();
+    f.main->closeRecipe();
     QCOMPARE(f.fakes.messages.texts(), QStringList{kQuestion});
     QCOMPARE(f.windowsAfterSettle(), 0);
     QCOMPARE(readBytes("r.txt"), newWindow ? record({"", "Stew", "", "", ""})
@@ -379,7 +379,7 @@ void TestFileCommands::exitStopsAtAFailedSave() {
     fill(b, {"", "B", "", "", ""});
     f.fakes.files.failWriteCall = 1;
     f.fakes.messages.answers << MessageBoxes::Yes << MessageBoxes::Yes;
-    f.main->FileExitItemClick();
+    f.main->exitProgram();
 
     // A's save failed: Exit stops there and B is not asked.
     QCOMPARE(f.fakes.messages.texts(), QStringList({kQuestion, "I/O error 28"}));
@@ -394,7 +394,7 @@ void TestFileCommands::exitStopsAtAFailedSave() {
     f.fakes.messages.clear();
     f.fakes.messages.answers << MessageBoxes::Yes << MessageBoxes::Yes;
     f.fakes.fileDialogs.saveAnswers << "b.txt";
-    f.main->FileExitItemClick();
+    f.main->exitProgram();
     QCOMPARE(f.fakes.messages.texts(), QStringList(2, kQuestion));
     QVERIFY(!f.main->isVisible());
     QCOMPARE(f.windowsAfterSettle(), 0);
@@ -414,7 +414,7 @@ void TestFileCommands::inPlaceSaveThatCannotBeUndoneSaysWhereTheCopyIs() {
     f.fakes.files.useSyscalls(faults.calls());
     RecipeWindow* c = f.open("r.txt");
     edit(c, RecipeField::RecipeName, "Stew");
-    f.main->FileSaveItemClick();
+    f.main->saveRecipe();
     qputenv("XDG_STATE_HOME", previousStateHome);
 
     const QStringList copies = QDir(state + "/larnowe").entryList({"*~??????"}, QDir::Files);
@@ -465,11 +465,11 @@ void TestFileCommands::openLoadsTheRecipe() {
     // replace the file with the part that was.
     QCOMPARE(int(c->document()->hasFile()), whole ? 1 : 0);
     if (!whole) {
-        f.main->FileSaveItemClick();
+        f.main->saveRecipe();
         QCOMPARE(f.fakes.fileDialogs.saveRequests.size(), 1);
         QCOMPARE(readBytes("r.txt"), bytes);
     }
-    f.main->FileCloseItemClick();
+    f.main->closeRecipe();
     QVERIFY(f.fakes.messages.calls.isEmpty());
 }
 
@@ -543,7 +543,7 @@ void TestFileCommands::openWhileTheFileIsBusy() {
         // Nothing was read: Save asks for a name rather than overwrite the file.
         other.reset();
         c->lineEdit(RecipeField::RecipeName)->insert("zz");
-        f.main->FileSaveItemClick();
+        f.main->saveRecipe();
         QCOMPARE(f.fakes.fileDialogs.saveRequests.size(), 1);
         QCOMPARE(readBytes("r.txt"), kSoup);
     }
@@ -575,7 +575,7 @@ void TestFileCommands::readFailingPartWayKeepsWhatWasRead() {
     // What was read is only part of the recipe: Save asks for a name instead
     // of writing it over the whole file.
     QVERIFY(!c->document()->hasFile());
-    f.main->FileSaveItemClick();
+    f.main->saveRecipe();
     QCOMPARE(f.fakes.fileDialogs.saveRequests.size(), 1);
     QCOMPARE(readBytes("r.txt"), kSoup);
 }
@@ -612,24 +612,24 @@ void TestFileCommands::dialogsFollowTheCurrentDirectory() {
     QCOMPARE(f.fakes.fileDialogs.openRequests[0].initialDir, start);
     QCOMPARE(QDir::currentPath(), one);
 
-    f.main->FileOpenItemClick(); // cancelled: the folder stays
+    f.main->openRecipe(); // cancelled: the folder stays
     QCOMPARE(f.fakes.fileDialogs.openRequests[1].initialDir, one);
     QCOMPARE(f.fakes.fileDialogs.openRequests[1].proposed, one + "/r.txt");
 
     fill(f.newWindow(), {"", "Pie", "", "", ""});
     f.fakes.fileDialogs.saveAnswers << two + "/pie.txt";
-    f.main->FileSaveAsItemClick();
+    f.main->saveRecipeAs();
     QCOMPARE(f.fakes.fileDialogs.saveRequests[0].initialDir, one);
     QCOMPARE(QDir::currentPath(), two);
 
     // A name without a folder is taken in the current directory.
     fill(f.newWindow(), {"", "Tart", "", "", ""});
     f.fakes.fileDialogs.saveAnswers << "tart.txt";
-    f.main->FileSaveAsItemClick();
+    f.main->saveRecipeAs();
     QCOMPARE(f.fakes.fileDialogs.saveRequests[1].initialDir, two);
     QVERIFY(QFileInfo::exists(two + "/tart.txt"));
 
-    f.main->FileOpenItemClick();
+    f.main->openRecipe();
     QCOMPARE(f.fakes.fileDialogs.openRequests[2].initialDir, two);
     QVERIFY(f.fakes.messages.calls.isEmpty());
 }

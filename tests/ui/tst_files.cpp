@@ -4,7 +4,7 @@
 #include "core/preferences.h"
 #include "fakefiles.h"
 #include "fakes.h"
-#include "platform/qtfiles.h"
+#include "platform/posixfiles.h"
 #include "platform/tooltips.h"
 #include "preferences/displaytoggles.h"
 #include "preferences/preferencesfile.h"
@@ -139,7 +139,7 @@ void killedWriterChild(const QString& how, const QString& file) {
         faults.onCall(Faults::Sync, Faults::Target, die);
     if (how == QLatin1String("copying"))
         faults.onCall(Faults::Sync, Faults::SafetyCopy, die);
-    QtFileSystem fs(faults.calls());
+    PosixFileSystem fs(faults.calls());
     int error = 0;
     auto w = fs.openWrite(file, error);
     if (w && w->write("half", 4) && how == QLatin1String("written"))
@@ -246,7 +246,7 @@ void TestFiles::bytesComeBackUnchanged() {
     QFile::remove(p);
     if (!before.isNull())
         writeBytes(p, before);
-    QtFileSystem fs;
+    PosixFileSystem fs;
     int error = 0;
     QVERIFY(writeWhole(fs, p, bytes, error));
     QCOMPARE(readBytes(p), bytes);
@@ -260,7 +260,7 @@ void TestFiles::replaceKeepsModeAndFollowsSymlink() {
     writeBytes(target, "old");
     QVERIFY(::chmod(QFile::encodeName(target).constData(), 0640) == 0);
     QVERIFY(QFile::link(target, link));
-    QtFileSystem fs;
+    PosixFileSystem fs;
     int error = 0;
     QVERIFY(writeWhole(fs, link, "new", error));
     QVERIFY(QFileInfo(link).isSymLink());
@@ -305,7 +305,7 @@ void TestFiles::abandonedWriteLeavesOldFile() {
 }
 
 void TestFiles::openReadFailures() {
-    QtFileSystem fs;
+    PosixFileSystem fs;
     int error = 0;
     QVERIFY(!fs.openRead(path(QStringLiteral("missing.txt")), error));
     QCOMPARE(error, ENOENT);
@@ -336,7 +336,7 @@ void TestFiles::otherProcessLock() {
     QFETCH(bool, canWrite);
     const QString p = path(QStringLiteral("shared.txt"));
     writeBytes(p, "old");
-    QtFileSystem fs;
+    PosixFileSystem fs;
     int error = 0;
     {
         OtherProgramLock other(p, mode);
@@ -358,7 +358,7 @@ void TestFiles::readerSeesBusyOrWholeWhileWriting() {
     const QByteArray old(20000, 'o');
     const QByteArray fresh(30000, 'n');
     writeBytes(p, old);
-    QtFileSystem fs;
+    PosixFileSystem fs;
     int error = 0;
     auto w = fs.openWrite(p, error);
     QVERIFY(w);
@@ -406,7 +406,7 @@ void TestFiles::failedWriteKeepsTheOldFile() {
     s.faults.fail(Faults::Call(call), inPlace || byName ? Faults::Target : Faults::NewContent, err,
                   1);
     const ino_t before = inode(s.file);
-    QtFileSystem fs(s.faults.calls());
+    PosixFileSystem fs(s.faults.calls());
     int error = 0;
     auto w = fs.openWrite(s.file, error);
     QVERIFY(w);
@@ -426,7 +426,7 @@ void TestFiles::inPlaceKeepsACopyUntilTheFileIsWhole() {
     Scene s;
     s.folderRefusesNewFiles();
     const ino_t before = inode(s.file);
-    QtFileSystem fs(s.faults.calls());
+    PosixFileSystem fs(s.faults.calls());
     int error = 0;
     auto w = fs.openWrite(s.file, error);
     QVERIFY(w);
@@ -458,7 +458,7 @@ void TestFiles::inPlaceFailureThatCannotBeUndoneKeepsTheCopy() {
     Scene s;
     s.folderRefusesNewFiles();
     s.faults.fail(Faults::Write, Faults::Target, ENOSPC); // the device stays full
-    QtFileSystem fs(s.faults.calls());
+    PosixFileSystem fs(s.faults.calls());
     int error = 0;
     auto w = fs.openWrite(s.file, error);
     QVERIFY(w);
@@ -496,7 +496,7 @@ void TestFiles::noSafetyCopyNoWritingInPlace() {
                                                      : Faults::Close;
         s.faults.fail(call, Faults::SafetyCopy, EIO);
     }
-    QtFileSystem fs(s.faults.calls());
+    PosixFileSystem fs(s.faults.calls());
     int error = 0;
     QVERIFY(!fs.openWrite(s.file, error));
     QVERIFY(error != 0);
@@ -534,7 +534,7 @@ void TestFiles::withoutUnnamedFilesANamedOneServes() {
     Scene s;
     QVERIFY(::chmod(QFile::encodeName(s.file).constData(), 0640) == 0);
     s.faults.fail(Faults::Open, Faults::NewContent, err, 1);
-    QtFileSystem fs(s.faults.calls());
+    PosixFileSystem fs(s.faults.calls());
     int error = 0;
     QVERIFY(writeWhole(fs, s.file, "new", error));
     QCOMPARE(readBytes(s.file), QByteArray("new"));
@@ -551,7 +551,7 @@ void TestFiles::preferencesFailedSyncIsReported() {
     writeBytes(QStringLiteral("larn.ini"), "010");
     Faults faults(dir.filePath(QStringLiteral("larn.ini")), dir.filePath(QStringLiteral("state")));
     faults.fail(Faults::Sync, Faults::NewContent, EIO);
-    QtFileSystem fs(faults.calls());
+    PosixFileSystem fs(faults.calls());
     FakeMessageBoxes boxes;
     const bool saved = SavePreferences(fs, boxes, true, true, true);
     const QByteArray after = readBytes(QStringLiteral("larn.ini"));
@@ -573,7 +573,7 @@ void TestFiles::asAnotherUser() {
     const QByteArray childDir = qgetenv("LARNOWE_INPLACE_DIR");
     if (!childDir.isEmpty()) {
         const QString p = QString::fromLocal8Bit(childDir) + QStringLiteral("/r.txt");
-        QtFileSystem real;
+        PosixFileSystem real;
         int error = 0;
         QVERIFY(writeWhole(real, p, "saved in place", error));
         QCOMPARE(readBytes(p), QByteArray("saved in place"));
@@ -679,7 +679,7 @@ void TestFiles::preferencesInPlaceFailure() {
     Faults faults(ini, s.state);
     faults.fail(Faults::Open, Faults::NewContent, EACCES);
     faults.fail(Faults::Call(call), Faults::Target, err, times);
-    QtFileSystem failing(faults.calls());
+    PosixFileSystem failing(faults.calls());
     FakeMessageBoxes boxes;
     const bool saved = SavePreferences(failing, boxes, true, true, true);
     const QString copy = s.copy();
@@ -688,7 +688,7 @@ void TestFiles::preferencesInPlaceFailure() {
 
     Faults readOnly(ini, s.state);
     readOnly.fail(Faults::Open, Faults::NewContent, EACCES);
-    QtFileSystem working(readOnly.calls());
+    PosixFileSystem working(readOnly.calls());
     FakeMessageBoxes quiet;
     const bool savedLater = SavePreferences(working, quiet, false, true, true);
     QDir::setCurrent(previous);
@@ -729,7 +729,7 @@ void TestFiles::replaceKeepsTheOwner() {
     if (chownRefused)
         s.faults.fail(Faults::Chown, Faults::NewContent, EPERM);
     const ino_t before = inode(s.file);
-    QtFileSystem fs(s.faults.calls());
+    PosixFileSystem fs(s.faults.calls());
     int error = 0;
     QVERIFY(writeWhole(fs, s.file, "new", error));
     const struct stat st = statOf(s.file);
@@ -795,7 +795,7 @@ void TestFiles::linksFollowedAsTheKernelWould() {
         QVERIFY(plant(QStringLiteral("new.txt"), secret + QStringLiteral("/made.txt")));
     }
 
-    QtFileSystem fs;
+    PosixFileSystem fs;
     int error = 0;
     QCOMPARE(writeWhole(fs, existing, "new", error), followed);
     if (!followed)
@@ -826,7 +826,7 @@ void TestFiles::plantedPreferencesLinkIsNotFollowed() {
 
     const QString previous = QDir::currentPath();
     QDir::setCurrent(shared);
-    QtFileSystem fs;
+    PosixFileSystem fs;
     FakeMessageBoxes boxes;
     FakeDisplayToggles display;
     ToolTips tips;
@@ -878,7 +878,7 @@ void TestFiles::stateFolderMustBePrivate() {
                                          : kind.endsWith("0770") ? 0770
                                                                  : 0700),
              0);
-    QtFileSystem fs(s.faults.calls());
+    PosixFileSystem fs(s.faults.calls());
     int error = 0;
     QCOMPARE(writeWhole(fs, s.file, "new", error), used);
     if (!used)
@@ -934,7 +934,7 @@ void TestFiles::interruptedInPlaceSaveIsPutRight() {
         writeBytes(s.file, kOld);
     if (after == "shared")
         QCOMPARE(::chmod(QFile::encodeName(s.state).constData(), 0777), 0);
-    QtFileSystem fs(s.faults.calls());
+    PosixFileSystem fs(s.faults.calls());
     const InterruptedSaves found = fs.repairInterruptedSaves();
     QCOMPARE(readBytes(s.file), file);
     QStringList undoneNames;
@@ -958,7 +958,7 @@ void TestFiles::interruptedInPlaceSaveIsPutRight() {
     }
     QCOMPARE(s.copies().isEmpty(), !kept);
     // A save that works removes what is left of the file's copies.
-    QtFileSystem working;
+    PosixFileSystem working;
     int error = 0;
     QVERIFY(writeWhole(working, s.file, "saved", error));
     QCOMPARE(s.copies(), QStringList());
@@ -969,12 +969,12 @@ void TestFiles::interruptedInPlaceSaveIsPutRight() {
 void TestFiles::repairLeavesAWriteUnderWay() {
     Scene s;
     s.folderRefusesNewFiles();
-    QtFileSystem fs(s.faults.calls());
+    PosixFileSystem fs(s.faults.calls());
     int error = 0;
     auto w = fs.openWrite(s.file, error);
     QVERIFY(w);
     QVERIFY(w->write("half", 4));
-    QVERIFY(QtFileSystem().repairInterruptedSaves().isEmpty());
+    QVERIFY(PosixFileSystem().repairInterruptedSaves().isEmpty());
     QCOMPARE(readBytes(s.file), QByteArray("half"));
     QCOMPARE(s.copies().size(), 2);
     QVERIFY(w->write(" and whole", 10));

@@ -9,10 +9,10 @@
 #include "documents/recipewindow.h"
 #include "documents/recoveryjournal.h"
 #include "platform/journalfolder.h"
-#include "platform/qtfiles.h"
+#include "platform/posixfiles.h"
 #include "platform/terminationsignals.h"
 #include "platform/tooltips.h"
-#include "shell/mainform.h"
+#include "shell/mainwindow.h"
 #include "shell/recipewindowlist.h"
 
 #include <QApplication>
@@ -63,7 +63,7 @@ struct Scene {
     FakePlatform fakes;
     std::unique_ptr<JournalFolder> folder;
     ToolTips toolTips;
-    std::unique_ptr<TMainForm> main;
+    std::unique_ptr<MainWindow> main;
 
     // The system calls behind the entries' content, given the folder.
     using CallsFor = std::function<FileSyscalls(const QString& recovery)>;
@@ -76,7 +76,7 @@ struct Scene {
             recovery.toStdString(), callsFor ? callsFor(recovery) : FileSyscalls::real());
         Platform p = fakes.services();
         p.journal = folder.get();
-        main = std::make_unique<TMainForm>(p, toolTips);
+        main = std::make_unique<MainWindow>(p, toolTips);
     }
     ~Scene() {
         main.reset();
@@ -87,12 +87,12 @@ struct Scene {
 
     RecoveryJournal& journal() { return *main->recoveryJournal(); }
     RecipeWindow* newRecipe() {
-        main->FileNewItemClick();
+        main->newRecipe();
         return main->recipes().activeWindow();
     }
     RecipeWindow* open(const QString& path) {
         fakes.fileDialogs.openAnswers << path;
-        main->FileOpenItemClick();
+        main->openRecipe();
         return main->recipes().activeWindow();
     }
     QString own(int serial) const {
@@ -304,14 +304,14 @@ void TestJournal::entryGoesOnlyWhenTheChangesAreSettled() {
     switch (how) {
     case Settle::Save:
         s.fakes.fileDialogs.saveAnswers << target;
-        s.main->FileSaveItemClick();
+        s.main->saveRecipe();
         QCOMPARE(readBytes(target), bytes(kSoup));
         break;
     case Settle::SaveFails:
         s.fakes.fileDialogs.saveAnswers << target;
         files.failOpenWrite = ENOSPC;
         files.writeOpenFailures = 1;
-        s.main->FileSaveItemClick();
+        s.main->saveRecipe();
         QCOMPARE(messages.texts(), QStringList{QStringLiteral("An error occurred while saving")});
         break;
     case Settle::CloseNo:
@@ -396,7 +396,7 @@ void TestJournal::failedJournalWriteKeepsThePreviousEntry() {
 namespace {
 
 // A main window that is the active one, as the user sees it.
-bool showActive(TMainForm& main) {
+bool showActive(MainWindow& main) {
     main.show();
     main.activateWindow();
     return QTest::qWaitForWindowActive(&main);
@@ -670,7 +670,7 @@ void TestJournal::recoveryRestoresAndAdopts() {
     QCOMPARE(readBytes(live), bytes(entryBytes("", "Untitled1", "\0\0\0\0\0\0\0\0\0\0"s)));
 
     // Save goes back to the recipe's own file, byte for byte; its entry goes.
-    s.main->FileSaveItemClick();
+    s.main->saveRecipe();
     QCOMPARE(readBytes(original), bytes(edited));
     s.journal().flush();
     QVERIFY(!QFile::exists(s.own(1)));
@@ -720,7 +720,7 @@ void TestJournal::pathsComeBackAsTheyAre() {
     RecipeWindow* c = s.main->recipes().windowAt(0);
     QCOMPARE(c->document()->filePath(), path);
     QVERIFY(c->document()->hasFile());
-    s.main->FileSaveItemClick();
+    s.main->saveRecipe();
     QCOMPARE(s.fakes.fileDialogs.saveRequests.size(), 0);
     QCOMPARE(readBytes(path), bytes(edited));
     QDir(QFileInfo(path).path()).removeRecursively();

@@ -39,12 +39,12 @@ MainSetup withOptions(const QByteArray& ini = "111") {
 }
 
 // The modal showing without its loop, so the test can act meanwhile.
-bool showDialog(TOptionsDialog& dialog) {
+bool showDialog(OptionsDialog& dialog) {
     dialog.show();
     return QTest::qWaitForWindowActive(&dialog);
 }
 
-template <typename T> T* control(const TOptionsDialog& dialog, const char* name) {
+template <typename T> T* control(const OptionsDialog& dialog, const char* name) {
     T* w = dialog.findChild<T*>(QString::fromLatin1(name));
     if (!w)
         qFatal("no %s", name);
@@ -52,9 +52,9 @@ template <typename T> T* control(const TOptionsDialog& dialog, const char* name)
 }
 
 // OK and Apply always move together; "mixed" would be a fault.
-QString buttons(const TOptionsDialog& dialog) {
-    const bool ok = dialog.Button3->isEnabled();
-    const bool apply = dialog.Button1->isEnabled();
+QString buttons(const OptionsDialog& dialog) {
+    const bool ok = dialog.okButton()->isEnabled();
+    const bool apply = dialog.applyButton()->isEnabled();
     return ok != apply ? "mixed" : ok ? "enabled" : "disabled";
 }
 
@@ -266,7 +266,7 @@ void TestOptions::fieldLabelsCentreOnTheirFields() {
 
 void TestOptions::window() {
     MainFixture f(withOptions());
-    TOptionsDialog& d = *f.options;
+    OptionsDialog& d = *f.options;
     QVERIFY(showDialog(*f.options));
     QCOMPARE(d.windowTitle(), QString("Options for Larnowe"));
     QCOMPARE(d.size(), QSize(427, 177));
@@ -277,10 +277,10 @@ void TestOptions::window() {
     QCOMPARE(d.font().pixelSize(), 11);
 
     // The sample sits in the clipping panel, in its designed font.
-    QCOMPARE(d.Label7->parentWidget(), d.Panel1);
-    QCOMPARE(d.Label7->pos(), QPoint(0, 0));
-    QCOMPARE(d.Label7->text(), QString("Sample of font"));
-    QCOMPARE(d.Label7->size(), d.Label7->sizeHint());
+    QCOMPARE(d.sampleLabel()->parentWidget(), d.panel());
+    QCOMPARE(d.sampleLabel()->pos(), QPoint(0, 0));
+    QCOMPARE(d.sampleLabel()->text(), QString("Sample of font"));
+    QCOMPARE(d.sampleLabel()->size(), d.sampleLabel()->sizeHint());
 
     const QRect screen = d.screen()->availableGeometry();
     QVERIFY(qAbs(d.frameGeometry().center().x() - screen.center().x()) <= 1);
@@ -293,43 +293,43 @@ void TestOptions::window() {
 
 void TestOptions::firstShowing() {
     MainFixture f(withOptions("101"));
-    TOptionsDialog& d = *f.options;
+    OptionsDialog& d = *f.options;
     QVERIFY(showDialog(*f.options));
-    QVERIFY(d.CheckBox1->isChecked());
-    QVERIFY(!d.CheckBox2->isChecked());
-    QVERIFY(d.CheckBox3->isChecked());
-    QCOMPARE(d.ComboBox1->currentText(), QString("Courier New"));
-    QCOMPARE(d.ComboBox2->currentText(), QString("Black"));
-    QCOMPARE(d.ComboBox3->currentText(), QString("Normal"));
-    QCOMPARE(d.SpinEdit1->value(), 12);
+    QVERIFY(d.toolbarBox()->isChecked());
+    QVERIFY(!d.hintsBox()->isChecked());
+    QVERIFY(d.statusLineBox()->isChecked());
+    QCOMPARE(d.fontList()->currentText(), QString("Courier New"));
+    QCOMPARE(d.colorList()->currentText(), QString("Black"));
+    QCOMPARE(d.titleStyleList()->currentText(), QString("Normal"));
+    QCOMPARE(d.sizeBox()->value(), 12);
     QCOMPARE(buttons(*f.options), QString("disabled"));
 
-    const QFont sample = d.Label7->font();
+    const QFont sample = d.sampleLabel()->font();
     QCOMPARE(sample.family(), QString("MS Sans Serif"));
     QCOMPARE(sample.pointSize(), 12);
     QVERIFY(!sample.bold() && !sample.italic() && !sample.underline());
-    QCOMPARE(d.Label7->palette().color(QPalette::WindowText),
+    QCOMPARE(d.sampleLabel()->palette().color(QPalette::WindowText),
              d.palette().color(QPalette::WindowText));
 
     QStringList colours;
     for (const ColorEntry& e : kColorTable)
         colours << QString::fromLatin1(e.name.data(), qsizetype(e.name.size()));
-    QCOMPARE(d.ComboBox2->count(), 14);
+    QCOMPARE(d.colorList()->count(), 14);
     for (int i = 0; i < 14; ++i)
-        QCOMPARE(d.ComboBox2->itemText(i), colours[i]);
-    QCOMPARE(d.ComboBox3->count(), 4);
-    QCOMPARE(d.ComboBox3->itemText(0) + d.ComboBox3->itemText(1) + d.ComboBox3->itemText(2) +
-                 d.ComboBox3->itemText(3),
+        QCOMPARE(d.colorList()->itemText(i), colours[i]);
+    QCOMPARE(d.titleStyleList()->count(), 4);
+    QCOMPARE(d.titleStyleList()->itemText(0) + d.titleStyleList()->itemText(1) +
+                 d.titleStyleList()->itemText(2) + d.titleStyleList()->itemText(3),
              QString("BoldItalicNormalUnderline"));
 }
 
 void TestOptions::fontListNamesEachFamilyOnce() {
     MainFixture f(withOptions());
-    TOptionsDialog& d = *f.options;
+    OptionsDialog& d = *f.options;
     QVERIFY(showDialog(*f.options));
     QStringList listed;
-    for (int i = 0; i < d.ComboBox1->count(); ++i)
-        listed << d.ComboBox1->itemText(i);
+    for (int i = 0; i < d.fontList()->count(); ++i)
+        listed << d.fontList()->itemText(i);
     QVERIFY(!listed.isEmpty());
     for (const QString& entry : listed) {
         QVERIFY2(!entry.contains(" ["), qPrintable(entry));
@@ -338,7 +338,7 @@ void TestOptions::fontListNamesEachFamilyOnce() {
     QStringList sorted = listed;
     sorted.sort(Qt::CaseInsensitive);
     QCOMPARE(listed, sorted);
-    QCOMPARE(d.ComboBox1->currentText(), QString("Courier New")); // the list left it as it was
+    QCOMPARE(d.fontList()->currentText(), QString("Courier New")); // the list left it as it was
 
     // Every family of the screen is there by its plain name; one that several
     // foundries provide still draws in that family when chosen.
@@ -350,10 +350,10 @@ void TestOptions::fontListNamesEachFamilyOnce() {
             qualified << plain;
     }
     for (const QString& plain : qualified) {
-        pick(d.ComboBox1, plain);
-        QCOMPARE(d.Label7->font().family(), plain);
+        pick(d.fontList(), plain);
+        QCOMPARE(d.sampleLabel()->font().family(), plain);
         // What draws it names its foundry again; a fallback face would not be this family.
-        QCOMPARE(QFontInfo(d.Label7->font()).family().section(" [", 0, 0), plain);
+        QCOMPARE(QFontInfo(d.sampleLabel()->font()).family().section(" [", 0, 0), plain);
     }
     if (qualified.isEmpty())
         qInfo("no family here comes from several foundries");
@@ -388,7 +388,7 @@ void TestOptions::enterPressesOnlyTheFocusedButton() {
     QFETCH(bool, open);
     MainFixture f(withOptions());
     QVERIFY(showDialog(*f.options));
-    QTest::mouseClick(f.options->CheckBox1, Qt::LeftButton); // enables OK and Apply
+    QTest::mouseClick(f.options->toolbarBox(), Qt::LeftButton); // enables OK and Apply
     QCOMPARE(buttons(*f.options), QString("enabled"));
     control<QWidget>(*f.options, qPrintable(focus))->setFocus(Qt::TabFocusReason);
     QWidget* target = QApplication::focusWidget();
@@ -405,7 +405,7 @@ void TestOptions::enterPressesOnlyTheFocusedButton() {
     QCOMPARE(!f.main->showToolbar(), applied);
     QCOMPARE(readBytes(kIni), QByteArray(applied ? "011" : "111"));
     if (open) // a check box is no button: it keeps its state
-        QVERIFY(!f.options->CheckBox1->isChecked());
+        QVERIFY(!f.options->toolbarBox()->isChecked());
 }
 
 void TestOptions::changesEnableOkAndApply_data() {
@@ -441,7 +441,7 @@ void TestOptions::changesEnableOkAndApply() {
         else if (part[0] == "type")
             typeInto(control<QComboBox>(*f.options, qPrintable(part[1])), part[2]);
         else
-            QTest::keyClick(f.options->SpinEdit1, part[0] == "up" ? Qt::Key_Up : Qt::Key_Down);
+            QTest::keyClick(f.options->sizeBox(), part[0] == "up" ? Qt::Key_Up : Qt::Key_Down);
     }
     QCOMPARE(buttons(*f.options), QString(enabled ? "enabled" : "disabled"));
     if (steps.size() == 1 && steps[0].startsWith("type"))
@@ -452,8 +452,8 @@ void TestOptions::changesEnableOkAndApply() {
 void TestOptions::okCopiesTheSampleNotTheComboTexts() {
     MainFixture f(withOptions());
     QVERIFY(showDialog(*f.options));
-    QTest::mouseClick(f.options->CheckBox1, Qt::LeftButton);
-    QTest::mouseClick(f.options->Button3, Qt::LeftButton);
+    QTest::mouseClick(f.options->toolbarBox(), Qt::LeftButton);
+    QTest::mouseClick(f.options->okButton(), Qt::LeftButton);
     QVERIFY(!f.options->isVisible());
     QCOMPARE(f.main->printSettings().PrintFontName, std::string("MS Sans Serif"));
     QCOMPARE(f.main->printSettings().PrintFontColor, kWindowText);
@@ -467,18 +467,18 @@ void TestOptions::okCopiesTheSampleNotTheComboTexts() {
 void TestOptions::stylesNeverCombine() {
     MainFixture f(withOptions());
     QVERIFY(showDialog(*f.options));
-    pick(f.options->ComboBox3, "Bold");
-    pick(f.options->ComboBox3, "Italic");
-    QVERIFY(f.options->Label7->font().italic());
-    QVERIFY(!f.options->Label7->font().bold());
-    QTest::mouseClick(f.options->Button1, Qt::LeftButton);
+    pick(f.options->titleStyleList(), "Bold");
+    pick(f.options->titleStyleList(), "Italic");
+    QVERIFY(f.options->sampleLabel()->font().italic());
+    QVERIFY(!f.options->sampleLabel()->font().bold());
+    QTest::mouseClick(f.options->applyButton(), Qt::LeftButton);
     QCOMPARE(f.main->printSettings().PrintTitleStyle, FontStyle{.italic = true});
 }
 
 void TestOptions::sizeMovesOnlyByItsArrows() {
     MainFixture f(withOptions());
     QVERIFY(showDialog(*f.options));
-    QSpinBox* spin = f.options->SpinEdit1;
+    QSpinBox* spin = f.options->sizeBox();
     auto* edit = spin->findChild<QLineEdit*>();
     QVERIFY(edit);
     spin->setFocus(Qt::TabFocusReason);
@@ -499,18 +499,18 @@ void TestOptions::sizeMovesOnlyByItsArrows() {
     // One step per key, Ctrl or not; the sample follows.
     QTest::keyClick(spin, Qt::Key_Up, Qt::ControlModifier);
     QCOMPARE(spin->value(), 13);
-    QCOMPARE(f.options->Label7->font().pointSize(), 13);
+    QCOMPARE(f.options->sampleLabel()->font().pointSize(), 13);
     while (spin->value() < 36)
         QTest::keyClick(spin, Qt::Key_Up);
     QTest::keyClick(spin, Qt::Key_Up);
     spin->stepBy(1);
     QCOMPARE(spin->value(), 36);
     QCOMPARE(f.options->model().size(), 36);
-    QTest::mouseClick(f.options->Button1, Qt::LeftButton);
+    QTest::mouseClick(f.options->applyButton(), Qt::LeftButton);
     QCOMPARE(f.main->printSettings().PrintFontSize, 36);
 
     // The large sample is cut off by its panel.
-    QVERIFY(f.options->Label7->height() > f.options->Panel1->height());
+    QVERIFY(f.options->sampleLabel()->height() > f.options->panel()->height());
 
     while (spin->value() > 8)
         QTest::keyClick(spin, Qt::Key_Down);
@@ -523,11 +523,11 @@ void TestOptions::sizeMovesOnlyByItsArrows() {
 void TestOptions::cancelKeepsTheControls() {
     MainFixture f(withOptions());
     QVERIFY(showDialog(*f.options));
-    pick(f.options->ComboBox2, "Red");
-    pick(f.options->ComboBox3, "Underline");
-    QTest::keyClick(f.options->SpinEdit1, Qt::Key_Up);
-    QTest::mouseClick(f.options->CheckBox3, Qt::LeftButton);
-    QTest::mouseClick(f.options->Button2, Qt::LeftButton);
+    pick(f.options->colorList(), "Red");
+    pick(f.options->titleStyleList(), "Underline");
+    QTest::keyClick(f.options->sizeBox(), Qt::Key_Up);
+    QTest::mouseClick(f.options->statusLineBox(), Qt::LeftButton);
+    QTest::mouseClick(f.options->cancelButton(), Qt::LeftButton);
     QVERIFY(!f.options->isVisible());
     QCOMPARE(f.main->printSettings(), PrintSettings{});
     QVERIFY(f.main->showStatusLine());
@@ -536,17 +536,17 @@ void TestOptions::cancelKeepsTheControls() {
     // Changed while the dialog is closed: shows at the next activation.
     f.main->action("toolbar")->trigger();
     QVERIFY(showDialog(*f.options));
-    QVERIFY(!f.options->CheckBox1->isChecked());
-    QVERIFY(f.options->CheckBox3->isChecked());
-    QCOMPARE(f.options->ComboBox2->currentText(), QString("Red"));
-    QCOMPARE(f.options->SpinEdit1->value(), 13);
-    QCOMPARE(f.options->Label7->palette().color(QPalette::WindowText), QColor(Qt::red));
-    QVERIFY(f.options->Label7->font().underline());
+    QVERIFY(!f.options->toolbarBox()->isChecked());
+    QVERIFY(f.options->statusLineBox()->isChecked());
+    QCOMPARE(f.options->colorList()->currentText(), QString("Red"));
+    QCOMPARE(f.options->sizeBox()->value(), 13);
+    QCOMPARE(f.options->sampleLabel()->palette().color(QPalette::WindowText), QColor(Qt::red));
+    QVERIFY(f.options->sampleLabel()->font().underline());
     QCOMPARE(buttons(*f.options), QString("disabled"));
 
     // Taken as the baseline, and applied by the next change's OK.
-    QTest::mouseClick(f.options->CheckBox2, Qt::LeftButton);
-    QTest::mouseClick(f.options->Button3, Qt::LeftButton);
+    QTest::mouseClick(f.options->hintsBox(), Qt::LeftButton);
+    QTest::mouseClick(f.options->okButton(), Qt::LeftButton);
     QCOMPARE(f.main->printSettings().PrintFontColor, ColorValue::bgr(0x0000FF));
     QCOMPARE(f.main->printSettings().PrintFontSize, 13);
     QCOMPARE(f.main->printSettings().PrintTitleStyle, FontStyle{.underline = true});
@@ -556,11 +556,11 @@ void TestOptions::cancelKeepsTheControls() {
 void TestOptions::applyKeepsTheDialogOpen() {
     MainFixture f(withOptions());
     QVERIFY(showDialog(*f.options));
-    const QString face = f.options->ComboBox1->itemText(0);
-    typeInto(f.options->ComboBox1, face);
-    QCOMPARE(f.options->Label7->font().family(), face);
-    QTest::mouseClick(f.options->CheckBox2, Qt::LeftButton);
-    QTest::mouseClick(f.options->Button1, Qt::LeftButton);
+    const QString face = f.options->fontList()->itemText(0);
+    typeInto(f.options->fontList(), face);
+    QCOMPARE(f.options->sampleLabel()->font().family(), face);
+    QTest::mouseClick(f.options->hintsBox(), Qt::LeftButton);
+    QTest::mouseClick(f.options->applyButton(), Qt::LeftButton);
     QVERIFY(f.options->isVisible());
     QCOMPARE(buttons(*f.options), QString("enabled"));
     QCOMPARE(f.main->printSettings().PrintFontName, face.toStdString());
@@ -568,7 +568,7 @@ void TestOptions::applyKeepsTheDialogOpen() {
     QCOMPARE(f.toolTips.displayTime(), 5000); // the timing is the file's, untouched
     QCOMPARE(readBytes(kIni), QByteArray("101"));
     const int writes = f.fakes.files.openWriteCalls;
-    QTest::mouseClick(f.options->Button1, Qt::LeftButton);
+    QTest::mouseClick(f.options->applyButton(), Qt::LeftButton);
     QCOMPARE(f.fakes.files.openWriteCalls, writes + 1);
     QVERIFY(!f.options->model().baseline().ShowHints); // retaken after the write
 }
@@ -576,7 +576,7 @@ void TestOptions::applyKeepsTheDialogOpen() {
 void TestOptions::activationRunsOnlyForOwnWindows() {
     MainFixture f(withOptions());
     QVERIFY(showDialog(*f.options));
-    QTest::mouseClick(f.options->CheckBox1, Qt::LeftButton);
+    QTest::mouseClick(f.options->toolbarBox(), Qt::LeftButton);
     QCOMPARE(buttons(*f.options), QString("enabled"));
     // Another program taking the focus is no activation when it comes back
     // (as the window system reports it to the widgets).
@@ -590,7 +590,7 @@ void TestOptions::activationRunsOnlyForOwnWindows() {
     f.options->activateWindow();
     QTRY_VERIFY(f.options->isActiveWindow());
     QTRY_COMPARE(buttons(*f.options), QString("disabled"));
-    QVERIFY(f.options->CheckBox1->isChecked()); // the main window's state again
+    QVERIFY(f.options->toolbarBox()->isChecked()); // the main window's state again
 }
 
 void TestOptions::abortAfterCreateFailureReactivates_data() {
@@ -607,8 +607,8 @@ void TestOptions::abortAfterCreateFailureReactivates() {
     f.fakes.files.failOpenWrite = ENOSPC;
     f.fakes.messages.answers = {MessageBoxes::Abort};
     f.fakes.messages.onShow = [&f] { visitOtherWindow(f.main.get()); };
-    QTest::mouseClick(f.options->CheckBox1, Qt::LeftButton);
-    QTest::mouseClick(ok ? f.options->Button3 : f.options->Button1, Qt::LeftButton);
+    QTest::mouseClick(f.options->toolbarBox(), Qt::LeftButton);
+    QTest::mouseClick(ok ? f.options->okButton() : f.options->applyButton(), Qt::LeftButton);
     QCOMPARE(f.fakes.messages.calls.size(), 1);
     QVERIFY(!f.main->showToolbar()); // applied, though not written
     QCOMPARE(readBytes(kIni), QByteArray("111"));
@@ -619,7 +619,7 @@ void TestOptions::abortAfterCreateFailureReactivates() {
     QVERIFY(f.options->isVisible());
     QTRY_VERIFY(f.options->isActiveWindow());
     QCOMPARE(buttons(*f.options), QString("disabled"));
-    QVERIFY(!f.options->CheckBox1->isChecked());
+    QVERIFY(!f.options->toolbarBox()->isChecked());
 }
 
 void TestOptions::writeFailureLeavesButtonsEnabled_data() {
@@ -634,8 +634,8 @@ void TestOptions::writeFailureLeavesButtonsEnabled() {
     QVERIFY(showDialog(*f.options));
     f.fakes.files.failWriteCall = 1;
     f.fakes.messages.onShow = [&f] { visitOtherWindow(f.main.get()); };
-    QTest::mouseClick(f.options->CheckBox1, Qt::LeftButton);
-    QTest::mouseClick(ok ? f.options->Button3 : f.options->Button1, Qt::LeftButton);
+    QTest::mouseClick(f.options->toolbarBox(), Qt::LeftButton);
+    QTest::mouseClick(ok ? f.options->okButton() : f.options->applyButton(), Qt::LeftButton);
     QCOMPARE(f.fakes.messages.calls.size(), 1);
     QCOMPARE(f.fakes.messages.calls[0].type, FakeMessageBoxes::Call::General);
     QVERIFY(!f.main->showToolbar());
@@ -653,18 +653,18 @@ void TestOptions::hintsReachTheStatusLineWithoutToolTips() {
     QVERIFY(showDialog(*f.options));
     QVERIFY(f.toolTips.enabled());
     const std::pair<QWidget*, QString> hinted[] = {
-        {f.options->Button3, "Click here to apply your changes and close this dialog"},
-        {f.options->Button1, "Click here to apply your changes"},
-        {f.options->CheckBox1, "Clicking here will toggle the toolbar on or off"},
-        {f.options->CheckBox2, "Clicking here will toggle the hints on or off"},
-        {f.options->CheckBox3, "Clicking here will toggle the status bar on or off"},
-        {f.options->ComboBox1, ""},
+        {f.options->okButton(), "Click here to apply your changes and close this dialog"},
+        {f.options->applyButton(), "Click here to apply your changes"},
+        {f.options->toolbarBox(), "Clicking here will toggle the toolbar on or off"},
+        {f.options->hintsBox(), "Clicking here will toggle the hints on or off"},
+        {f.options->statusLineBox(), "Clicking here will toggle the status bar on or off"},
+        {f.options->fontList(), ""},
     };
     for (const auto& [widget, hint] : hinted) {
         const QPoint centre = widget->rect().center();
         QCursor::setPos(widget->mapToGlobal(centre));
         MainFixture::idle();
-        QCOMPARE(f.main->StatusBar->currentMessage(), hint);
+        QCOMPARE(f.main->statusLine()->currentMessage(), hint);
         QHelpEvent tip(QEvent::ToolTip, centre, widget->mapToGlobal(centre));
         QCoreApplication::sendEvent(widget, &tip);
         QVERIFY2(!QToolTip::isVisible(), qPrintable(widget->objectName()));

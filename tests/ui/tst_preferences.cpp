@@ -20,11 +20,11 @@ namespace {
 
 using Prefs = std::array<bool, 3>;
 
-Prefs shown(const TMainForm& m) {
+Prefs shown(const MainWindow& m) {
     return {m.showToolbar(), m.showHints(), m.showStatusLine()};
 }
 
-Prefs marks(TMainForm& m) {
+Prefs marks(MainWindow& m) {
     return {m.action("toolbar")->isChecked(), m.action("Hints1")->isChecked(),
             m.action("StatusBar1")->isChecked()};
 }
@@ -191,7 +191,7 @@ void TestPreferences::tipsOffKeepsStatusLineHints() {
 
     QMenu* file = f.main->findChild<QMenu*>("File1");
     f.main->action("FileNewItem")->showStatusText(file);
-    QCOMPARE(f.main->StatusBar->currentMessage(), QString("Create a new file"));
+    QCOMPARE(f.main->statusLine()->currentMessage(), QString("Create a new file"));
 
     // Switched on again, the same button shows its tip.
     f.main->action("Hints1")->trigger();

@@ -94,7 +94,7 @@ void TestPrint::printNeedsARecipeWindow() {
     MainFixture f;
     f.main->show();
     f.fakes.printer.printAnswers = {1};
-    f.main->Print1Click();
+    f.main->print();
     QCOMPARE(f.fakes.printer.printDialogs, 0);
     QVERIFY(f.fakes.printer.jobs.empty());
     QVERIFY(f.fakes.messages.calls.isEmpty());
@@ -104,7 +104,7 @@ void TestPrint::cancelPrintsNothing() {
     MainFixture f;
     openRecipe(f);
     f.fakes.printer.printAnswers = {std::nullopt};
-    f.main->Print1Click();
+    f.main->print();
     QCOMPARE(f.fakes.printer.printDialogs, 1);
     QCOMPARE(f.fakes.printer.startJobCalls, 0);
     QVERIFY(f.fakes.messages.calls.isEmpty());
@@ -156,7 +156,7 @@ void TestPrint::eachCopyIsAJobWithTheWholeRecipe() {
     openRecipe(f);
     f.main->printSettings() = settings;
     f.fakes.printer.printAnswers = {copies};
-    f.main->Print1Click();
+    f.main->print();
 
     QCOMPARE(f.fakes.printer.printDialogs, 1);
     QCOMPARE(int(f.fakes.printer.jobs.size()), copies);
@@ -188,7 +188,7 @@ void TestPrint::noDefaultPrinter() {
     f.fakes.printer.defaultPrinter = false;
     f.fakes.printer.printAnswers = {1};
     f.fakes.printer.setupAnswers = {FakePrinter{}};
-    setup ? f.main->PrinterSetup1Click() : f.main->Print1Click();
+    setup ? f.main->printerSetup() : f.main->print();
 
     QCOMPARE(f.fakes.messages.calls.size(), 1);
     QCOMPARE(f.fakes.messages.calls[0].type, FakeMessageBoxes::Call::General);
@@ -205,7 +205,7 @@ void TestPrint::openFailureStopsTheRemainingCopies() {
     openRecipe(f);
     f.fakes.printer.printAnswers = {3};
     f.fakes.printer.failStartJob = 2;
-    f.main->Print1Click();
+    f.main->print();
 
     QCOMPARE(f.fakes.printer.startJobCalls, 2);
     QCOMPARE(int(f.fakes.printer.jobs.size()), 1);
@@ -217,7 +217,7 @@ void TestPrint::openFailureStopsTheRemainingCopies() {
     // The next Print starts afresh.
     f.fakes.messages.clear();
     f.fakes.printer.printAnswers = {1};
-    f.main->Print1Click();
+    f.main->print();
     QCOMPARE(int(f.fakes.printer.jobs.size()), 2);
     QVERIFY(f.fakes.messages.calls.isEmpty());
 }
@@ -242,7 +242,7 @@ void TestPrint::printsUnsavedEditsAndChangesNothing() {
     QCOMPARE(recipe.from, std::string("Gran"));
 
     f.fakes.printer.printAnswers = {1};
-    f.main->Print1Click();
+    f.main->print();
     QCOMPARE(int(f.fakes.printer.jobs.size()), 1);
     const std::vector<RecordedDraw>& draws = f.fakes.printer.jobs[0].draws;
     QCOMPARE(draws.front().text, std::string("Soup du jour (12/01/99) from: Gran"));
@@ -267,13 +267,13 @@ void TestPrint::closingTheWindowWhileSpoolingIsHarmless() {
     f.fakes.printer.onEndJob = [&](int job) {
         if (job != 0)
             return;
-        f.main->Print1Click();
-        f.main->PrinterSetup1Click();
+        f.main->print();
+        f.main->printerSetup();
         f.main->printSettings().PrintFontSize = 30;
         child->close();
         MainFixture::settle();
     };
-    f.main->Print1Click();
+    f.main->print();
 
     QCOMPARE(f.main->recipes().count(), 0);
     QCOMPARE(f.fakes.printer.printDialogs, 1);
@@ -285,7 +285,7 @@ void TestPrint::closingTheWindowWhileSpoolingIsHarmless() {
         QCOMPARE(describe(job), kDefaultSoup);
     }
     // Once the command is over the printer takes commands again.
-    f.main->PrinterSetup1Click();
+    f.main->printerSetup();
     QCOMPARE(f.fakes.printer.setupDialogs, 1);
 }
 
@@ -296,11 +296,11 @@ void TestPrint::printerSetupChangesTheNextPrintout() {
     f.fakes.printer.setupAnswers = {std::nullopt, narrow};
 
     // Available without a recipe window; cancelling changes nothing.
-    f.main->PrinterSetup1Click();
+    f.main->printerSetup();
     QCOMPARE(f.fakes.printer.setupDialogs, 1);
     QCOMPARE(f.fakes.printer.current, FakePrinter{});
 
-    f.main->PrinterSetup1Click();
+    f.main->printerSetup();
     QCOMPARE(f.fakes.printer.setupDialogs, 2);
     QCOMPARE(f.fakes.printer.current, narrow);
     QCOMPARE(f.fakes.printer.startJobCalls, 0);
@@ -308,7 +308,7 @@ void TestPrint::printerSetupChangesTheNextPrintout() {
 
     openRecipe(f);
     f.fakes.printer.printAnswers = {1};
-    f.main->Print1Click();
+    f.main->print();
     QCOMPARE(int(f.fakes.printer.jobs.size()), 1);
     const QStringList draws = describe(f.fakes.printer.jobs[0]);
     // 14 characters of 7 dots fit in 100: the title breaks mid-word.
@@ -363,7 +363,7 @@ void TestPrint::unchangedFieldsPrintAsLoaded() {
     const QString path = f.dir.filePath("soup.ovk");
     writeBytes(path, soupFile(ingredients));
     f.fakes.fileDialogs.openAnswers << path;
-    f.main->FileOpenItemClick();
+    f.main->openRecipe();
     RecipeWindow* child = f.main->recipes().activeWindow();
     QVERIFY(child);
     if (!typed.isEmpty()) {
@@ -372,7 +372,7 @@ void TestPrint::unchangedFieldsPrintAsLoaded() {
     }
 
     f.fakes.printer.printAnswers = {1};
-    f.main->Print1Click();
+    f.main->print();
     QCOMPARE(int(f.fakes.printer.jobs.size()), 1);
     QCOMPARE(describe(f.fakes.printer.jobs[0]), draws);
     QVERIFY(f.fakes.messages.calls.isEmpty());

@@ -4,8 +4,8 @@
 
 #include "core/printstream.h"
 #include "modalscript.h"
-#include "printer/printersetupdialog.h"
-#include "printer/qtprintservice.h"
+#include "qtprint/printersetupdialog.h"
+#include "qtprint/qtprintservice.h"
 
 #include <QApplication>
 #include <QComboBox>

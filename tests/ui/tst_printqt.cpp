@@ -4,8 +4,8 @@
 #include "core/printout.h"
 #include "forwardingsurface.h"
 #include "modalscript.h"
-#include "printer/qtprintservice.h"
-#include "printer/qtprintsurface.h"
+#include "qtprint/qtprintservice.h"
+#include "qtprint/qtprintsurface.h"
 
 #include <QAbstractPrintDialog>
 #include <QApplication>

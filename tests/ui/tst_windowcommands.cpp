@@ -16,7 +16,7 @@ namespace {
 
 // Only the active window's entry draws a check mark; the others draw no
 // indicator at all, which for a menu item means not being checkable.
-void verifyOnlyActiveCheckable(TMainForm& m) {
+void verifyOnlyActiveCheckable(MainWindow& m) {
     emit m.windowMenu()->aboutToShow();
     bool afterSeparator = false;
     for (QAction* a : m.windowMenu()->actions()) {
@@ -40,8 +40,8 @@ private slots:
 
 void TestWindowCommands::windowListFollowsActivationAndCaptions() {
     MainFixture f({.window = MainSetup::Shown});
-    f.main->FileNewItemClick();
-    f.main->FileNewItemClick();
+    f.main->newRecipe();
+    f.main->newRecipe();
     auto list = windowList(*f.main);
     QCOMPARE(list.size(), 2);
     QCOMPARE(list[0].text, QString("&1 Untitled1"));
@@ -63,7 +63,7 @@ void TestWindowCommands::windowListFollowsActivationAndCaptions() {
     QCOMPARE(windowList(*f.main)[0].text, QString("&1 Pie && Mash"));
 
     // Closing the active one checks the other.
-    f.main->FileCloseItemClick();
+    f.main->closeRecipe();
     MainFixture::settle();
     list = windowList(*f.main);
     QCOMPARE(list.size(), 1);
@@ -75,7 +75,7 @@ void TestWindowCommands::windowListFollowsActivationAndCaptions() {
 void TestWindowCommands::minimizeAllGoesFromLeastRecentlyActive() {
     MainFixture f({.window = MainSetup::Shown});
     for (int i = 0; i < 3; ++i)
-        f.main->FileNewItemClick();
+        f.main->newRecipe();
     // C = Untitled1 least recently active, A = Untitled3 active; B already minimized stays.
     QStringList order;
     for (int i = 0; i < 3; ++i) {
@@ -86,10 +86,10 @@ void TestWindowCommands::minimizeAllGoesFromLeastRecentlyActive() {
                         order << c->windowTitle();
                 });
     }
-    f.main->WindowMinimizeItemClick();
+    f.main->minimizeAllWindows();
     QCOMPARE(order, QStringList({"Untitled1", "Untitled2", "Untitled3"}));
     order.clear();
-    f.main->WindowMinimizeItemClick();
+    f.main->minimizeAllWindows();
     QVERIFY(order.isEmpty()); // already minimized: untouched
 }
 
@@ -97,9 +97,9 @@ void TestWindowCommands::tileStacksFullWidthRows() {
     MainFixture f;
     f.main->resize(900, 700);
     f.main->show();
-    f.main->FileNewItemClick();
-    f.main->FileNewItemClick();
-    f.main->WindowTileItemClick();
+    f.main->newRecipe();
+    f.main->newRecipe();
+    f.main->tileWindows();
     const QSize area = f.main->mdiArea()->viewport()->size();
     const QRect top = f.main->recipes().windowAt(0)->geometry();
     const QRect bottom = f.main->recipes().windowAt(1)->geometry();
@@ -115,8 +115,8 @@ void TestWindowCommands::cascadeKeepsTitleBarsVisible() {
     f.main->resize(900, 700);
     f.main->show();
     for (int i = 0; i < 3; ++i)
-        f.main->FileNewItemClick();
-    f.main->WindowCascadeItemClick();
+        f.main->newRecipe();
+    f.main->cascadeWindows();
     const QRect back = f.main->recipes().windowAt(2)->geometry();
     const QRect middle = f.main->recipes().windowAt(1)->geometry();
     const QRect front = f.main->recipes().windowAt(0)->geometry();
@@ -130,13 +130,13 @@ void TestWindowCommands::arrangeIconsMovesOnlyMinimized() {
     MainFixture f;
     f.main->resize(900, 700);
     f.main->show();
-    f.main->FileNewItemClick();
-    f.main->FileNewItemClick();
+    f.main->newRecipe();
+    f.main->newRecipe();
     RecipeWindow* normal = f.main->recipes().windowAt(0);
     RecipeWindow* icon = f.main->recipes().windowAt(1);
     icon->showMinimized();
     normal->move(123, 45);
-    f.main->WindowArrangeItemClick();
+    f.main->arrangeIcons();
     QCOMPARE(normal->pos(), QPoint(123, 45));
     QCOMPARE(icon->x(), 0);
     QCOMPARE(icon->geometry().bottom(), f.main->mdiArea()->viewport()->height() - 1);

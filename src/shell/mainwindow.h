@@ -21,18 +21,18 @@ class PrintCommands;
 class RecipeWindowList;
 class RecoveryJournal;
 class StatusHints;
-class TAboutBox;
-class TOptionsDialog;
+class AboutBox;
+class OptionsDialog;
 class ToolTips;
 
 // The main window: a multiple-document frame with menu bar, toolbar, pop-up
 // menu and status line. It routes commands to the subsystems; the recipe
 // windows are kept by its RecipeWindowList.
-class TMainForm final : public QMainWindow, public DisplayToggles {
+class MainWindow final : public QMainWindow, public DisplayToggles {
     Q_OBJECT
 public:
-    TMainForm(const Platform& platform, ToolTips& toolTips, QWidget* parent = nullptr);
-    ~TMainForm() override;
+    MainWindow(const Platform& platform, ToolTips& toolTips, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     PrintSettings& printSettings() { return m_printSettings; }
     RecipeWindowList& recipes() const { return *m_recipes; }
@@ -41,15 +41,15 @@ public:
     RecoveryJournal* recoveryJournal() const { return m_journal; }
 
     // Shown modally by Help > About and File > Options; made after the main window.
-    void setAboutBox(TAboutBox* box) { m_aboutBox = box; }
-    void setOptionsDialog(TOptionsDialog* dialog) { m_optionsDialog = dialog; }
+    void setAboutBox(AboutBox* box) { m_aboutBox = box; }
+    void setOptionsDialog(OptionsDialog* dialog) { m_optionsDialog = dialog; }
 
     // Named elements of the menus and toolbar, by objectName. Asking for an
     // item of the pop-up menu makes the menu if it is not made yet.
     QAction* action(const QString& name);
     QToolButton* button(const QString& name) const { return m_buttons.value(name); }
-    QWidget* SpeedPanel = nullptr;
-    QStatusBar* StatusBar = nullptr;
+    QWidget* toolbarPanel() const { return m_toolbarPanel; }
+    QStatusBar* statusLine() const { return m_statusLine; }
     QMenu* popupMenu(); // PopupMenu1
     QMenu* windowMenu() const { return m_windowMenu; }
 
@@ -60,31 +60,31 @@ public:
     bool showHints() const override;
     bool showStatusLine() const override;
 
-    void UpdateMenuItems();
-    void ShowStatusHint(const QString& hint);
+    void updateCommandStates();
+    void showStatusHint(const QString& hint);
 
 public slots:
-    void FileNewItemClick();
-    void FileOpenItemClick();
-    void FileCloseItemClick();
-    void FileSaveItemClick();
-    void FileSaveAsItemClick();
-    void Print1Click();
-    void PrinterSetup1Click();
-    void Option1Click();
-    void FileExitItemClick();
-    void HelpAboutItemClick();
-    void WindowCascadeItemClick();
-    void WindowTileItemClick();
-    void WindowMinimizeItemClick();
-    void WindowArrangeItemClick();
-    void Undo1Click();
-    void Cut1Click();
-    void Copy1Click();
-    void Paste1Click();
-    void toolbarClick();
-    void Hints1Click();
-    void StatusBar1Click();
+    void newRecipe();
+    void openRecipe();
+    void closeRecipe();
+    void saveRecipe();
+    void saveRecipeAs();
+    void print();
+    void printerSetup();
+    void showOptions();
+    void exitProgram();
+    void showAbout();
+    void cascadeWindows();
+    void tileWindows();
+    void minimizeAllWindows();
+    void arrangeIcons();
+    void undo();
+    void cut();
+    void copy();
+    void paste();
+    void toggleToolbar();
+    void toggleHints();
+    void toggleStatusLine();
 
 protected:
     void closeEvent(QCloseEvent* event) override; // FormClose
@@ -93,18 +93,20 @@ protected:
 private:
     enum class EditRequest { Undo, Cut, Copy, Paste };
 
-    void FormCreate();
+    void build();
     void buildMenus();
     void addMenuRows(bool popup);
     void buildToolbar();
     void buildToggles();
     QAction* makeAction(const char* name, const char* caption, const char* shortcut,
-                        const char* hint, void (TMainForm::*slot)(), bool popup);
+                        const char* hint, void (MainWindow::*slot)(), bool popup);
     void rebuildWindowList();
     void savePreferencesFromMarks();
     void sendEditRequest(EditRequest request);
 
     Platform m_platform;
+    QWidget* m_toolbarPanel = nullptr;  // SpeedPanel
+    QStatusBar* m_statusLine = nullptr; // StatusBar
     ToolTips& m_toolTips;
     PrintSettings m_printSettings;
     QMdiArea* m_mdi = nullptr;
@@ -118,8 +120,8 @@ private:
     std::unique_ptr<PrintCommands> m_printing;
     RecoveryJournal* m_journal = nullptr;
     StatusHints* m_hints = nullptr;
-    TAboutBox* m_aboutBox = nullptr;
-    TOptionsDialog* m_optionsDialog = nullptr;
+    AboutBox* m_aboutBox = nullptr;
+    OptionsDialog* m_optionsDialog = nullptr;
     bool m_ruleAttached = false;
 };
 

@@ -5,9 +5,9 @@
 namespace larnowe {
 
 // The desktop's handler for links (mail and web), via xdg-open.
-class Shell {
+class LinkOpener {
 public:
-    virtual ~Shell() = default;
+    virtual ~LinkOpener() = default;
     // The result is deliberately not reported: a link that cannot be opened says nothing.
     virtual void openLink(const QString& target) = 0;
 };

@@ -1,4 +1,4 @@
-#include "shell/mainform.h"
+#include "shell/mainwindow.h"
 
 #include "about/aboutbox.h"
 #include "core/commandstate.h"
@@ -46,29 +46,27 @@ struct ToolButtonRow {
     const char* tip;
     const char* status;
     const char* icon;
-    void (TMainForm::*slot)();
+    void (MainWindow::*slot)();
 };
 
 const ToolButtonRow kToolButtons[] = {
-    {"SpeedButton1", 8, "New", "Create a new file", "document-new", &TMainForm::FileNewItemClick},
-    {"OpenBtn", 39, "Open...", "Open an existing file", "document-open",
-     &TMainForm::FileOpenItemClick},
-    {"SaveBtn", 63, "Save", "Save current file", "document-save", &TMainForm::FileSaveItemClick},
-    {"SpeedButton2", 96, "Print...", "Print out a file", "document-print", &TMainForm::Print1Click},
+    {"SpeedButton1", 8, "New", "Create a new file", "document-new", &MainWindow::newRecipe},
+    {"OpenBtn", 39, "Open...", "Open an existing file", "document-open", &MainWindow::openRecipe},
+    {"SaveBtn", 63, "Save", "Save current file", "document-save", &MainWindow::saveRecipe},
+    {"SpeedButton2", 96, "Print...", "Print out a file", "document-print", &MainWindow::print},
     {"SpeedButton3", 120, "Printer Setup...", "Change printer settings", "document-properties",
-     &TMainForm::PrinterSetup1Click},
+     &MainWindow::printerSetup},
     {"SpeedButton4", 152, "Options...", "Change the options for Larnowe", "preferences-system",
-     &TMainForm::Option1Click},
-    {"SpeedButton5", 192, "Undo", "Undo last action", "edit-undo", &TMainForm::Undo1Click},
+     &MainWindow::showOptions},
+    {"SpeedButton5", 192, "Undo", "Undo last action", "edit-undo", &MainWindow::undo},
     {"SpeedButton6", 224, "Cut", "Delete and copy selection to the clipboard", "edit-cut",
-     &TMainForm::Cut1Click},
+     &MainWindow::cut},
     {"SpeedButton7", 248, "Copy", "Copy selection to the clipboard", "edit-copy",
-     &TMainForm::Copy1Click},
+     &MainWindow::copy},
     {"SpeedButton8", 272, "Paste", "Paste from clipboard at cursor", "edit-paste",
-     &TMainForm::Paste1Click},
-    {"SpeedButton13", 312, "About...", "About Larnowe", "help-about",
-     &TMainForm::HelpAboutItemClick},
-    {"ExitBtn", 352, "Exit", "Exit Larnowe", "application-exit", &TMainForm::FileExitItemClick},
+     &MainWindow::paste},
+    {"SpeedButton13", 312, "About...", "About Larnowe", "help-about", &MainWindow::showAbout},
+    {"ExitBtn", 352, "Exit", "Exit Larnowe", "application-exit", &MainWindow::exitProgram},
 };
 
 // The menu bar and the pop-up menu's four sub-menus: the same rows, each with
@@ -80,58 +78,57 @@ struct MenuRow {
     const char* caption = nullptr;
     const char* shortcut = nullptr;
     const char* hint = nullptr;
-    void (TMainForm::*slot)() = nullptr;
+    void (MainWindow::*slot)() = nullptr;
 };
 
 const MenuRow kMenuRows[] = {
     {MenuRow::Menu, "File1", "File2", "&File", nullptr, "File related commands"},
     {MenuRow::Item, "FileNewItem", "New1", "&New", "Ctrl+N", "Create a new file",
-     &TMainForm::FileNewItemClick},
+     &MainWindow::newRecipe},
     {MenuRow::Item, "FileOpenItem", "Open1", "&Open...", "Ctrl+O", "Open an existing file",
-     &TMainForm::FileOpenItemClick},
+     &MainWindow::openRecipe},
     {MenuRow::Item, "FileCloseItem", "Close1", "&Close", nullptr, "Close current file",
-     &TMainForm::FileCloseItemClick},
+     &MainWindow::closeRecipe},
     {MenuRow::Item, "FileSaveItem", "Save1", "&Save", "Ctrl+S", "Save current file",
-     &TMainForm::FileSaveItemClick},
+     &MainWindow::saveRecipe},
     {MenuRow::Item, "FileSaveAsItem", "SaveAs1", "Save &As...", "Ctrl+A", "Save current file as...",
-     &TMainForm::FileSaveAsItemClick},
+     &MainWindow::saveRecipeAs},
     {MenuRow::Separator, "N2", "N6"},
     {MenuRow::Item, "Print1", "Print2", "&Print...", "Ctrl+P", "Print out a file",
-     &TMainForm::Print1Click},
+     &MainWindow::print},
     {MenuRow::Item, "PrinterSetup1", "PrinterSetup3", "P&rinter Setup...", nullptr,
-     "Change printer settings", &TMainForm::PrinterSetup1Click},
+     "Change printer settings", &MainWindow::printerSetup},
     {MenuRow::Separator, "N3", "N7"},
     {MenuRow::Item, "Option1", "Options1", "Op&tions...", nullptr, "Change the options for Larnowe",
-     &TMainForm::Option1Click},
+     &MainWindow::showOptions},
     {MenuRow::Separator, "N1", "N8"},
     {MenuRow::Item, "FileExitItem", "Exit1", "E&xit", nullptr, "Exit Larnowe",
-     &TMainForm::FileExitItemClick},
+     &MainWindow::exitProgram},
 
     {MenuRow::Menu, "Edit", "Edit1", "&Edit", nullptr, "Editing commands"},
-    {MenuRow::Item, "Undo1", "Undo2", "&Undo", "Ctrl+Z", "Undo last action",
-     &TMainForm::Undo1Click},
+    {MenuRow::Item, "Undo1", "Undo2", "&Undo", "Ctrl+Z", "Undo last action", &MainWindow::undo},
     {MenuRow::Separator, "N4", "N9"},
     {MenuRow::Item, "Cut1", "Cut2", "C&ut", "Ctrl+X", "Delete and copy selection to the clipboard",
-     &TMainForm::Cut1Click},
+     &MainWindow::cut},
     {MenuRow::Item, "Copy1", "Copy2", "&Copy", "Ctrl+C", "Copy selection to the clipboard",
-     &TMainForm::Copy1Click},
+     &MainWindow::copy},
     {MenuRow::Item, "Paste1", "Paste2", "&Paste", "Ctrl+V", "Paste from clipboard at cursor",
-     &TMainForm::Paste1Click},
+     &MainWindow::paste},
 
     {MenuRow::Menu, "Window1", "Window2", "&Window", nullptr,
      "Window related commands such as Tile and Cascade"},
     {MenuRow::Item, "WindowCascadeItem", "Cascade1", "&Cascade", nullptr,
-     "Arrange windows to overlap", &TMainForm::WindowCascadeItemClick},
+     "Arrange windows to overlap", &MainWindow::cascadeWindows},
     {MenuRow::Item, "WindowTileItem", "Tile1", "&Tile", nullptr, "Arrange windows without overlap",
-     &TMainForm::WindowTileItemClick},
+     &MainWindow::tileWindows},
     {MenuRow::Item, "WindowMinimizeItem", "MinimizeAll1", "&Minimize All", nullptr,
-     "Minimize all windows", &TMainForm::WindowMinimizeItemClick},
+     "Minimize all windows", &MainWindow::minimizeAllWindows},
     {MenuRow::Item, "WindowArrangeItem", "ArrangeIcons1", "&Arrange Icons", nullptr,
-     "Arrange window icons at bottom of main window", &TMainForm::WindowArrangeItemClick},
+     "Arrange window icons at bottom of main window", &MainWindow::arrangeIcons},
 
     {MenuRow::Menu, "Help1", "Help2", "&Help", nullptr, "Help commands"},
     {MenuRow::Item, "HelpAboutItem", "About1", "&About", nullptr, "About Larnowe",
-     &TMainForm::HelpAboutItemClick},
+     &MainWindow::showAbout},
 };
 
 // Pop-up items 5, 6 and 7.
@@ -139,13 +136,13 @@ struct ToggleRow {
     const char* name;
     const char* caption;
     const char* hint;
-    void (TMainForm::*slot)();
+    void (MainWindow::*slot)();
 };
 
 const ToggleRow kToggleRows[] = {
-    {"toolbar", "Toolbar", "Toggles the toolbar on or off", &TMainForm::toolbarClick},
-    {"Hints1", "Hints", "Toggles the hints on or off", &TMainForm::Hints1Click},
-    {"StatusBar1", "Status Bar", "Toggles the status bar on or off", &TMainForm::StatusBar1Click},
+    {"toolbar", "Toolbar", "Toggles the toolbar on or off", &MainWindow::toggleToolbar},
+    {"Hints1", "Hints", "Toggles the hints on or off", &MainWindow::toggleHints},
+    {"StatusBar1", "Status Bar", "Toggles the status bar on or off", &MainWindow::toggleStatusLine},
 };
 
 } // namespace
@@ -170,7 +167,7 @@ QAccessibleInterface* toolbarAccessible(const QString& className, QObject* objec
 
 } // namespace
 
-TMainForm::TMainForm(const Platform& platform, ToolTips& toolTips, QWidget* parent)
+MainWindow::MainWindow(const Platform& platform, ToolTips& toolTips, QWidget* parent)
     : QMainWindow(parent), m_platform(platform), m_toolTips(toolTips) {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(title());
@@ -184,11 +181,11 @@ TMainForm::TMainForm(const Platform& platform, ToolTips& toolTips, QWidget* pare
 
     static const bool toolbarRole = (QAccessible::installFactory(toolbarAccessible), true);
     Q_UNUSED(toolbarRole);
-    SpeedPanel = new ToolbarPanel(central);
-    SpeedPanel->setObjectName(QStringLiteral("SpeedPanel"));
-    SpeedPanel->setAccessibleName(tr("Toolbar"));
-    SpeedPanel->setFixedHeight(30);
-    layout->addWidget(SpeedPanel);
+    m_toolbarPanel = new ToolbarPanel(central);
+    m_toolbarPanel->setObjectName(QStringLiteral("SpeedPanel"));
+    m_toolbarPanel->setAccessibleName(tr("Toolbar"));
+    m_toolbarPanel->setFixedHeight(30);
+    layout->addWidget(m_toolbarPanel);
 
     m_mdi = new QMdiArea(central);
     m_mdi->setObjectName(QStringLiteral("ClientArea"));
@@ -198,15 +195,15 @@ TMainForm::TMainForm(const Platform& platform, ToolTips& toolTips, QWidget* pare
     layout->addWidget(m_mdi, 1);
     setCentralWidget(central);
 
-    StatusBar = new QStatusBar(this);
-    StatusBar->setObjectName(QStringLiteral("StatusBar"));
-    StatusBar->setSizeGripEnabled(false);
+    m_statusLine = new QStatusBar(this);
+    m_statusLine->setObjectName(QStringLiteral("StatusBar"));
+    m_statusLine->setSizeGripEnabled(false);
     // 19 pixels high, in the 11-pixel face the fixed height was measured for.
-    QFont statusFont = StatusBar->font();
+    QFont statusFont = m_statusLine->font();
     statusFont.setPixelSize(11);
-    StatusBar->setFont(statusFont);
-    StatusBar->setFixedHeight(19);
-    setStatusBar(StatusBar);
+    m_statusLine->setFont(statusFont);
+    m_statusLine->setFixedHeight(19);
+    setStatusBar(m_statusLine);
 
     m_recipes = new RecipeWindowList(*m_mdi, *m_platform.messages, this);
     m_documents = std::make_unique<DocumentCommands>(m_platform, *m_recipes);
@@ -228,42 +225,42 @@ TMainForm::TMainForm(const Platform& platform, ToolTips& toolTips, QWidget* pare
     new ShortcutPrecedence(this);
 
     for (QWidget* surface :
-         {static_cast<QWidget*>(m_mdi), SpeedPanel, static_cast<QWidget*>(StatusBar)}) {
+         {static_cast<QWidget*>(m_mdi), m_toolbarPanel, static_cast<QWidget*>(m_statusLine)}) {
         surface->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(surface, &QWidget::customContextMenuRequested, this,
                 [this, surface](QPoint p) { popupMenu()->popup(surface->mapToGlobal(p)); });
     }
 
-    FormCreate();
+    build();
 }
 
-void TMainForm::FormCreate() {
+void MainWindow::build() {
     // 1. hints to the status line
     m_hints = new StatusHints(this);
-    connect(m_hints, &StatusHints::hintChanged, this, &TMainForm::ShowStatusHint);
+    connect(m_hints, &StatusHints::hintChanged, this, &MainWindow::showStatusHint);
     // 2. the application title, again
     setApplicationTitle(title());
     // 3. the command-state rule on every change of the active window, and on
     // every creation and destruction of a recipe window
-    connect(m_recipes, &RecipeWindowList::changed, this, &TMainForm::UpdateMenuItems);
-    connect(qApp, &QApplication::focusChanged, this, &TMainForm::UpdateMenuItems);
+    connect(m_recipes, &RecipeWindowList::changed, this, &MainWindow::updateCommandStates);
+    connect(qApp, &QApplication::focusChanged, this, &MainWindow::updateCommandStates);
     m_ruleAttached = true;
-    UpdateMenuItems();
+    updateCommandStates();
     // 4. preferences
     LoadPreferences(*this, m_toolTips, *m_platform.files, *m_platform.messages);
     // 5. print defaults
     m_printSettings = PrintSettings{};
 }
 
-TMainForm::~TMainForm() {
+MainWindow::~MainWindow() {
     // FormDestroy: no activation change may reach the rule from here on.
     m_ruleAttached = false;
     disconnect(qApp, nullptr, this, nullptr);
     m_recipes->detach();
 }
 
-QAction* TMainForm::makeAction(const char* name, const char* caption, const char* shortcut,
-                               const char* hint, void (TMainForm::*slot)(), bool popup) {
+QAction* MainWindow::makeAction(const char* name, const char* caption, const char* shortcut,
+                                const char* hint, void (MainWindow::*slot)(), bool popup) {
     auto* a = new QAction(tr(caption), this);
     a->setObjectName(QString::fromLatin1(name));
     a->setStatusTip(tr(hint));
@@ -282,7 +279,7 @@ QAction* TMainForm::makeAction(const char* name, const char* caption, const char
     return a;
 }
 
-void TMainForm::addMenuRows(bool popup) {
+void MainWindow::addMenuRows(bool popup) {
     QMenu* menu = nullptr;
     for (const MenuRow& row : kMenuRows) {
         const char* name = popup ? row.popupName : row.barName;
@@ -306,15 +303,15 @@ void TMainForm::addMenuRows(bool popup) {
     }
 }
 
-void TMainForm::buildMenus() {
+void MainWindow::buildMenus() {
     menuBar()->setObjectName(QStringLiteral("MainMenu1"));
     addMenuRows(false);
     // The list of open recipes below the Window menu's commands follows
     // creations, closes, activations and captions: it is made when shown.
-    connect(m_windowMenu, &QMenu::aboutToShow, this, &TMainForm::rebuildWindowList);
+    connect(m_windowMenu, &QMenu::aboutToShow, this, &MainWindow::rebuildWindowList);
 }
 
-void TMainForm::buildToggles() {
+void MainWindow::buildToggles() {
     // Made with the window: their marks are the display preferences.
     for (const ToggleRow& t : kToggleRows) {
         QAction* a = makeAction(t.name, t.caption, nullptr, t.hint, nullptr, true);
@@ -329,7 +326,7 @@ void TMainForm::buildToggles() {
     }
 }
 
-QMenu* TMainForm::popupMenu() {
+QMenu* MainWindow::popupMenu() {
     // Nothing shows it before the first paint, so it is made after that, or
     // earlier when asked for.
     if (m_popup)
@@ -339,20 +336,20 @@ QMenu* TMainForm::popupMenu() {
     addMenuRows(true);
     m_popup->addSeparator()->setObjectName(QStringLiteral("N5"));
     m_popup->addActions(m_toggles);
-    UpdateMenuItems();
+    updateCommandStates();
     return m_popup;
 }
 
-QAction* TMainForm::action(const QString& name) {
+QAction* MainWindow::action(const QString& name) {
     if (QAction* a = m_actions.value(name))
         return a;
     popupMenu();
     return m_actions.value(name);
 }
 
-void TMainForm::buildToolbar() {
+void MainWindow::buildToolbar() {
     for (const ToolButtonRow& row : kToolButtons) {
-        auto* b = new QToolButton(SpeedPanel);
+        auto* b = new QToolButton(m_toolbarPanel);
         b->setObjectName(QString::fromLatin1(row.name));
         b->setAutoRaise(true);
         b->setFocusPolicy(Qt::NoFocus); // the request must reach the field being edited
@@ -368,12 +365,12 @@ void TMainForm::buildToolbar() {
     m_buttons.value(QStringLiteral("SaveBtn"))->setEnabled(false);
     // The desktop theme's glyphs replace the bundled ones once the window has
     // been painted: looking them up costs more than building the toolbar.
-    SpeedPanel->installEventFilter(this);
+    m_toolbarPanel->installEventFilter(this);
 }
 
-bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == SpeedPanel && event->type() == QEvent::Paint) {
-        SpeedPanel->removeEventFilter(this);
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_toolbarPanel && event->type() == QEvent::Paint) {
+        m_toolbarPanel->removeEventFilter(this);
         QTimer::singleShot(0, this, [this] {
             for (const ToolButtonRow& row : kToolButtons)
                 m_buttons.value(QString::fromLatin1(row.name))->setIcon(themedIcon(row.icon));
@@ -383,7 +380,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
-void TMainForm::UpdateMenuItems() {
+void MainWindow::updateCommandStates() {
     if (!m_ruleAttached)
         return;
     for (const CommandState& s : commandStates(m_recipes->count())) {
@@ -400,7 +397,7 @@ void TMainForm::UpdateMenuItems() {
     }
 }
 
-void TMainForm::rebuildWindowList() {
+void MainWindow::rebuildWindowList() {
     // Everything after the four commands is the list of the last showing.
     const QList<QAction*> items = m_windowMenu->actions();
     for (qsizetype i = 4; i < items.size(); ++i) {
@@ -431,73 +428,73 @@ void TMainForm::rebuildWindowList() {
     }
 }
 
-void TMainForm::ShowStatusHint(const QString& hint) {
-    StatusBar->showMessage(hint);
+void MainWindow::showStatusHint(const QString& hint) {
+    m_statusLine->showMessage(hint);
 }
 
-void TMainForm::setShowToolbar(bool on) {
-    SpeedPanel->setVisible(on);
+void MainWindow::setShowToolbar(bool on) {
+    m_toolbarPanel->setVisible(on);
     action(QStringLiteral("toolbar"))->setChecked(on);
 }
 
-void TMainForm::setShowHints(bool on) {
+void MainWindow::setShowHints(bool on) {
     m_toolTips.setEnabled(on);
     action(QStringLiteral("Hints1"))->setChecked(on);
 }
 
-void TMainForm::setShowStatusLine(bool on) {
-    StatusBar->setVisible(on);
+void MainWindow::setShowStatusLine(bool on) {
+    m_statusLine->setVisible(on);
     action(QStringLiteral("StatusBar1"))->setChecked(on);
 }
 
-bool TMainForm::showToolbar() const {
-    return !SpeedPanel->isHidden();
+bool MainWindow::showToolbar() const {
+    return !m_toolbarPanel->isHidden();
 }
-bool TMainForm::showHints() const {
+bool MainWindow::showHints() const {
     return m_toolTips.enabled();
 }
-bool TMainForm::showStatusLine() const {
-    return !StatusBar->isHidden();
+bool MainWindow::showStatusLine() const {
+    return !m_statusLine->isHidden();
 }
 
-void TMainForm::FileNewItemClick() {
+void MainWindow::newRecipe() {
     m_recipes->create(QString::fromStdString(untitledCaption(m_recipes->count())));
 }
-void TMainForm::FileOpenItemClick() {
+void MainWindow::openRecipe() {
     m_documents->openRecipe();
 }
-void TMainForm::FileCloseItemClick() {
+void MainWindow::closeRecipe() {
     if (RecipeDocument* recipe = m_recipes->active())
         m_recipes->close(recipe);
 }
-void TMainForm::FileSaveItemClick() {
+void MainWindow::saveRecipe() {
     m_documents->save(m_recipes->active());
 }
-void TMainForm::FileSaveAsItemClick() {
+void MainWindow::saveRecipeAs() {
     m_documents->saveAs(m_recipes->active());
 }
-void TMainForm::Print1Click() {
+void MainWindow::print() {
     m_printing->print();
 }
-void TMainForm::PrinterSetup1Click() {
+void MainWindow::printerSetup() {
     m_printing->printerSetup();
 }
 
-void TMainForm::Option1Click() {
+void MainWindow::showOptions() {
     if (m_optionsDialog)
         m_optionsDialog->exec();
 }
 
-void TMainForm::HelpAboutItemClick() {
+void MainWindow::showAbout() {
     if (m_aboutBox)
         m_aboutBox->exec();
 }
 
-void TMainForm::FileExitItemClick() {
+void MainWindow::exitProgram() {
     close();
 }
 
-void TMainForm::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
     // FormClose: every recipe window goes, least recently active first. A
     // recipe whose save failed stays open, and so does the main window.
     if (m_documents->closeAll())
@@ -506,20 +503,20 @@ void TMainForm::closeEvent(QCloseEvent* event) {
         event->ignore();
 }
 
-void TMainForm::WindowCascadeItemClick() {
+void MainWindow::cascadeWindows() {
     cascadeRecipes(m_recipes->windows(), *m_mdi);
 }
-void TMainForm::WindowTileItemClick() {
+void MainWindow::tileWindows() {
     tileRecipesHorizontally(m_recipes->windows(), *m_mdi);
 }
-void TMainForm::WindowArrangeItemClick() {
+void MainWindow::arrangeIcons() {
     arrangeRecipeIcons(m_recipes->windows(), *m_mdi);
 }
-void TMainForm::WindowMinimizeItemClick() {
+void MainWindow::minimizeAllWindows() {
     minimizeAllRecipes(m_recipes->windows());
 }
 
-void TMainForm::sendEditRequest(EditRequest request) {
+void MainWindow::sendEditRequest(EditRequest request) {
     // The request goes to the control that holds the focus; one that has no
     // use for it (the main window itself) ignores it.
     const auto send = [request](auto* edit) {
@@ -545,20 +542,20 @@ void TMainForm::sendEditRequest(EditRequest request) {
         send(memo);
 }
 
-void TMainForm::Undo1Click() {
+void MainWindow::undo() {
     sendEditRequest(EditRequest::Undo);
 }
-void TMainForm::Cut1Click() {
+void MainWindow::cut() {
     sendEditRequest(EditRequest::Cut);
 }
-void TMainForm::Copy1Click() {
+void MainWindow::copy() {
     sendEditRequest(EditRequest::Copy);
 }
-void TMainForm::Paste1Click() {
+void MainWindow::paste() {
     sendEditRequest(EditRequest::Paste);
 }
 
-void TMainForm::savePreferencesFromMarks() {
+void MainWindow::savePreferencesFromMarks() {
     SavePreferences(*m_platform.files, *m_platform.messages,
                     action(QStringLiteral("toolbar"))->isChecked(),
                     action(QStringLiteral("Hints1"))->isChecked(),
@@ -566,21 +563,21 @@ void TMainForm::savePreferencesFromMarks() {
 }
 
 // Each toggle decides by its item's mark, flips the thing, then saves the marks.
-void TMainForm::toolbarClick() {
+void MainWindow::toggleToolbar() {
     setShowToolbar(!action(QStringLiteral("toolbar"))->isChecked());
     savePreferencesFromMarks();
 }
 
-void TMainForm::Hints1Click() {
+void MainWindow::toggleHints() {
     setShowHints(!action(QStringLiteral("Hints1"))->isChecked());
     savePreferencesFromMarks();
 }
 
-void TMainForm::StatusBar1Click() {
+void MainWindow::toggleStatusLine() {
     setShowStatusLine(!action(QStringLiteral("StatusBar1"))->isChecked());
     savePreferencesFromMarks();
 }
 
 } // namespace larnowe
 
-#include "mainform.moc"
+#include "mainwindow.moc"

@@ -3,7 +3,7 @@
 #include "about/aboutbox.h"
 #include "documents/recipedocument.h"
 #include "documents/recipewindow.h"
-#include "platform/qtshell.h"
+#include "platform/qtlinkopener.h"
 #include "shell/statushints.h"
 
 #include <QAction>
@@ -148,7 +148,7 @@ void TestMainForm::toolButtons() {
     MainFixture f;
     QToolButton* b = f.main->button(name);
     QVERIFY(b);
-    QCOMPARE(b->parentWidget(), f.main->SpeedPanel);
+    QCOMPARE(b->parentWidget(), f.main->toolbarPanel());
     QCOMPARE(b->geometry(), QRect(left, 2, 25, 25));
     QVERIFY(b->autoRaise());
     QCOMPARE(b->toolTip(), tip);
@@ -158,11 +158,11 @@ void TestMainForm::toolButtons() {
 
 void TestMainForm::startupState() {
     MainFixture f({.window = MainSetup::Shown});
-    TMainForm& m = *f.main;
+    MainWindow& m = *f.main;
     QCOMPARE(m.windowTitle(), QString("Larnowe  Ver 0.1b"));
     QCOMPARE(applicationTitle(), QString("Larnowe  Ver 0.1b"));
-    QCOMPARE(m.SpeedPanel->height(), 30);
-    QCOMPARE(m.StatusBar->height(), 19);
+    QCOMPARE(m.toolbarPanel()->height(), 30);
+    QCOMPARE(m.statusLine()->height(), 19);
     QStringList shownTopLevel;
     for (QAction* a : m.menuBar()->actions())
         if (a->isVisible())
@@ -185,12 +185,12 @@ void TestMainForm::startupState() {
 void TestMainForm::newStopsAtTenWindows() {
     MainFixture f({.window = MainSetup::Shown});
     for (int i = 0; i < 10; ++i)
-        f.main->FileNewItemClick();
+        f.main->newRecipe();
     QCOMPARE(f.main->recipes().count(), 10);
     QVERIFY(f.fakes.messages.calls.isEmpty());
     QCOMPARE(f.main->recipes().activeWindow()->windowTitle(), QString("Untitled10"));
 
-    f.main->FileNewItemClick();
+    f.main->newRecipe();
     QCOMPARE(f.main->recipes().count(), 10);
     QCOMPARE(f.fakes.messages.texts(),
              QStringList{"Too many windows open, please close one before trying this operation "
@@ -201,21 +201,21 @@ void TestMainForm::newStopsAtTenWindows() {
     f.main->recipes().activeWindow()->close();
     MainFixture::settle();
     QCOMPARE(f.main->recipes().count(), 9);
-    f.main->FileNewItemClick();
+    f.main->newRecipe();
     QCOMPARE(f.main->recipes().count(), 10);
     QCOMPARE(f.fakes.messages.calls.size(), 1);
 }
 
 void TestMainForm::untitledCountsOpenWindows() {
     MainFixture f({.window = MainSetup::Shown});
-    f.main->FileNewItemClick();
+    f.main->newRecipe();
     RecipeWindow* first = f.main->recipes().activeWindow();
-    f.main->FileNewItemClick();
+    f.main->newRecipe();
     QCOMPARE(f.main->recipes().activeWindow()->windowTitle(), QString("Untitled2"));
     QCOMPARE(f.main->recipes().windowAt(1), first);
     first->close();
     MainFixture::settle();
-    f.main->FileNewItemClick();
+    f.main->newRecipe();
     QCOMPARE(f.main->recipes().activeWindow()->windowTitle(), QString("Untitled2"));
     QCOMPARE(f.main->recipes().count(), 2);
     // The new window has the focus in its Date field.
@@ -225,7 +225,7 @@ void TestMainForm::untitledCountsOpenWindows() {
 
 void TestMainForm::tabOrder() {
     MainFixture f({.window = MainSetup::Active});
-    f.main->FileNewItemClick();
+    f.main->newRecipe();
     RecipeWindow* c = f.main->recipes().activeWindow();
     QTRY_COMPARE(QApplication::focusWidget(), c->lineEdit(RecipeField::Date));
     const QList<QWidget*> order{c->memo(RecipeField::Ingredients), c->memo(RecipeField::Directions),
@@ -242,13 +242,13 @@ void TestMainForm::tabOrder() {
 
 void TestMainForm::statusLineShowsHints() {
     MainFixture f({.window = MainSetup::Shown});
-    QStatusBar* bar = f.main->StatusBar;
+    QStatusBar* bar = f.main->statusLine();
     // A disabled tool button still gives its status text.
     QToolButton* save = f.main->button("SaveBtn");
     QVERIFY(!save->isEnabled());
     QCOMPARE(StatusHints::hintFor(save), QString("Save current file"));
     // Nothing with a hint under a recipe window.
-    f.main->FileNewItemClick();
+    f.main->newRecipe();
     QCOMPARE(StatusHints::hintFor(f.main->recipes().activeWindow()->memo(RecipeField::Ingredients)),
              QString());
     // A highlighted menu item reports its hint.
@@ -288,8 +288,8 @@ void TestMainForm::aboutLinksReachTheShell() {
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler("mailto", &catcher, "open");
     QDesktopServices::setUrlHandler("https", &catcher, "open");
-    QtShell shell;
-    TAboutBox about(shell);
+    QtLinkOpener links;
+    AboutBox about(links);
     QCOMPARE(about.windowTitle(), QString("About Larnowe"));
     about.show();
     auto* mail = about.findChild<LinkLabel*>("Label1");
@@ -310,7 +310,7 @@ void TestMainForm::exitClosesLeastRecentlyActiveFirst() {
     MainFixture f({.window = MainSetup::Shown});
     QStringList closed;
     for (int i = 0; i < 3; ++i) {
-        f.main->FileNewItemClick();
+        f.main->newRecipe();
         // Closed windows are destroyed in the order they were closed.
         connect(f.main->recipes().activeWindow(), &QObject::destroyed, this,
                 [&closed, title = f.main->recipes().activeWindow()->windowTitle()] {
@@ -320,11 +320,11 @@ void TestMainForm::exitClosesLeastRecentlyActiveFirst() {
     f.main->mdiArea()->setActiveSubWindow(
         f.main->recipes().windowAt(2)); // Untitled1 becomes active
     QCOMPARE(f.main->recipes().activeWindow()->windowTitle(), QString("Untitled1"));
-    f.main->FileExitItemClick();
+    f.main->exitProgram();
     MainFixture::settle();
     QCOMPARE(closed, QStringList({"Untitled2", "Untitled3", "Untitled1"}));
     QVERIFY(!f.main->isVisible());
 }
 
 QTEST_MAIN(TestMainForm)
-#include "tst_mainform.moc"
+#include "tst_mainwindow.moc"

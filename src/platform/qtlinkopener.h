@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/shell.h"
+#include "platform/linkopener.h"
 
 namespace larnowe {
 
-class QtShell final : public Shell {
+class QtLinkOpener final : public LinkOpener {
 public:
     void openLink(const QString& target) override;
 };

@@ -1,6 +1,6 @@
 // The print module's only export: the program looks it up by name once the
 // module is loaded.
-#include "printer/qtprintservice.h"
+#include "qtprint/qtprintservice.h"
 
 #include <QtGlobal>
 

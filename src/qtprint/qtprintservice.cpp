@@ -1,7 +1,7 @@
-#include "printer/qtprintservice.h"
+#include "qtprint/qtprintservice.h"
 
-#include "printer/printersetupdialog.h"
-#include "printer/qtprintsurface.h"
+#include "qtprint/printersetupdialog.h"
+#include "qtprint/qtprintsurface.h"
 
 #include <QApplication>
 #include <QChildEvent>

@@ -1,4 +1,4 @@
-#include "platform/qtfiles.h"
+#include "platform/posixfiles.h"
 
 #include "core/filerules.h"
 #include "core/safetycopy.h"
@@ -814,9 +814,9 @@ bool isPrivateFolder(int folderFd) {
            isPrivateFolder(S_ISDIR(st.st_mode), st.st_mode, st.st_uid, ::geteuid());
 }
 
-QtFileSystem::QtFileSystem(FileSyscalls calls) : m_calls(std::move(calls)) {}
+PosixFileSystem::PosixFileSystem(FileSyscalls calls) : m_calls(std::move(calls)) {}
 
-std::unique_ptr<ReadableFile> QtFileSystem::openRead(const QString& path, int& error) {
+std::unique_ptr<ReadableFile> PosixFileSystem::openRead(const QString& path, int& error) {
     std::string resolved;
     if (!finalTarget(QFile::encodeName(path).toStdString(), resolved, error))
         return nullptr;
@@ -830,7 +830,7 @@ std::unique_ptr<ReadableFile> QtFileSystem::openRead(const QString& path, int& e
     return std::make_unique<PosixReadableFile>(std::move(fd));
 }
 
-std::unique_ptr<WritableFile> QtFileSystem::openWrite(const QString& path, int& error) {
+std::unique_ptr<WritableFile> PosixFileSystem::openWrite(const QString& path, int& error) {
     std::string target;
     if (!finalTarget(QFile::encodeName(path).toStdString(), target, error))
         return nullptr;
@@ -884,7 +884,7 @@ std::unique_ptr<WritableFile> QtFileSystem::openWrite(const QString& path, int& 
 // file is left alone where it already holds what the write was writing, or
 // what it held before; else it gets the copy's bytes back. What cannot be
 // put back keeps its copy, marked so nothing touches it again.
-InterruptedSaves QtFileSystem::repairInterruptedSaves() {
+InterruptedSaves PosixFileSystem::repairInterruptedSaves() {
     InterruptedSaves out;
     const std::string folder = programStateFolder();
     if (folder.empty())

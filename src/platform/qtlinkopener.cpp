@@ -1,11 +1,11 @@
-#include "platform/qtshell.h"
+#include "platform/qtlinkopener.h"
 
 #include <QDesktopServices>
 #include <QUrl>
 
 namespace larnowe {
 
-void QtShell::openLink(const QString& target) {
+void QtLinkOpener::openLink(const QString& target) {
     QDesktopServices::openUrl(QUrl(target, QUrl::StrictMode));
 }
 

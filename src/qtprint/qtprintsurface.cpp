@@ -1,4 +1,4 @@
-#include "printer/qtprintsurface.h"
+#include "qtprint/qtprintsurface.h"
 
 #include "core/utf8.h"
 #include "platform/qtutf8.h"

@@ -38,9 +38,9 @@ std::string programStateFolder();
 bool isPrivateFolder(const std::string& path);
 bool isPrivateFolder(int folderFd);
 
-class QtFileSystem final : public FileSystem {
+class PosixFileSystem final : public FileSystem {
 public:
-    explicit QtFileSystem(FileSyscalls calls = FileSyscalls::real());
+    explicit PosixFileSystem(FileSyscalls calls = FileSyscalls::real());
 
     std::unique_ptr<ReadableFile> openRead(const QString& path, int& error) override;
     std::unique_ptr<WritableFile> openWrite(const QString& path, int& error) override;

@@ -1,4 +1,4 @@
-#include "printer/printersetupdialog.h"
+#include "qtprint/printersetupdialog.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
