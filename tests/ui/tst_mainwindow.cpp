@@ -28,7 +28,7 @@ public slots:
     void open(const QUrl& url) { urls << url; }
 };
 
-class TestMainForm : public QObject {
+class TestMainWindow : public QObject {
     Q_OBJECT
 private slots:
     void menuItems_data();
@@ -44,7 +44,7 @@ private slots:
     void exitClosesLeastRecentlyActiveFirst();
 };
 
-void TestMainForm::menuItems_data() {
+void TestMainWindow::menuItems_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("shortcut");
@@ -95,7 +95,7 @@ void TestMainForm::menuItems_data() {
                                 << "Toggles the status bar on or off";
 }
 
-void TestMainForm::menuItems() {
+void TestMainWindow::menuItems() {
     QFETCH(QString, name);
     QFETCH(QString, caption);
     QFETCH(QString, shortcut);
@@ -109,7 +109,7 @@ void TestMainForm::menuItems() {
     QCOMPARE(a->statusTip(), hint);
 }
 
-void TestMainForm::toolButtons_data() {
+void TestMainWindow::toolButtons_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("left");
     QTest::addColumn<QString>("tip");
@@ -140,7 +140,7 @@ void TestMainForm::toolButtons_data() {
                              << "Exit Larnowe";
 }
 
-void TestMainForm::toolButtons() {
+void TestMainWindow::toolButtons() {
     QFETCH(QString, name);
     QFETCH(int, left);
     QFETCH(QString, tip);
@@ -156,7 +156,7 @@ void TestMainForm::toolButtons() {
     QVERIFY(!b->icon().isNull());
 }
 
-void TestMainForm::startupState() {
+void TestMainWindow::startupState() {
     MainFixture f({.window = MainSetup::Shown});
     MainWindow& m = *f.main;
     QCOMPARE(m.windowTitle(), QString("Larnowe  Ver 0.1b"));
@@ -182,7 +182,7 @@ void TestMainForm::startupState() {
     QCOMPARE(m.printSettings(), PrintSettings{});
 }
 
-void TestMainForm::newStopsAtTenWindows() {
+void TestMainWindow::newStopsAtTenWindows() {
     MainFixture f({.window = MainSetup::Shown});
     for (int i = 0; i < 10; ++i)
         f.main->newRecipe();
@@ -206,7 +206,7 @@ void TestMainForm::newStopsAtTenWindows() {
     QCOMPARE(f.fakes.messages.calls.size(), 1);
 }
 
-void TestMainForm::untitledCountsOpenWindows() {
+void TestMainWindow::untitledCountsOpenWindows() {
     MainFixture f({.window = MainSetup::Shown});
     f.main->newRecipe();
     RecipeWindow* first = f.main->recipes().activeWindow();
@@ -223,7 +223,7 @@ void TestMainForm::untitledCountsOpenWindows() {
              f.main->recipes().activeWindow()->lineEdit(RecipeField::Date));
 }
 
-void TestMainForm::tabOrder() {
+void TestMainWindow::tabOrder() {
     MainFixture f({.window = MainSetup::Active});
     f.main->newRecipe();
     RecipeWindow* c = f.main->recipes().activeWindow();
@@ -240,7 +240,7 @@ void TestMainForm::tabOrder() {
     QVERIFY(c->memo(RecipeField::Ingredients)->toPlainText().isEmpty());
 }
 
-void TestMainForm::statusLineShowsHints() {
+void TestMainWindow::statusLineShowsHints() {
     MainFixture f({.window = MainSetup::Shown});
     QStatusBar* bar = f.main->statusLine();
     // A disabled tool button still gives its status text.
@@ -284,7 +284,7 @@ void TestMainForm::statusLineShowsHints() {
     QCOMPARE(bar->currentMessage(), QString("Create a new file"));
 }
 
-void TestMainForm::aboutLinksReachTheShell() {
+void TestMainWindow::aboutLinksReachTheShell() {
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler("mailto", &catcher, "open");
     QDesktopServices::setUrlHandler("https", &catcher, "open");
@@ -306,7 +306,7 @@ void TestMainForm::aboutLinksReachTheShell() {
     QDesktopServices::unsetUrlHandler("https");
 }
 
-void TestMainForm::exitClosesLeastRecentlyActiveFirst() {
+void TestMainWindow::exitClosesLeastRecentlyActiveFirst() {
     MainFixture f({.window = MainSetup::Shown});
     QStringList closed;
     for (int i = 0; i < 3; ++i) {
@@ -326,5 +326,5 @@ void TestMainForm::exitClosesLeastRecentlyActiveFirst() {
     QVERIFY(!f.main->isVisible());
 }
 
-QTEST_MAIN(TestMainForm)
+QTEST_MAIN(TestMainWindow)
 #include "tst_mainwindow.moc"

@@ -98,7 +98,7 @@ QStringList tabOrder(QWidget& dialog) {
 
 } // namespace
 
-class TestOptions : public QObject {
+class TestOptionsDialog : public QObject {
     Q_OBJECT
 private slots:
     void controls_data();
@@ -125,7 +125,7 @@ private slots:
     void hintsReachTheStatusLineWithoutToolTips();
 };
 
-void TestOptions::controls_data() {
+void TestOptionsDialog::controls_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("geometry");
     QTest::addColumn<QString>("text");
@@ -168,7 +168,7 @@ void TestOptions::controls_data() {
         QTest::newRow(r.name) << r.name << QRect(r.x, r.y, r.w, r.h) << r.text << r.hint << r.tab;
 }
 
-void TestOptions::controls() {
+void TestOptionsDialog::controls() {
     QFETCH(QString, name);
     QFETCH(QRect, geometry);
     QFETCH(QString, text);
@@ -227,7 +227,7 @@ void TestOptions::controls() {
     QCOMPARE(tabOrder(*f.options).indexOf(name), tab);
 }
 
-void TestOptions::fieldLabelsCentreOnTheirFields_data() {
+void TestOptionsDialog::fieldLabelsCentreOnTheirFields_data() {
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("field");
     QTest::newRow("Font") << "Label3"
@@ -242,7 +242,7 @@ void TestOptions::fieldLabelsCentreOnTheirFields_data() {
 
 // The middle of the label's line of text and of the field's, in dialog
 // coordinates: the same face, so the same middle puts them on one baseline.
-void TestOptions::fieldLabelsCentreOnTheirFields() {
+void TestOptionsDialog::fieldLabelsCentreOnTheirFields() {
     QFETCH(QString, label);
     QFETCH(QString, field);
     MainFixture f(withOptions());
@@ -264,7 +264,7 @@ void TestOptions::fieldLabelsCentreOnTheirFields() {
              qPrintable(QString("label %1, field %2").arg(labelMiddle).arg(fieldMiddle)));
 }
 
-void TestOptions::window() {
+void TestOptionsDialog::window() {
     MainFixture f(withOptions());
     OptionsDialog& d = *f.options;
     QVERIFY(showDialog(*f.options));
@@ -291,7 +291,7 @@ void TestOptions::window() {
     QVERIFY(!d.isVisible());
 }
 
-void TestOptions::firstShowing() {
+void TestOptionsDialog::firstShowing() {
     MainFixture f(withOptions("101"));
     OptionsDialog& d = *f.options;
     QVERIFY(showDialog(*f.options));
@@ -323,7 +323,7 @@ void TestOptions::firstShowing() {
              QString("BoldItalicNormalUnderline"));
 }
 
-void TestOptions::fontListNamesEachFamilyOnce() {
+void TestOptionsDialog::fontListNamesEachFamilyOnce() {
     MainFixture f(withOptions());
     OptionsDialog& d = *f.options;
     QVERIFY(showDialog(*f.options));
@@ -359,7 +359,7 @@ void TestOptions::fontListNamesEachFamilyOnce() {
         qInfo("no family here comes from several foundries");
 }
 
-void TestOptions::enterPressesOnlyTheFocusedButton_data() {
+void TestOptionsDialog::enterPressesOnlyTheFocusedButton_data() {
     QTest::addColumn<QString>("focus");
     QTest::addColumn<int>("key");
     QTest::addColumn<bool>("applied");
@@ -381,7 +381,7 @@ void TestOptions::enterPressesOnlyTheFocusedButton_data() {
     QTest::newRow("check box, Esc") << "CheckBox1" << int(Qt::Key_Escape) << false << true;
 }
 
-void TestOptions::enterPressesOnlyTheFocusedButton() {
+void TestOptionsDialog::enterPressesOnlyTheFocusedButton() {
     QFETCH(QString, focus);
     QFETCH(int, key);
     QFETCH(bool, applied);
@@ -408,7 +408,7 @@ void TestOptions::enterPressesOnlyTheFocusedButton() {
         QVERIFY(!f.options->toolbarBox()->isChecked());
 }
 
-void TestOptions::changesEnableOkAndApply_data() {
+void TestOptionsDialog::changesEnableOkAndApply_data() {
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<bool>("enabled");
     // Steps: "click:CheckBoxN", "pick:ComboBoxN:entry", "type:ComboBoxN:text", "up", "down".
@@ -427,7 +427,7 @@ void TestOptions::changesEnableOkAndApply_data() {
     QTest::newRow("size up") << QStringList{"up"} << true;
 }
 
-void TestOptions::changesEnableOkAndApply() {
+void TestOptionsDialog::changesEnableOkAndApply() {
     QFETCH(QStringList, steps);
     QFETCH(bool, enabled);
     MainFixture f(withOptions());
@@ -449,7 +449,7 @@ void TestOptions::changesEnableOkAndApply() {
                  steps[0].split(':')[2]); // typed text stays shown
 }
 
-void TestOptions::okCopiesTheSampleNotTheComboTexts() {
+void TestOptionsDialog::okCopiesTheSampleNotTheComboTexts() {
     MainFixture f(withOptions());
     QVERIFY(showDialog(*f.options));
     QTest::mouseClick(f.options->toolbarBox(), Qt::LeftButton);
@@ -464,7 +464,7 @@ void TestOptions::okCopiesTheSampleNotTheComboTexts() {
     QCOMPARE(readBytes(kIni), QByteArray("011"));
 }
 
-void TestOptions::stylesNeverCombine() {
+void TestOptionsDialog::stylesNeverCombine() {
     MainFixture f(withOptions());
     QVERIFY(showDialog(*f.options));
     pick(f.options->titleStyleList(), "Bold");
@@ -475,7 +475,7 @@ void TestOptions::stylesNeverCombine() {
     QCOMPARE(f.main->printSettings().PrintTitleStyle, FontStyle{.italic = true});
 }
 
-void TestOptions::sizeMovesOnlyByItsArrows() {
+void TestOptionsDialog::sizeMovesOnlyByItsArrows() {
     MainFixture f(withOptions());
     QVERIFY(showDialog(*f.options));
     QSpinBox* spin = f.options->sizeBox();
@@ -520,7 +520,7 @@ void TestOptions::sizeMovesOnlyByItsArrows() {
     QCOMPARE(f.options->model().size(), 8);
 }
 
-void TestOptions::cancelKeepsTheControls() {
+void TestOptionsDialog::cancelKeepsTheControls() {
     MainFixture f(withOptions());
     QVERIFY(showDialog(*f.options));
     pick(f.options->colorList(), "Red");
@@ -553,7 +553,7 @@ void TestOptions::cancelKeepsTheControls() {
     QCOMPARE(readBytes(kIni), QByteArray("001"));
 }
 
-void TestOptions::applyKeepsTheDialogOpen() {
+void TestOptionsDialog::applyKeepsTheDialogOpen() {
     MainFixture f(withOptions());
     QVERIFY(showDialog(*f.options));
     const QString face = f.options->fontList()->itemText(0);
@@ -573,7 +573,7 @@ void TestOptions::applyKeepsTheDialogOpen() {
     QVERIFY(!f.options->model().baseline().ShowHints); // retaken after the write
 }
 
-void TestOptions::activationRunsOnlyForOwnWindows() {
+void TestOptionsDialog::activationRunsOnlyForOwnWindows() {
     MainFixture f(withOptions());
     QVERIFY(showDialog(*f.options));
     QTest::mouseClick(f.options->toolbarBox(), Qt::LeftButton);
@@ -593,13 +593,13 @@ void TestOptions::activationRunsOnlyForOwnWindows() {
     QVERIFY(f.options->toolbarBox()->isChecked()); // the main window's state again
 }
 
-void TestOptions::abortAfterCreateFailureReactivates_data() {
+void TestOptionsDialog::abortAfterCreateFailureReactivates_data() {
     QTest::addColumn<bool>("ok");
     QTest::newRow("Apply") << false;
     QTest::newRow("OK") << true;
 }
 
-void TestOptions::abortAfterCreateFailureReactivates() {
+void TestOptionsDialog::abortAfterCreateFailureReactivates() {
     QFETCH(bool, ok);
     MainFixture f(withOptions());
     QVERIFY(showDialog(*f.options));
@@ -622,13 +622,13 @@ void TestOptions::abortAfterCreateFailureReactivates() {
     QVERIFY(!f.options->toolbarBox()->isChecked());
 }
 
-void TestOptions::writeFailureLeavesButtonsEnabled_data() {
+void TestOptionsDialog::writeFailureLeavesButtonsEnabled_data() {
     QTest::addColumn<bool>("ok");
     QTest::newRow("Apply") << false;
     QTest::newRow("OK") << true;
 }
 
-void TestOptions::writeFailureLeavesButtonsEnabled() {
+void TestOptionsDialog::writeFailureLeavesButtonsEnabled() {
     QFETCH(bool, ok);
     MainFixture f(withOptions());
     QVERIFY(showDialog(*f.options));
@@ -648,7 +648,7 @@ void TestOptions::writeFailureLeavesButtonsEnabled() {
     QVERIFY(f.options->model().baseline().ShowToolbar);
 }
 
-void TestOptions::hintsReachTheStatusLineWithoutToolTips() {
+void TestOptionsDialog::hintsReachTheStatusLineWithoutToolTips() {
     MainFixture f(withOptions());
     QVERIFY(showDialog(*f.options));
     QVERIFY(f.toolTips.enabled());
@@ -673,5 +673,5 @@ void TestOptions::hintsReachTheStatusLineWithoutToolTips() {
         QVERIFY2(w->toolTip().isEmpty(), qPrintable(w->objectName()));
 }
 
-QTEST_MAIN(TestOptions)
-#include "tst_options.moc"
+QTEST_MAIN(TestOptionsDialog)
+#include "tst_optionsdialog.moc"

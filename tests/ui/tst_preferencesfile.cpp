@@ -37,7 +37,7 @@ QString ioError(int e) {
 
 Q_DECLARE_METATYPE(Prefs)
 
-class TestPreferences : public QObject {
+class TestPreferencesFile : public QObject {
     Q_OBJECT
 private slots:
     void firstStartCreatesTheFile();
@@ -56,7 +56,7 @@ private slots:
     void writesFollowTheCurrentDirectory();
 };
 
-void TestPreferences::firstStartCreatesTheFile() {
+void TestPreferencesFile::firstStartCreatesTheFile() {
     MainFixture f;
     QCOMPARE(readBytes(kIni), QByteArray("\x31\x31\x31"));
     QCOMPARE(shown(*f.main), (Prefs{true, true, true}));
@@ -66,7 +66,7 @@ void TestPreferences::firstStartCreatesTheFile() {
     QVERIFY(f.fakes.messages.calls.isEmpty());
 }
 
-void TestPreferences::startWhenTheFileDoesNotOpen_data() {
+void TestPreferencesFile::startWhenTheFileDoesNotOpen_data() {
     QTest::addColumn<QByteArray>("before"); // null: no file
     QTest::addColumn<int>("readFailures");
     QTest::addColumn<int>("createFailures");
@@ -81,7 +81,7 @@ void TestPreferences::startWhenTheFileDoesNotOpen_data() {
         << QByteArray() << 0 << 0 << 1 << QByteArray() << QStringList{ioError(ENOSPC)};
 }
 
-void TestPreferences::startWhenTheFileDoesNotOpen() {
+void TestPreferencesFile::startWhenTheFileDoesNotOpen() {
     QFETCH(QByteArray, before);
     QFETCH(int, readFailures);
     QFETCH(int, createFailures);
@@ -104,7 +104,7 @@ void TestPreferences::startWhenTheFileDoesNotOpen() {
     QCOMPARE(f.toolTips.displayTime(), 2500);
 }
 
-void TestPreferences::readsTheFile_data() {
+void TestPreferencesFile::readsTheFile_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<Prefs>("expected");
     QTest::addColumn<int>("displayTime");
@@ -119,7 +119,7 @@ void TestPreferences::readsTheFile_data() {
                             << Prefs{true, false, false} << 2500;
 }
 
-void TestPreferences::readsTheFile() {
+void TestPreferencesFile::readsTheFile() {
     QFETCH(QByteArray, bytes);
     QFETCH(Prefs, expected);
     QFETCH(int, displayTime);
@@ -133,7 +133,7 @@ void TestPreferences::readsTheFile() {
     QVERIFY(f.fakes.messages.calls.isEmpty());
 }
 
-void TestPreferences::readFailureKeepsWhatWasApplied() {
+void TestPreferencesFile::readFailureKeepsWhatWasApplied() {
     MainFixture f({.ini = "000", .files = [](FaultyFileSystem& fs) { fs.failReadAfter = 1; }});
     QCOMPARE(f.fakes.messages.calls.size(), 1);
     QCOMPARE(f.fakes.messages.calls[0].type, FakeMessageBoxes::Call::General);
@@ -145,7 +145,7 @@ void TestPreferences::readFailureKeepsWhatWasApplied() {
     QCOMPARE(f.main->printSettings(), PrintSettings{}); // start-up went on
 }
 
-void TestPreferences::popupToggles_data() {
+void TestPreferencesFile::popupToggles_data() {
     QTest::addColumn<QString>("item");
     QTest::addColumn<QByteArray>("written");
     QTest::newRow("toolbar") << "toolbar" << QByteArray("\x30\x31\x31");
@@ -153,7 +153,7 @@ void TestPreferences::popupToggles_data() {
     QTest::newRow("StatusBar1") << "StatusBar1" << QByteArray("\x31\x31\x30");
 }
 
-void TestPreferences::popupToggles() {
+void TestPreferencesFile::popupToggles() {
     QFETCH(QString, item);
     QFETCH(QByteArray, written);
     // Tool tips on from the file: 500 / 5000.
@@ -178,7 +178,7 @@ void TestPreferences::popupToggles() {
     QVERIFY(f.fakes.messages.calls.isEmpty());
 }
 
-void TestPreferences::tipsOffKeepsStatusLineHints() {
+void TestPreferencesFile::tipsOffKeepsStatusLineHints() {
     MainFixture f({.ini = "111", .toolTips = true, .window = MainSetup::Shown});
     QVERIFY(QTest::qWaitForWindowExposed(f.main.get()));
     f.main->action("Hints1")->trigger();
@@ -201,7 +201,7 @@ void TestPreferences::tipsOffKeepsStatusLineHints() {
     QToolTip::hideText();
 }
 
-void TestPreferences::createFailureAsksAbortOrRetry_data() {
+void TestPreferencesFile::createFailureAsksAbortOrRetry_data() {
     QTest::addColumn<QList<MessageBoxes::Button>>("answers");
     QTest::addColumn<int>("createFailures");
     QTest::addColumn<QByteArray>("after");
@@ -213,7 +213,7 @@ void TestPreferences::createFailureAsksAbortOrRetry_data() {
     QTest::newRow("retry, then abort") << QList<B>{B::Retry, B::Abort} << 5 << QByteArray("111");
 }
 
-void TestPreferences::createFailureAsksAbortOrRetry() {
+void TestPreferencesFile::createFailureAsksAbortOrRetry() {
     QFETCH(QList<MessageBoxes::Button>, answers);
     QFETCH(int, createFailures);
     QFETCH(QByteArray, after);
@@ -236,13 +236,13 @@ void TestPreferences::createFailureAsksAbortOrRetry() {
     QCOMPARE(readBytes(kIni), after);
 }
 
-void TestPreferences::writeFailureKeepsTheOldFile_data() {
+void TestPreferencesFile::writeFailureKeepsTheOldFile_data() {
     QTest::addColumn<bool>("atCommit");
     QTest::newRow("write") << false;
     QTest::newRow("commit") << true;
 }
 
-void TestPreferences::writeFailureKeepsTheOldFile() {
+void TestPreferencesFile::writeFailureKeepsTheOldFile() {
     QFETCH(bool, atCommit);
     MainFixture f({.ini = "111"});
     f.fakes.files.failWriteCall = atCommit ? 0 : 1;
@@ -255,7 +255,7 @@ void TestPreferences::writeFailureKeepsTheOldFile() {
     QCOMPARE(QDir().entryList(QDir::Files), QStringList{kIni}); // no temporary left behind
 }
 
-void TestPreferences::writesFollowTheCurrentDirectory() {
+void TestPreferencesFile::writesFollowTheCurrentDirectory() {
     MainFixture f({.ini = "111"});
     QTemporaryDir other;
     QDir::setCurrent(other.path());
@@ -264,5 +264,5 @@ void TestPreferences::writesFollowTheCurrentDirectory() {
     QCOMPARE(readBytes(f.dir.filePath(kIni)), QByteArray("111"));
 }
 
-QTEST_MAIN(TestPreferences)
-#include "tst_preferences.moc"
+QTEST_MAIN(TestPreferencesFile)
+#include "tst_preferencesfile.moc"

@@ -50,7 +50,7 @@ FileDialogs::Request saveRequest(const QString& dir, const QString& proposed) {
 
 } // namespace
 
-class TestRealDialogs : public QObject {
+class TestQtFileDialogs : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { QVERIFY(m_dir.isValid()); }
@@ -65,7 +65,7 @@ private:
     QTemporaryDir m_dir;
 };
 
-void TestRealDialogs::openDialog() {
+void TestQtFileDialogs::openDialog() {
     writeBytes(m_dir.filePath("r.txt"), "x");
     ModalScript script;
     script.add<QFileDialog>([this](QFileDialog* d) {
@@ -85,7 +85,7 @@ void TestRealDialogs::openDialog() {
     QVERIFY(script.done());
 }
 
-void TestRealDialogs::openProposesALastPathElsewhereWithoutMoving() {
+void TestQtFileDialogs::openProposesALastPathElsewhereWithoutMoving() {
     ModalScript script;
     script.add<QFileDialog>([this](QFileDialog* d) {
         QCOMPARE(d->directory().absolutePath(), m_dir.path());
@@ -97,7 +97,7 @@ void TestRealDialogs::openProposesALastPathElsewhereWithoutMoving() {
     QVERIFY(script.done());
 }
 
-void TestRealDialogs::everyFileFilterShowsNamesWithoutDot() {
+void TestQtFileDialogs::everyFileFilterShowsNamesWithoutDot() {
     writeBytes(m_dir.filePath("noext"), "x");
     ModalScript script;
     script.add<QFileDialog>([](QFileDialog* d) {
@@ -116,7 +116,7 @@ void TestRealDialogs::everyFileFilterShowsNamesWithoutDot() {
     QVERIFY(script.done());
 }
 
-void TestRealDialogs::saveDialogProposesNameAndAddsSuffix() {
+void TestQtFileDialogs::saveDialogProposesNameAndAddsSuffix() {
     ModalScript script;
     script.add<QFileDialog>([](QFileDialog* d) {
         QCOMPARE(d->windowTitle(), QString("Save File As..."));
@@ -132,7 +132,7 @@ void TestRealDialogs::saveDialogProposesNameAndAddsSuffix() {
     QVERIFY(script.done());
 }
 
-void TestRealDialogs::saveDialogAsksBeforeReplacing() {
+void TestQtFileDialogs::saveDialogAsksBeforeReplacing() {
     writeBytes(m_dir.filePath("pie.txt"), "old");
     ModalScript script;
     script.add<QFileDialog>([](QFileDialog* d) { enterName(d, "pie"); });
@@ -146,7 +146,7 @@ void TestRealDialogs::saveDialogAsksBeforeReplacing() {
     QVERIFY(asked);
 }
 
-void TestRealDialogs::saveDialogRefusesAMissingFolder() {
+void TestQtFileDialogs::saveDialogRefusesAMissingFolder() {
     ModalScript script;
     script.add<QFileDialog>([](QFileDialog* d) { enterName(d, "nodir/pie"); });
     bool warned = false;
@@ -162,5 +162,5 @@ void TestRealDialogs::saveDialogRefusesAMissingFolder() {
     QVERIFY(script.done());
 }
 
-QTEST_MAIN(TestRealDialogs)
-#include "tst_documents_dialogs.moc"
+QTEST_MAIN(TestQtFileDialogs)
+#include "tst_qtfiledialogs.moc"

@@ -73,7 +73,7 @@ QByteArray soupFile(const QByteArray& ingredients) {
 
 } // namespace
 
-class TestPrint : public QObject {
+class TestPrintCommands : public QObject {
     Q_OBJECT
 private slots:
     void printNeedsARecipeWindow();
@@ -90,7 +90,7 @@ private slots:
     void unchangedFieldsPrintAsLoaded();
 };
 
-void TestPrint::printNeedsARecipeWindow() {
+void TestPrintCommands::printNeedsARecipeWindow() {
     MainFixture f;
     f.main->show();
     f.fakes.printer.printAnswers = {1};
@@ -100,7 +100,7 @@ void TestPrint::printNeedsARecipeWindow() {
     QVERIFY(f.fakes.messages.calls.isEmpty());
 }
 
-void TestPrint::cancelPrintsNothing() {
+void TestPrintCommands::cancelPrintsNothing() {
     MainFixture f;
     openRecipe(f);
     f.fakes.printer.printAnswers = {std::nullopt};
@@ -110,7 +110,7 @@ void TestPrint::cancelPrintsNothing() {
     QVERIFY(f.fakes.messages.calls.isEmpty());
 }
 
-void TestPrint::eachCopyIsAJobWithTheWholeRecipe_data() {
+void TestPrintCommands::eachCopyIsAJobWithTheWholeRecipe_data() {
     QTest::addColumn<PrintSettings>("settings");
     QTest::addColumn<int>("copies");
     QTest::addColumn<QStringList>("draws");
@@ -147,7 +147,7 @@ void TestPrint::eachCopyIsAJobWithTheWholeRecipe_data() {
            };
 }
 
-void TestPrint::eachCopyIsAJobWithTheWholeRecipe() {
+void TestPrintCommands::eachCopyIsAJobWithTheWholeRecipe() {
     QFETCH(PrintSettings, settings);
     QFETCH(int, copies);
     QFETCH(QStringList, draws);
@@ -169,7 +169,7 @@ void TestPrint::eachCopyIsAJobWithTheWholeRecipe() {
     QVERIFY(f.fakes.messages.calls.isEmpty());
 }
 
-void TestPrint::noDefaultPrinter_data() {
+void TestPrintCommands::noDefaultPrinter_data() {
     QTest::addColumn<bool>("setup");
     QTest::addColumn<bool>("recipeOpen");
     QTest::newRow("print") << false << true;
@@ -177,7 +177,7 @@ void TestPrint::noDefaultPrinter_data() {
     QTest::newRow("printer setup, no recipe") << true << false;
 }
 
-void TestPrint::noDefaultPrinter() {
+void TestPrintCommands::noDefaultPrinter() {
     QFETCH(bool, setup);
     QFETCH(bool, recipeOpen);
 
@@ -200,7 +200,7 @@ void TestPrint::noDefaultPrinter() {
     QCOMPARE(f.fakes.printer.startJobCalls, 0);
 }
 
-void TestPrint::openFailureStopsTheRemainingCopies() {
+void TestPrintCommands::openFailureStopsTheRemainingCopies() {
     MainFixture f;
     openRecipe(f);
     f.fakes.printer.printAnswers = {3};
@@ -222,7 +222,7 @@ void TestPrint::openFailureStopsTheRemainingCopies() {
     QVERIFY(f.fakes.messages.calls.isEmpty());
 }
 
-void TestPrint::printsUnsavedEditsAndChangesNothing() {
+void TestPrintCommands::printsUnsavedEditsAndChangesNothing() {
     MainFixture f;
     RecipeWindow* child = openRecipe(f);
     // Typed, not saved: a second line of directions and a longer name.
@@ -259,7 +259,7 @@ void TestPrint::printsUnsavedEditsAndChangesNothing() {
 
 // The job lets the event loop run; what the user does meanwhile must neither
 // reach freed memory nor start a second job on the busy printer.
-void TestPrint::closingTheWindowWhileSpoolingIsHarmless() {
+void TestPrintCommands::closingTheWindowWhileSpoolingIsHarmless() {
     MainFixture f;
     RecipeWindow* child = openRecipe(f);
     f.fakes.printer.printAnswers = {3, 1};
@@ -289,7 +289,7 @@ void TestPrint::closingTheWindowWhileSpoolingIsHarmless() {
     QCOMPARE(f.fakes.printer.setupDialogs, 1);
 }
 
-void TestPrint::printerSetupChangesTheNextPrintout() {
+void TestPrintCommands::printerSetupChangesTheNextPrintout() {
     MainFixture f;
     f.main->show();
     const FakePrinter narrow{100, 800, 72};
@@ -318,7 +318,7 @@ void TestPrint::printerSetupChangesTheNextPrintout() {
 
 // The memo shows a lone CR as a line break; the printout keeps it a CR, which
 // does not move the position, for as long as the field is as loaded.
-void TestPrint::unchangedFieldsPrintAsLoaded_data() {
+void TestPrintCommands::unchangedFieldsPrintAsLoaded_data() {
     QTest::addColumn<QByteArray>("ingredients"); // on disk
     QTest::addColumn<QString>("typed");          // at the end of the memo
     QTest::addColumn<QStringList>("draws");
@@ -353,7 +353,7 @@ void TestPrint::unchangedFieldsPrintAsLoaded_data() {
                        "0,66 12 --- Courier New 000000|Serve.   "};
 }
 
-void TestPrint::unchangedFieldsPrintAsLoaded() {
+void TestPrintCommands::unchangedFieldsPrintAsLoaded() {
     QFETCH(QByteArray, ingredients);
     QFETCH(QString, typed);
     QFETCH(QStringList, draws);
@@ -378,5 +378,5 @@ void TestPrint::unchangedFieldsPrintAsLoaded() {
     QVERIFY(f.fakes.messages.calls.isEmpty());
 }
 
-QTEST_MAIN(TestPrint)
-#include "tst_print.moc"
+QTEST_MAIN(TestPrintCommands)
+#include "tst_printcommands.moc"

@@ -173,7 +173,7 @@ constexpr gid_t kNogroup = 65534;
 
 } // namespace
 
-class TestFiles : public QObject {
+class TestPosixFiles : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -216,7 +216,7 @@ private:
     QString path(const QString& name) const { return m_dir.filePath(name); }
 };
 
-void TestFiles::initTestCase() {
+void TestPosixFiles::initTestCase() {
     if (const QByteArray how = qgetenv("LARNOWE_KILL_WRITE"); !how.isEmpty())
         killedWriterChild(QString::fromLatin1(how), qEnvironmentVariable("LARNOWE_KILL_FILE"));
     QVERIFY(m_dir.isValid());
@@ -224,7 +224,7 @@ void TestFiles::initTestCase() {
         QSKIP("flock(1) is needed to play the other program");
 }
 
-void TestFiles::bytesComeBackUnchanged_data() {
+void TestPosixFiles::bytesComeBackUnchanged_data() {
     QTest::addColumn<QByteArray>("before");
     QTest::addColumn<QByteArray>("bytes");
     QByteArray all;
@@ -239,7 +239,7 @@ void TestFiles::bytesComeBackUnchanged_data() {
     QTest::addRow("large") << QByteArray("old") << QByteArray(3 * 1024 * 1024 + 7, '\xe9');
 }
 
-void TestFiles::bytesComeBackUnchanged() {
+void TestPosixFiles::bytesComeBackUnchanged() {
     QFETCH(QByteArray, before);
     QFETCH(QByteArray, bytes);
     const QString p = path(QStringLiteral("round.bin"));
@@ -254,7 +254,7 @@ void TestFiles::bytesComeBackUnchanged() {
     QCOMPARE(entries(m_dir.path()), QStringList{QStringLiteral("round.bin")});
 }
 
-void TestFiles::replaceKeepsModeAndFollowsSymlink() {
+void TestPosixFiles::replaceKeepsModeAndFollowsSymlink() {
     const QString target = path(QStringLiteral("target.txt"));
     const QString link = path(QStringLiteral("link.txt"));
     writeBytes(target, "old");
@@ -272,7 +272,7 @@ void TestFiles::replaceKeepsModeAndFollowsSymlink() {
     QFile::remove(target);
 }
 
-void TestFiles::abandonedWriteLeavesOldFile_data() {
+void TestPosixFiles::abandonedWriteLeavesOldFile_data() {
     QTest::addColumn<bool>("exists");
     QTest::addColumn<bool>("failCommit");
     QTest::addRow("existing, dropped") << true << false;
@@ -280,7 +280,7 @@ void TestFiles::abandonedWriteLeavesOldFile_data() {
     QTest::addRow("existing, commit fails") << true << true;
 }
 
-void TestFiles::abandonedWriteLeavesOldFile() {
+void TestPosixFiles::abandonedWriteLeavesOldFile() {
     QFETCH(bool, exists);
     QFETCH(bool, failCommit);
     QTemporaryDir dir;
@@ -304,7 +304,7 @@ void TestFiles::abandonedWriteLeavesOldFile() {
     QCOMPARE(entries(dir.path()).size(), exists ? 1 : 0);
 }
 
-void TestFiles::openReadFailures() {
+void TestPosixFiles::openReadFailures() {
     PosixFileSystem fs;
     int error = 0;
     QVERIFY(!fs.openRead(path(QStringLiteral("missing.txt")), error));
@@ -322,7 +322,7 @@ void TestFiles::openReadFailures() {
     QVERIFY(QFileInfo(fifo).exists()); // not replaced by a regular file
 }
 
-void TestFiles::otherProcessLock_data() {
+void TestPosixFiles::otherProcessLock_data() {
     QTest::addColumn<QString>("mode");
     QTest::addColumn<bool>("canRead");
     QTest::addColumn<bool>("canWrite");
@@ -330,7 +330,7 @@ void TestFiles::otherProcessLock_data() {
     QTest::addRow("other reads (shared)") << "-s" << true << false;
 }
 
-void TestFiles::otherProcessLock() {
+void TestPosixFiles::otherProcessLock() {
     QFETCH(QString, mode);
     QFETCH(bool, canRead);
     QFETCH(bool, canWrite);
@@ -353,7 +353,7 @@ void TestFiles::otherProcessLock() {
     QCOMPARE(readBytes(p), QByteArray("new"));
 }
 
-void TestFiles::readerSeesBusyOrWholeWhileWriting() {
+void TestPosixFiles::readerSeesBusyOrWholeWhileWriting() {
     const QString p = path(QStringLiteral("busy.txt"));
     const QByteArray old(20000, 'o');
     const QByteArray fresh(30000, 'n');
@@ -378,7 +378,7 @@ void TestFiles::readerSeesBusyOrWholeWhileWriting() {
     QCOMPARE(otherRead(p, true).bytes, fresh);
 }
 
-void TestFiles::failedWriteKeepsTheOldFile_data() {
+void TestPosixFiles::failedWriteKeepsTheOldFile_data() {
     QTest::addColumn<bool>("inPlace");
     QTest::addColumn<int>("call");
     QTest::addColumn<int>("err");
@@ -395,7 +395,7 @@ void TestFiles::failedWriteKeepsTheOldFile_data() {
 
 // Whatever step fails, the write reports it and the old file is whole; once
 // the old content is back in place, its safety copy goes.
-void TestFiles::failedWriteKeepsTheOldFile() {
+void TestPosixFiles::failedWriteKeepsTheOldFile() {
     QFETCH(bool, inPlace);
     QFETCH(int, call);
     QFETCH(int, err);
@@ -422,7 +422,7 @@ void TestFiles::failedWriteKeepsTheOldFile() {
     QCOMPARE(s.copies(), QStringList());
 }
 
-void TestFiles::inPlaceKeepsACopyUntilTheFileIsWhole() {
+void TestPosixFiles::inPlaceKeepsACopyUntilTheFileIsWhole() {
     Scene s;
     s.folderRefusesNewFiles();
     const ino_t before = inode(s.file);
@@ -454,7 +454,7 @@ void TestFiles::inPlaceKeepsACopyUntilTheFileIsWhole() {
     QCOMPARE(s.copies(), QStringList());
 }
 
-void TestFiles::inPlaceFailureThatCannotBeUndoneKeepsTheCopy() {
+void TestPosixFiles::inPlaceFailureThatCannotBeUndoneKeepsTheCopy() {
     Scene s;
     s.folderRefusesNewFiles();
     s.faults.fail(Faults::Write, Faults::Target, ENOSPC); // the device stays full
@@ -472,7 +472,7 @@ void TestFiles::inPlaceFailureThatCannotBeUndoneKeepsTheCopy() {
     QCOMPARE(readBytes(kept), kOld);
 }
 
-void TestFiles::noSafetyCopyNoWritingInPlace_data() {
+void TestPosixFiles::noSafetyCopyNoWritingInPlace_data() {
     QTest::addColumn<QString>("fault");
     QTest::addRow("state folder cannot be made") << "folder";
     QTest::addRow("copy cannot be created") << "open";
@@ -481,7 +481,7 @@ void TestFiles::noSafetyCopyNoWritingInPlace_data() {
     QTest::addRow("copy cannot be closed") << "close";
 }
 
-void TestFiles::noSafetyCopyNoWritingInPlace() {
+void TestPosixFiles::noSafetyCopyNoWritingInPlace() {
     QFETCH(QString, fault);
     Scene s;
     s.folderRefusesNewFiles();
@@ -506,7 +506,7 @@ void TestFiles::noSafetyCopyNoWritingInPlace() {
 
 // The copy must outlive a crash in the middle of the write: a child process
 // writes in place and is killed half-way.
-void TestFiles::killedMidWriteInPlaceLeavesTheCopy() {
+void TestPosixFiles::killedMidWriteInPlaceLeavesTheCopy() {
     Scene s;
     QVERIFY(killWriter(s, QStringLiteral("inPlace")));
     QCOMPARE(readBytes(s.file), QByteArray("half"));
@@ -516,20 +516,20 @@ void TestFiles::killedMidWriteInPlaceLeavesTheCopy() {
 
 // The new content is written to an unnamed file: a kill mid-write leaves
 // nothing beside the recipe.
-void TestFiles::killedMidWriteLeavesNothingBeside() {
+void TestPosixFiles::killedMidWriteLeavesNothingBeside() {
     Scene s;
     QVERIFY(killWriter(s, QStringLiteral("beside")));
     QCOMPARE(readBytes(s.file), kOld);
     QCOMPARE(entries(s.dir.path()), QStringList{QStringLiteral("r.txt")});
 }
 
-void TestFiles::withoutUnnamedFilesANamedOneServes_data() {
+void TestPosixFiles::withoutUnnamedFilesANamedOneServes_data() {
     QTest::addColumn<int>("err");
     QTest::addRow("file system without them") << EOPNOTSUPP;
     QTest::addRow("kernel without them") << EISDIR;
 }
 
-void TestFiles::withoutUnnamedFilesANamedOneServes() {
+void TestPosixFiles::withoutUnnamedFilesANamedOneServes() {
     QFETCH(int, err);
     Scene s;
     QVERIFY(::chmod(QFile::encodeName(s.file).constData(), 0640) == 0);
@@ -544,7 +544,7 @@ void TestFiles::withoutUnnamedFilesANamedOneServes() {
 }
 
 // larn.ini is written through the same layer, with the same checks.
-void TestFiles::preferencesFailedSyncIsReported() {
+void TestPosixFiles::preferencesFailedSyncIsReported() {
     QTemporaryDir dir;
     const QString previous = QDir::currentPath();
     QDir::setCurrent(dir.path());
@@ -569,7 +569,7 @@ void TestFiles::preferencesFailedSyncIsReported() {
 // write: the save goes in place, and a failed one puts the old content back.
 // A read-only file in a folder the user may write is not replaced; a file
 // whose group a new file could not keep is written in place.
-void TestFiles::asAnotherUser() {
+void TestPosixFiles::asAnotherUser() {
     const QByteArray childDir = qgetenv("LARNOWE_INPLACE_DIR");
     if (!childDir.isEmpty()) {
         const QString p = QString::fromLocal8Bit(childDir) + QStringLiteral("/r.txt");
@@ -652,7 +652,7 @@ void TestFiles::asAnotherUser() {
     QCOMPARE(left, QStringList({QStringLiteral("group.txt"), QStringLiteral("ro.txt")}));
 }
 
-void TestFiles::preferencesInPlaceFailure_data() {
+void TestPosixFiles::preferencesInPlaceFailure_data() {
     QTest::addColumn<int>("call");
     QTest::addColumn<int>("err");
     QTest::addColumn<int>("times"); // how often it fails; -1: from now on
@@ -666,7 +666,7 @@ void TestFiles::preferencesInPlaceFailure_data() {
 
 // larn.ini written in place: undone, or its copy named, as for a recipe; and
 // the copy goes with the next save that works.
-void TestFiles::preferencesInPlaceFailure() {
+void TestPosixFiles::preferencesInPlaceFailure() {
     QFETCH(int, call);
     QFETCH(int, err);
     QFETCH(int, times);
@@ -712,14 +712,14 @@ void TestFiles::preferencesInPlaceFailure() {
     QCOMPARE(s.copies(), QStringList());
 }
 
-void TestFiles::replaceKeepsTheOwner_data() {
+void TestPosixFiles::replaceKeepsTheOwner_data() {
     QTest::addColumn<bool>("chownRefused");
     QTest::addRow("the new file takes the owner") << false;
     QTest::addRow("it cannot: written in place") << true;
 }
 
 // Root saving another user's recipe: it stays theirs, with its mode.
-void TestFiles::replaceKeepsTheOwner() {
+void TestPosixFiles::replaceKeepsTheOwner() {
     QFETCH(bool, chownRefused);
     if (!isRoot())
         QSKIP("needs root to give files away");
@@ -742,7 +742,7 @@ void TestFiles::replaceKeepsTheOwner() {
     QCOMPARE(s.copies(), QStringList());
 }
 
-void TestFiles::linksFollowedAsTheKernelWould_data() {
+void TestPosixFiles::linksFollowedAsTheKernelWould_data() {
     QTest::addColumn<int>("folderMode");
     QTest::addColumn<bool>("folderIsNobodys");
     QTest::addColumn<bool>("linkIsNobodys");
@@ -762,7 +762,7 @@ void TestFiles::linksFollowedAsTheKernelWould_data() {
 // A link someone else planted in a shared folder is neither written through
 // nor read through, and a dangling one makes no file; an existing target stays
 // as it was.
-void TestFiles::linksFollowedAsTheKernelWould() {
+void TestPosixFiles::linksFollowedAsTheKernelWould() {
     QFETCH(int, folderMode);
     QFETCH(bool, folderIsNobodys);
     QFETCH(bool, linkIsNobodys);
@@ -812,7 +812,7 @@ void TestFiles::linksFollowedAsTheKernelWould() {
 // The current folder is the system's temporary folder, where someone else
 // left larn.ini as a link into a folder of root's: the start-up makes nothing
 // there, and a toggle writes nothing through it.
-void TestFiles::plantedPreferencesLinkIsNotFollowed() {
+void TestPosixFiles::plantedPreferencesLinkIsNotFollowed() {
     if (!isRoot())
         QSKIP("needs root to make links that are someone else's");
     QTemporaryDir dir;
@@ -844,7 +844,7 @@ void TestFiles::plantedPreferencesLinkIsNotFollowed() {
     QVERIFY(QFileInfo(link).isSymLink());
 }
 
-void TestFiles::stateFolderMustBePrivate_data() {
+void TestPosixFiles::stateFolderMustBePrivate_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("used");
     QTest::addRow("the user's, others may write") << "0777" << false;
@@ -856,7 +856,7 @@ void TestFiles::stateFolderMustBePrivate_data() {
 
 // No private state folder, no safety copy, so no writing in place: the save
 // fails as for a file that cannot be written, and the file is untouched.
-void TestFiles::stateFolderMustBePrivate() {
+void TestPosixFiles::stateFolderMustBePrivate() {
     QFETCH(QString, kind);
     QFETCH(bool, used);
     if (kind == "nobody" && !isRoot())
@@ -887,7 +887,7 @@ void TestFiles::stateFolderMustBePrivate() {
     QCOMPARE(entries(folder), QStringList());
 }
 
-void TestFiles::interruptedInPlaceSaveIsPutRight_data() {
+void TestPosixFiles::interruptedInPlaceSaveIsPutRight_data() {
     QTest::addColumn<QString>("killed"); // how the write was cut off (killWriter)
     QTest::addColumn<QString>("after");  // what happened before the next start
     QTest::addColumn<QByteArray>("file");
@@ -917,7 +917,7 @@ void TestFiles::interruptedInPlaceSaveIsPutRight_data() {
 // The next start after a kill mid-write in place: the file is put right from
 // its copy, or the copy is named and kept; either way the state folder ends
 // up empty once a save of the file works.
-void TestFiles::interruptedInPlaceSaveIsPutRight() {
+void TestPosixFiles::interruptedInPlaceSaveIsPutRight() {
     QFETCH(QString, killed);
     QFETCH(QString, after);
     QFETCH(QByteArray, file);
@@ -966,7 +966,7 @@ void TestFiles::interruptedInPlaceSaveIsPutRight() {
 }
 
 // A note its writer still holds is a write under way, in this run or another.
-void TestFiles::repairLeavesAWriteUnderWay() {
+void TestPosixFiles::repairLeavesAWriteUnderWay() {
     Scene s;
     s.folderRefusesNewFiles();
     PosixFileSystem fs(s.faults.calls());
@@ -983,5 +983,5 @@ void TestFiles::repairLeavesAWriteUnderWay() {
     QCOMPARE(s.copies(), QStringList());
 }
 
-QTEST_MAIN(TestFiles)
-#include "tst_files.moc"
+QTEST_MAIN(TestPosixFiles)
+#include "tst_posixfiles.moc"

@@ -142,7 +142,7 @@ const std::vector<std::string>& textPieces() {
 
 } // namespace
 
-class TestPrintQt : public QObject {
+class TestQtPrintSurface : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -159,12 +159,12 @@ private slots:
     void printDialogTakesCopiesButJobsCarryOne();
 };
 
-void TestPrintQt::initTestCase() {
+void TestQtPrintSurface::initTestCase() {
     // Keep CUPS away: no server answers on this socket.
     qputenv("CUPS_SERVER", QByteArray("/nonexistent/larnowe-test.sock"));
 }
 
-void TestPrintQt::surfaceIsThePrintableAreaInDots() {
+void TestQtPrintSurface::surfaceIsThePrintableAreaInDots() {
     QTemporaryDir dir;
     QPrinter printer(QPrinter::HighResolution);
     setUpPdf(printer, dir.filePath("a.pdf"));
@@ -178,7 +178,7 @@ void TestPrintQt::surfaceIsThePrintableAreaInDots() {
     surface.endJob();
 }
 
-void TestPrintQt::fontHeightIsTheSizeAtThePrinterResolution() {
+void TestQtPrintSurface::fontHeightIsTheSizeAtThePrinterResolution() {
     QTemporaryDir dir;
     QPrinter printer(QPrinter::HighResolution);
     setUpPdf(printer, dir.filePath("f.pdf"));
@@ -204,7 +204,7 @@ void TestPrintQt::fontHeightIsTheSizeAtThePrinterResolution() {
     surface.endJob();
 }
 
-void TestPrintQt::colours() {
+void TestQtPrintSurface::colours() {
     QCOMPARE(resolveColor(ColorValue::bgr(0x0000FF)), QColor(255, 0, 0));
     QCOMPARE(resolveColor(ColorValue::bgr(0x804020)), QColor(0x20, 0x40, 0x80));
     QPalette palette = QGuiApplication::palette();
@@ -217,7 +217,7 @@ void TestPrintQt::colours() {
     QGuiApplication::setPalette(before);
 }
 
-void TestPrintQt::aRecipeBecomesPdfPages() {
+void TestQtPrintSurface::aRecipeBecomesPdfPages() {
     QTemporaryDir dir;
     const QString path = dir.filePath("r.pdf");
     QPrinter printer(QPrinter::HighResolution);
@@ -234,7 +234,7 @@ void TestPrintQt::aRecipeBecomesPdfPages() {
     QCOMPARE(pdfPages(path), 2);
 }
 
-void TestPrintQt::cachedWidthsAreQtsWidths_data() {
+void TestQtPrintSurface::cachedWidthsAreQtsWidths_data() {
     QTest::addColumn<QString>("face");
     QTest::addColumn<int>("points");
     QTest::addColumn<bool>("bold");
@@ -247,7 +247,7 @@ void TestPrintQt::cachedWidthsAreQtsWidths_data() {
 
 // Strings are measured in the order the stream asks: a run, prefixes of it,
 // what is left after a break and its prefixes; then anything at all.
-void TestPrintQt::cachedWidthsAreQtsWidths() {
+void TestQtPrintSurface::cachedWidthsAreQtsWidths() {
     QFETCH(QString, face);
     QFETCH(int, points);
     QFETCH(bool, bold);
@@ -293,7 +293,7 @@ void TestPrintQt::cachedWidthsAreQtsWidths() {
     surface.endJob();
 }
 
-void TestPrintQt::pagesAreTheOnesPlainQtCallsGive_data() {
+void TestQtPrintSurface::pagesAreTheOnesPlainQtCallsGive_data() {
     QTest::addColumn<QString>("face");
     QTest::addColumn<int>("points");
     QTest::addColumn<FontStyle>("titleStyle");
@@ -307,7 +307,7 @@ void TestPrintQt::pagesAreTheOnesPlainQtCallsGive_data() {
 
 // The same lines, breaks and positions as with every width asked of Qt, and
 // the same PDF, byte for byte, as with every string drawn by QPainter.
-void TestPrintQt::pagesAreTheOnesPlainQtCallsGive() {
+void TestQtPrintSurface::pagesAreTheOnesPlainQtCallsGive() {
     QFETCH(QString, face);
     QFETCH(int, points);
     QFETCH(FontStyle, titleStyle);
@@ -362,7 +362,7 @@ void TestPrintQt::pagesAreTheOnesPlainQtCallsGive() {
 
 // Each character is looked up about once per line it is fitted on, and Qt
 // measures each distinct character once per font.
-void TestPrintQt::latinTextIsMeasuredOncePerCharacter() {
+void TestQtPrintSurface::latinTextIsMeasuredOncePerCharacter() {
     std::string text;
     std::mt19937 rng(3);
     static const char* const words[] = {"flour", "sugar,", "eggs", "and", "stir", "cr\xC3\xA8me"};
@@ -388,7 +388,7 @@ void TestPrintQt::latinTextIsMeasuredOncePerCharacter() {
     QVERIFY2(c.byQt <= 20, qPrintable(QString::number(c.byQt)));
 }
 
-void TestPrintQt::printerThatCannotStartRefusesTheJob() {
+void TestQtPrintSurface::printerThatCannotStartRefusesTheJob() {
     QPrinter printer(QPrinter::HighResolution);
     setUpPdf(printer, "/nonexistent/folder/out.pdf");
     QtPrintSurface surface(printer);
@@ -398,7 +398,7 @@ void TestPrintQt::printerThatCannotStartRefusesTheJob() {
     stream.close();
 }
 
-void TestPrintQt::printDialogTakesCopiesButJobsCarryOne() {
+void TestQtPrintSurface::printDialogTakesCopiesButJobsCarryOne() {
     QtPrintService service;
     QVERIFY(!service.hasDefaultPrinter());
     ModalScript script;
@@ -442,5 +442,5 @@ void TestPrintQt::printDialogTakesCopiesButJobsCarryOne() {
     QCOMPARE(shownCopies, 3);
 }
 
-QTEST_MAIN(TestPrintQt)
-#include "tst_printqt.moc"
+QTEST_MAIN(TestQtPrintSurface)
+#include "tst_qtprintsurface.moc"

@@ -38,7 +38,7 @@ QStringList buttonTexts(MessageDialog* box) {
 
 } // namespace
 
-class TestMessageBox : public QObject {
+class TestMessageDialog : public QObject {
     Q_OBJECT
 private slots:
     void keys_data();
@@ -49,7 +49,7 @@ private slots:
     void generalErrorBox();
 };
 
-void TestMessageBox::keys_data() {
+void TestMessageDialog::keys_data() {
     QTest::addColumn<unsigned>("buttons");
     QTest::addColumn<QStringList>("order");
     QTest::addColumn<int>("key"); // 0 = the title bar's close button
@@ -76,7 +76,7 @@ void TestMessageBox::keys_data() {
     QTest::newRow("abort/retry close") << abortRetry << ar << 0 << MessageBoxes::None;
 }
 
-void TestMessageBox::keys() {
+void TestMessageDialog::keys() {
     QFETCH(unsigned, buttons);
     QFETCH(QStringList, order);
     QFETCH(int, key);
@@ -100,7 +100,7 @@ void TestMessageBox::keys() {
     QCOMPARE(got, expected);
 }
 
-void TestMessageBox::layout() {
+void TestMessageDialog::layout() {
     bool escapeIgnored = false;
     QString title;
     int textWidth = 0;
@@ -128,7 +128,7 @@ void TestMessageBox::layout() {
             QGuiApplication::primaryScreen()->availableGeometry().width() / 2);
 }
 
-void TestMessageBox::buttonsHaveTheStylesGap_data() {
+void TestMessageDialog::buttonsHaveTheStylesGap_data() {
     QTest::addColumn<unsigned>("buttons");
     QTest::addColumn<QString>("text");
     QTest::newRow("yes/no") << unsigned(MessageBoxes::Yes | MessageBoxes::No)
@@ -141,7 +141,7 @@ void TestMessageBox::buttonsHaveTheStylesGap_data() {
 
 // The buttons stand apart by the style's spacing, as in Qt's own button
 // boxes, as a group in the middle of a box in the middle of the screen.
-void TestMessageBox::buttonsHaveTheStylesGap() {
+void TestMessageDialog::buttonsHaveTheStylesGap() {
     QFETCH(unsigned, buttons);
     QFETCH(QString, text);
     MessageDialog box("Confirm", QStyle::SP_MessageBoxQuestion, text,
@@ -168,7 +168,7 @@ void TestMessageBox::buttonsHaveTheStylesGap() {
     QVERIFY(box.findChild<QLabel*>("text")->width() <= screen.width() / 2);
 }
 
-void TestMessageBox::generalErrorBox() {
+void TestMessageDialog::generalErrorBox() {
     setApplicationTitle("Larnowe  Ver 0.1b");
     QString title, text;
     QStringList shown;
@@ -187,5 +187,5 @@ void TestMessageBox::generalErrorBox() {
     QCOMPARE(shown, QStringList{"OK"});
 }
 
-QTEST_MAIN(TestMessageBox)
-#include "tst_messagebox.moc"
+QTEST_MAIN(TestMessageDialog)
+#include "tst_messagedialog.moc"

@@ -21,7 +21,7 @@ const QString kSaveFailed = QStringLiteral("An error occurred while saving");
 
 } // namespace
 
-class TestFieldTyping : public QObject {
+class TestRecipeWindow : public QObject {
     Q_OBJECT
 private slots:
     void typingLimitsAndLoadedText();
@@ -44,7 +44,7 @@ private slots:
 
 // Key clicks stop at the limits of the Date and the Recipe Name; the Recipe
 // From has none.
-void TestFieldTyping::typingLimitsAndLoadedText() {
+void TestRecipeWindow::typingLimitsAndLoadedText() {
     MainFixture f({.window = MainSetup::Shown});
     RecipeWindow* c = f.newWindow();
     struct Case {
@@ -72,7 +72,7 @@ void TestFieldTyping::typingLimitsAndLoadedText() {
     QCOMPARE(c->lineEdit(RecipeField::Date)->text().size(), 39);
 }
 
-void TestFieldTyping::unchangedRecipeComesBackByteForByte_data() {
+void TestRecipeWindow::unchangedRecipeComesBackByteForByte_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addRow("UTF-8") << record(
         {"12. März", "Crème brûlée", "Sahne 🍮\r\nZucker 中", "Rühren", "Oma"});
@@ -93,7 +93,7 @@ void TestFieldTyping::unchangedRecipeComesBackByteForByte_data() {
     QTest::addRow("byte order mark") << record({"", "\xef\xbb\xbfName", "\xef\xbb\xbf", "", ""});
 }
 
-void TestFieldTyping::unchangedRecipeComesBackByteForByte() {
+void TestRecipeWindow::unchangedRecipeComesBackByteForByte() {
     QFETCH(QByteArray, bytes);
     MainFixture f({.window = MainSetup::Shown});
     writeBytes("r.txt", bytes);
@@ -107,7 +107,7 @@ void TestFieldTyping::unchangedRecipeComesBackByteForByte() {
     QCOMPARE(readBytes("copy.txt").toHex(' '), bytes.toHex(' '));
 }
 
-void TestFieldTyping::editsKeepTheRecipesEncoding_data() {
+void TestRecipeWindow::editsKeepTheRecipesEncoding_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<Field>("field");
     QTest::addColumn<QString>("text");
@@ -128,7 +128,7 @@ void TestFieldTyping::editsKeepTheRecipesEncoding_data() {
         << record({"\xc3\xa9t\xc3\xa9", "Crème", "", "", ""});
 }
 
-void TestFieldTyping::editsKeepTheRecipesEncoding() {
+void TestRecipeWindow::editsKeepTheRecipesEncoding() {
     QFETCH(QByteArray, bytes);
     QFETCH(Field, field);
     QFETCH(QString, text);
@@ -148,7 +148,7 @@ void TestFieldTyping::editsKeepTheRecipesEncoding() {
 // Taking the last character away and undoing that leaves the text as loaded,
 // though a change has touched it: the field's bytes are compared with the
 // text, which the widgets hold in their own form.
-void TestFieldTyping::undoneEditComesBackByteForByte_data() {
+void TestRecipeWindow::undoneEditComesBackByteForByte_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<Field>("field");
     const auto memo = RecipeField::Ingredients;
@@ -177,7 +177,7 @@ void TestFieldTyping::undoneEditComesBackByteForByte_data() {
         << record({"", "", "", "", QByteArray(40000, 'f')}) << RecipeField::RecipeFrom;
 }
 
-void TestFieldTyping::undoneEditComesBackByteForByte() {
+void TestRecipeWindow::undoneEditComesBackByteForByte() {
     QFETCH(QByteArray, bytes);
     QFETCH(Field, field);
     MainFixture f({.window = MainSetup::Shown});
@@ -206,7 +206,7 @@ void TestFieldTyping::undoneEditComesBackByteForByte() {
 }
 
 // A change that keeps the text's length is a change all the same.
-void TestFieldTyping::sameLengthEditsAreWritten_data() {
+void TestRecipeWindow::sameLengthEditsAreWritten_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<Field>("field");
     QTest::addColumn<bool>("typed"); // typed, or set as the program sets text
@@ -224,7 +224,7 @@ void TestFieldTyping::sameLengthEditsAreWritten_data() {
                                         << record({"1/2/97", "Soup", "ab\rcd", "Boil.", "Us"});
 }
 
-void TestFieldTyping::sameLengthEditsAreWritten() {
+void TestRecipeWindow::sameLengthEditsAreWritten() {
     QFETCH(QByteArray, bytes);
     QFETCH(Field, field);
     QFETCH(bool, typed);
@@ -254,7 +254,7 @@ void TestFieldTyping::sameLengthEditsAreWritten() {
 
 // What a save or a journal entry takes of an unchanged field is the window's
 // own bytes, not a copy, and a save keeps them as the field's bytes.
-void TestFieldTyping::unchangedFieldsShareTheirBytes() {
+void TestRecipeWindow::unchangedFieldsShareTheirBytes() {
     MainFixture f({.window = MainSetup::Shown});
     writeBytes("r.txt", record({"1/2/97", "Soup", "ab\rcd", "Boil.", "Me"}));
     RecipeWindow* c = f.open("r.txt");
@@ -278,7 +278,7 @@ void TestFieldTyping::unchangedFieldsShareTheirBytes() {
 // The window tells whether Windows-1252 holds the changed fields; should a
 // text still turn out beyond it, the recipe goes to UTF-8 all the same, the
 // fields already encoded included.
-void TestFieldTyping::changedFieldWindows1252CannotHoldTurnsItAllUtf8() {
+void TestRecipeWindow::changedFieldWindows1252CannotHoldTurnsItAllUtf8() {
     RecipeSnapshot s;
     s.encoding = s.writeEncoding = TextEncoding::Windows1252;
     const QString texts[] = {"été", "", "a\nb", "中", "Gran"};
@@ -296,7 +296,7 @@ void TestFieldTyping::changedFieldWindows1252CannotHoldTurnsItAllUtf8() {
     QCOMPARE(r.shownLength[2], 3);
 }
 
-void TestFieldTyping::fieldLimits_data() {
+void TestRecipeWindow::fieldLimits_data() {
     QTest::addColumn<QByteArray>("file"); // empty: a new window
     QTest::addColumn<Field>("field");
     QTest::addColumn<QString>("before");
@@ -328,7 +328,7 @@ void TestFieldTyping::fieldLimits_data() {
                                               << true << QString(1000, 'f') << QString(1000, 'f');
 }
 
-void TestFieldTyping::fieldLimits() {
+void TestRecipeWindow::fieldLimits() {
     QFETCH(QByteArray, file);
     QFETCH(Field, field);
     QFETCH(QString, before);
@@ -356,14 +356,14 @@ void TestFieldTyping::fieldLimits() {
     QCOMPARE(line->text(), after);
 }
 
-void TestFieldTyping::longestNonAsciiDateLoadsBack_data() {
+void TestRecipeWindow::longestNonAsciiDateLoadsBack_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("kept");
     QTest::addRow("é, two bytes each") << QString("é").repeated(40) << QString("é").repeated(24);
     QTest::addRow("€, three bytes each") << QString("€").repeated(40) << QString("€").repeated(16);
 }
 
-void TestFieldTyping::longestNonAsciiDateLoadsBack() {
+void TestRecipeWindow::longestNonAsciiDateLoadsBack() {
     QFETCH(QString, typed);
     QFETCH(QString, kept);
     MainFixture f({.window = MainSetup::Shown});
@@ -384,7 +384,7 @@ void TestFieldTyping::longestNonAsciiDateLoadsBack() {
 
 // A Windows-1252 recipe whose Date of 25 é takes 25 bytes would need 50 in
 // UTF-8, past what the reader takes: nothing may force it into UTF-8.
-void TestFieldTyping::noSwitchToUtf8ThatWouldOutgrowTheDate() {
+void TestRecipeWindow::noSwitchToUtf8ThatWouldOutgrowTheDate() {
     MainFixture f({.window = MainSetup::Shown});
     const QByteArray file = record({QByteArray(25, '\xe9'), "n", "", "", ""});
     writeBytes("r.txt", file);
@@ -420,5 +420,5 @@ void TestFieldTyping::noSwitchToUtf8ThatWouldOutgrowTheDate() {
     QCOMPARE(back->document()->fieldText(RecipeField::Ingredients), QString("a中"));
 }
 
-QTEST_MAIN(TestFieldTyping)
-#include "tst_fieldtyping.moc"
+QTEST_MAIN(TestRecipeWindow)
+#include "tst_recipewindow.moc"

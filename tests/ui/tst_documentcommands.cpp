@@ -32,7 +32,7 @@ const Fields kSoupFields{"1/2/97", "Soup", "Water\nSalt", "", "Me"};
 
 } // namespace
 
-class TestFileCommands : public QObject {
+class TestDocumentCommands : public QObject {
     Q_OBJECT
 private slots:
     void saveAsWritesTheRecordAndAdoptsTheName();
@@ -61,7 +61,7 @@ private slots:
     void dialogsFollowTheCurrentDirectory();
 };
 
-void TestFileCommands::saveAsWritesTheRecordAndAdoptsTheName() {
+void TestDocumentCommands::saveAsWritesTheRecordAndAdoptsTheName() {
     MainFixture f({.window = MainSetup::Shown});
     const QString folder = QDir::currentPath();
     RecipeWindow* c = f.newWindow();
@@ -87,7 +87,7 @@ void TestFileCommands::saveAsWritesTheRecordAndAdoptsTheName() {
     QVERIFY(f.fakes.messages.calls.isEmpty());
 }
 
-void TestFileCommands::saveWritesToTheWindowsOwnFile() {
+void TestDocumentCommands::saveWritesToTheWindowsOwnFile() {
     MainFixture f({.window = MainSetup::Shown});
     QDir().mkpath("a");
     QDir().mkpath("b");
@@ -117,7 +117,7 @@ void TestFileCommands::saveWritesToTheWindowsOwnFile() {
     QVERIFY(f.fakes.messages.calls.isEmpty());
 }
 
-void TestFileCommands::saveFailuresChangeNothing_data() {
+void TestDocumentCommands::saveFailuresChangeNothing_data() {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<bool>("viaSaveAs");
     QTest::addColumn<int>("callType");
@@ -142,7 +142,7 @@ void TestFileCommands::saveFailuresChangeNothing_data() {
     }
 }
 
-void TestFileCommands::saveFailuresChangeNothing() {
+void TestDocumentCommands::saveFailuresChangeNothing() {
     QFETCH(QString, fault);
     QFETCH(bool, viaSaveAs);
     QFETCH(int, callType);
@@ -201,7 +201,7 @@ void TestFileCommands::saveFailuresChangeNothing() {
     QVERIFY(c->document()->isFieldModified(RecipeField::RecipeName));
 }
 
-void TestFileCommands::cancelledDialogsChangeNothing() {
+void TestDocumentCommands::cancelledDialogsChangeNothing() {
     MainFixture f({.window = MainSetup::Shown});
     const QString folder = QDir::currentPath();
     f.main->openRecipe(); // cancelled
@@ -220,7 +220,7 @@ void TestFileCommands::cancelledDialogsChangeNothing() {
     QCOMPARE(f.windowsAfterSettle(), 0);
 }
 
-void TestFileCommands::saveQuestion_data() {
+void TestDocumentCommands::saveQuestion_data() {
     QTest::addColumn<int>("field"); // -1: nothing edited
     QTest::addColumn<int>("answer");
     QTest::addColumn<bool>("saved");
@@ -232,7 +232,7 @@ void TestFileCommands::saveQuestion_data() {
     QTest::addRow("box closed") << int(RecipeField::RecipeFrom) << int(MessageBoxes::None) << false;
 }
 
-void TestFileCommands::saveQuestion() {
+void TestDocumentCommands::saveQuestion() {
     QFETCH(int, field);
     QFETCH(int, answer);
     QFETCH(bool, saved);
@@ -264,13 +264,13 @@ void TestFileCommands::saveQuestion() {
     QCOMPARE(f.windowsAfterSettle(), 0);
 }
 
-void TestFileCommands::yesOnNeverSavedWindowRunsSaveAs_data() {
+void TestDocumentCommands::yesOnNeverSavedWindowRunsSaveAs_data() {
     QTest::addColumn<QString>("chosen");
     QTest::addRow("name chosen") << "pie.txt";
     QTest::addRow("dialog cancelled") << "";
 }
 
-void TestFileCommands::yesOnNeverSavedWindowRunsSaveAs() {
+void TestDocumentCommands::yesOnNeverSavedWindowRunsSaveAs() {
     QFETCH(QString, chosen);
     MainFixture f({.window = MainSetup::Shown});
     RecipeWindow* c = f.newWindow();
@@ -285,7 +285,7 @@ void TestFileCommands::yesOnNeverSavedWindowRunsSaveAs() {
     QCOMPARE(f.windowsAfterSettle(), 0);
 }
 
-void TestFileCommands::exitAsksEachChangedWindowLeastRecentFirst() {
+void TestDocumentCommands::exitAsksEachChangedWindowLeastRecentFirst() {
     MainFixture f({.window = MainSetup::Shown});
     writeBytes("a.txt", record({"", "A", "", "", ""}));
     RecipeWindow* a = f.open("a.txt");
@@ -315,7 +315,7 @@ void TestFileCommands::exitAsksEachChangedWindowLeastRecentFirst() {
     QCOMPARE(f.windowsAfterSettle(), 0);
 }
 
-void TestFileCommands::failedSaveAtTheQuestionKeepsTheWindow_data() {
+void TestDocumentCommands::failedSaveAtTheQuestionKeepsTheWindow_data() {
     QTest::addColumn<bool>("newWindow");
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("error");
@@ -328,7 +328,7 @@ void TestFileCommands::failedSaveAtTheQuestionKeepsTheWindow_data() {
 
 // The recipe must not go with a save that failed: the window stays open and
 // changed, and its next close asks again.
-void TestFileCommands::failedSaveAtTheQuestionKeepsTheWindow() {
+void TestDocumentCommands::failedSaveAtTheQuestionKeepsTheWindow() {
     QFETCH(bool, newWindow);
     QFETCH(QString, fault);
     QFETCH(QString, error);
@@ -370,7 +370,7 @@ void TestFileCommands::failedSaveAtTheQuestionKeepsTheWindow() {
                                            : record({"1/2/97", "Stew", "Water\r\nSalt", "", "Me"}));
 }
 
-void TestFileCommands::exitStopsAtAFailedSave() {
+void TestDocumentCommands::exitStopsAtAFailedSave() {
     MainFixture f({.window = MainSetup::Shown});
     writeBytes("a.txt", record({"", "A", "", "", ""}));
     RecipeWindow* a = f.open("a.txt");
@@ -402,7 +402,7 @@ void TestFileCommands::exitStopsAtAFailedSave() {
     QCOMPARE(readBytes("b.txt"), record({"", "B", "", "", ""}));
 }
 
-void TestFileCommands::inPlaceSaveThatCannotBeUndoneSaysWhereTheCopyIs() {
+void TestDocumentCommands::inPlaceSaveThatCannotBeUndoneSaysWhereTheCopyIs() {
     MainFixture f({.window = MainSetup::Shown});
     writeBytes("r.txt", kSoup);
     const QString state = QDir::current().filePath("state");
@@ -429,7 +429,7 @@ void TestFileCommands::inPlaceSaveThatCannotBeUndoneSaysWhereTheCopyIs() {
     QVERIFY(c->document()->isFieldModified(RecipeField::RecipeName));
 }
 
-void TestFileCommands::openLoadsTheRecipe_data() {
+void TestDocumentCommands::openLoadsTheRecipe_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<Fields>("expected");
     QTest::addColumn<bool>("whole"); // false: the data ended inside a field
@@ -449,7 +449,7 @@ void TestFileCommands::openLoadsTheRecipe_data() {
         << kSoup + QByteArray("trailing junk") << kSoupFields << true;
 }
 
-void TestFileCommands::openLoadsTheRecipe() {
+void TestDocumentCommands::openLoadsTheRecipe() {
     QFETCH(QByteArray, bytes);
     QFETCH(Fields, expected);
     QFETCH(bool, whole);
@@ -473,7 +473,7 @@ void TestFileCommands::openLoadsTheRecipe() {
     QVERIFY(f.fakes.messages.calls.isEmpty());
 }
 
-void TestFileCommands::openRejectsWhatIsNoRecord_data() {
+void TestDocumentCommands::openRejectsWhatIsNoRecord_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addRow("empty file") << QByteArray();
     QTest::addRow("49-character Date") << record({QByteArray(49, '7'), "", "", "", ""});
@@ -482,7 +482,7 @@ void TestFileCommands::openRejectsWhatIsNoRecord_data() {
     QTest::addRow("a text file") << QByteArray("Just some notes\r\nabout soup\r\n");
 }
 
-void TestFileCommands::openRejectsWhatIsNoRecord() {
+void TestDocumentCommands::openRejectsWhatIsNoRecord() {
     QFETCH(QByteArray, bytes);
     MainFixture f({.window = MainSetup::Shown});
     writeBytes("r.txt", bytes);
@@ -493,7 +493,7 @@ void TestFileCommands::openRejectsWhatIsNoRecord() {
     QCOMPARE(f.fakes.messages.calls.size(), 1); // no save question
 }
 
-void TestFileCommands::openWhileTheFileIsBusy_data() {
+void TestDocumentCommands::openWhileTheFileIsBusy_data() {
     QTest::addColumn<QString>("how");
     QTest::addColumn<QList<int>>("answers");
     QTest::addColumn<bool>("loaded");
@@ -505,7 +505,7 @@ void TestFileCommands::openWhileTheFileIsBusy_data() {
     QTest::addRow("box closed") << "injected" << QList<int>{int(MessageBoxes::None)} << false;
 }
 
-void TestFileCommands::openWhileTheFileIsBusy() {
+void TestDocumentCommands::openWhileTheFileIsBusy() {
     QFETCH(QString, how);
     QFETCH(QList<int>, answers);
     QFETCH(bool, loaded);
@@ -549,7 +549,7 @@ void TestFileCommands::openWhileTheFileIsBusy() {
     }
 }
 
-void TestFileCommands::readFailingPartWayKeepsWhatWasRead_data() {
+void TestDocumentCommands::readFailingPartWayKeepsWhatWasRead_data() {
     QTest::addColumn<int>("failAfter");
     QTest::addColumn<Fields>("expected");
     QTest::addRow("inside the Date") << 3 << Fields(5, "");
@@ -557,7 +557,7 @@ void TestFileCommands::readFailingPartWayKeepsWhatWasRead_data() {
     QTest::addRow("inside Ingredients") << 18 << Fields{"1/2/97", "Soup", "", "", ""};
 }
 
-void TestFileCommands::readFailingPartWayKeepsWhatWasRead() {
+void TestDocumentCommands::readFailingPartWayKeepsWhatWasRead() {
     QFETCH(int, failAfter);
     QFETCH(Fields, expected);
     MainFixture f({.window = MainSetup::Shown});
@@ -580,7 +580,7 @@ void TestFileCommands::readFailingPartWayKeepsWhatWasRead() {
     QCOMPARE(readBytes("r.txt"), kSoup);
 }
 
-void TestFileCommands::openAtTheWindowLimit() {
+void TestDocumentCommands::openAtTheWindowLimit() {
     MainFixture f({.window = MainSetup::Shown});
     writeBytes("r.txt", kSoup);
     for (int i = 0; i < 10; ++i)
@@ -594,7 +594,7 @@ void TestFileCommands::openAtTheWindowLimit() {
         QVERIFY(f.main->recipes().windowAt(i)->windowTitle().startsWith("Untitled"));
 }
 
-void TestFileCommands::dialogsFollowTheCurrentDirectory() {
+void TestDocumentCommands::dialogsFollowTheCurrentDirectory() {
     MainFixture f({.window = MainSetup::Shown});
     const QString start = QDir::currentPath();
     QDir().mkpath("one");
@@ -634,5 +634,5 @@ void TestFileCommands::dialogsFollowTheCurrentDirectory() {
     QVERIFY(f.fakes.messages.calls.isEmpty());
 }
 
-QTEST_MAIN(TestFileCommands)
-#include "tst_filecommands.moc"
+QTEST_MAIN(TestDocumentCommands)
+#include "tst_documentcommands.moc"

@@ -40,7 +40,7 @@ enum class InPrintDialog {
 
 Q_DECLARE_METATYPE(InPrintDialog)
 
-class TestPrintCups : public QObject {
+class TestQtPrintService : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -57,7 +57,7 @@ private:
     bool m_started = false;
 };
 
-std::optional<QString> TestPrintCups::run(const QString& program, const QStringList& args) {
+std::optional<QString> TestQtPrintService::run(const QString& program, const QStringList& args) {
     QProcess process;
     process.start(program, args);
     if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit ||
@@ -66,7 +66,7 @@ std::optional<QString> TestPrintCups::run(const QString& program, const QStringL
     return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
 }
 
-void TestPrintCups::initTestCase() {
+void TestQtPrintService::initTestCase() {
     for (const char* tool : {"cupsd", "lpadmin", "bash"})
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
             QSKIP("CUPS is not installed (bash scripts/deps.sh test)");
@@ -91,13 +91,13 @@ void TestPrintCups::initTestCase() {
     QVERIFY(run(QStringLiteral("lpadmin"), {"-d", "larnowe-pdf"}));
 }
 
-void TestPrintCups::cleanupTestCase() {
+void TestQtPrintService::cleanupTestCase() {
     if (m_started)
         run(QStringLiteral("bash"), {kCupsd, QStringLiteral("stop"), m_root});
     m_started = false;
 }
 
-void TestPrintCups::paperChosenInSetupReachesThePrintDialog_data() {
+void TestQtPrintService::paperChosenInSetupReachesThePrintDialog_data() {
     QTest::addColumn<InPrintDialog>("action");
     QTest::addColumn<QString>("paper"); // as Printer Setup shows it afterwards
     QTest::addColumn<int>("width");     // of the printable area at 1200 dpi
@@ -115,7 +115,7 @@ void TestPrintCups::paperChosenInSetupReachesThePrintDialog_data() {
         << InPrintDialog::ChooseA4AndConfirm << "A4" << 9317 << 12833;
 }
 
-void TestPrintCups::paperChosenInSetupReachesThePrintDialog() {
+void TestQtPrintService::paperChosenInSetupReachesThePrintDialog() {
     QFETCH(InPrintDialog, action);
     QFETCH(QString, paper);
     QFETCH(int, width);
@@ -174,5 +174,5 @@ void TestPrintCups::paperChosenInSetupReachesThePrintDialog() {
     QCOMPARE(PrinterSetupDialog(service.printer()).paperBox()->currentText(), paper);
 }
 
-QTEST_MAIN(TestPrintCups)
-#include "tst_printcups.moc"
+QTEST_MAIN(TestQtPrintService)
+#include "tst_qtprintservice.moc"

@@ -189,7 +189,7 @@ Q_DECLARE_METATYPE(Bad)
 Q_DECLARE_METATYPE(Folders)
 Q_DECLARE_METATYPE(larnowe::MessageBoxes::Button)
 
-class TestJournal : public QObject {
+class TestRecoveryJournal : public QObject {
     Q_OBJECT
 private slots:
     void typingWritesTheRecordASaveWould_data();
@@ -215,7 +215,7 @@ private slots:
     void recoverySkipsUnsoundEntries();
 };
 
-void TestJournal::typingWritesTheRecordASaveWould_data() {
+void TestRecoveryJournal::typingWritesTheRecordASaveWould_data() {
     QTest::addColumn<QByteArray>("file"); // empty: a new recipe
     QTest::addColumn<Field>("field");     // typed into at its end
     QTest::addColumn<QString>("typed");   // empty: the soup, into every field
@@ -238,7 +238,7 @@ void TestJournal::typingWritesTheRecordASaveWould_data() {
         << QStringLiteral("Caf\u00e9");
 }
 
-void TestJournal::typingWritesTheRecordASaveWould() {
+void TestRecoveryJournal::typingWritesTheRecordASaveWould() {
     QFETCH(QByteArray, file);
     QFETCH(Field, field);
     QFETCH(QString, typed);
@@ -277,7 +277,7 @@ void TestJournal::typingWritesTheRecordASaveWould() {
     QCOMPARE(st.st_mode & 0777, mode_t(0700));
 }
 
-void TestJournal::entryGoesOnlyWhenTheChangesAreSettled_data() {
+void TestRecoveryJournal::entryGoesOnlyWhenTheChangesAreSettled_data() {
     QTest::addColumn<Settle>("how");
     QTest::addColumn<bool>("kept");
     QTest::newRow("saved") << Settle::Save << false;
@@ -287,7 +287,7 @@ void TestJournal::entryGoesOnlyWhenTheChangesAreSettled_data() {
     QTest::newRow("closed, Yes, Save As cancelled") << Settle::CloseYesSaveAsCancelled << false;
 }
 
-void TestJournal::entryGoesOnlyWhenTheChangesAreSettled() {
+void TestRecoveryJournal::entryGoesOnlyWhenTheChangesAreSettled() {
     QFETCH(Settle, how);
     QFETCH(bool, kept);
 
@@ -346,7 +346,7 @@ void TestJournal::entryGoesOnlyWhenTheChangesAreSettled() {
     }
 }
 
-void TestJournal::exitLeavesNothingBehind() {
+void TestRecoveryJournal::exitLeavesNothingBehind() {
     auto s = std::make_unique<Scene>();
     const QString recovery = s->recovery;
     typeSoup(s->newRecipe());
@@ -363,7 +363,7 @@ void TestJournal::exitLeavesNothingBehind() {
              QStringList());
 }
 
-void TestJournal::failedJournalWriteKeepsThePreviousEntry() {
+void TestRecoveryJournal::failedJournalWriteKeepsThePreviousEntry() {
     std::unique_ptr<SyscallFaults> faults;
     Scene s([&faults](const QString& recovery) {
         faults = std::make_unique<SyscallFaults>(QString(), recovery);
@@ -409,7 +409,7 @@ QString noticeFor(const QString& folder, const QString& reason) {
 
 } // namespace
 
-void TestJournal::failingJournalIsToldWhenTypingPauses() {
+void TestRecoveryJournal::failingJournalIsToldWhenTypingPauses() {
     // Every entry write fails while failing holds an errno.
     auto failing = std::make_shared<std::atomic<int>>(ENOSPC);
     Scene s([failing](const QString&) {
@@ -468,7 +468,7 @@ void TestJournal::failingJournalIsToldWhenTypingPauses() {
     QCOMPARE(s.fakes.messages.texts().last(), once.first());
 }
 
-void TestJournal::foldersOthersMayChangeAreRefused_data() {
+void TestRecoveryJournal::foldersOthersMayChangeAreRefused_data() {
     QTest::addColumn<Folders>("folders");
     QTest::addColumn<bool>("used");
     QTest::newRow("recovery/ world-writable") << Folders::RecoveryWorldWritable << false;
@@ -483,7 +483,7 @@ void TestJournal::foldersOthersMayChangeAreRefused_data() {
     QTest::newRow("recovery/ readable by others") << Folders::RecoveryReadableByOthers << true;
 }
 
-void TestJournal::foldersOthersMayChangeAreRefused() {
+void TestRecoveryJournal::foldersOthersMayChangeAreRefused() {
     QFETCH(Folders, folders);
     QFETCH(bool, used);
 
@@ -564,7 +564,7 @@ void TestJournal::foldersOthersMayChangeAreRefused() {
 
 // A folder that may not be used is told of at the start, before any typing,
 // and only once.
-void TestJournal::refusedFolderIsToldAtStart() {
+void TestRecoveryJournal::refusedFolderIsToldAtStart() {
     Scene s;
     s.plantDead(0, entryBytes("", "Untitled1", "\0\0Pie\0\0\0\0\0\0\0\0"s));
     QVERIFY(::chmod(QFile::encodeName(s.recovery).constData(), 0777) == 0);
@@ -580,7 +580,7 @@ void TestJournal::refusedFolderIsToldAtStart() {
     QCOMPARE(s.fakes.messages.texts(), once);
 }
 
-void TestJournal::terminationSignalFlushesWithoutRemoving_data() {
+void TestRecoveryJournal::terminationSignalFlushesWithoutRemoving_data() {
     QTest::addColumn<int>("signal");
     QTest::newRow("SIGTERM") << SIGTERM;
     QTest::newRow("SIGHUP") << SIGHUP;
@@ -588,7 +588,7 @@ void TestJournal::terminationSignalFlushesWithoutRemoving_data() {
     QTest::newRow("SIGQUIT") << SIGQUIT;
 }
 
-void TestJournal::terminationSignalFlushesWithoutRemoving() {
+void TestRecoveryJournal::terminationSignalFlushesWithoutRemoving() {
     QFETCH(int, signal);
     // Started from a script's background job, the test may have inherited
     // SIGINT and SIGQUIT ignored, which the program leaves so.
@@ -614,7 +614,7 @@ void TestJournal::terminationSignalFlushesWithoutRemoving() {
         bytes(entryBytes("", "Untitled1", "1/2/97\0\0Soup\0\0Water\r\nSalt\0\0\0\0Me too\0\0"s)));
 }
 
-void TestJournal::recoveryRestoresAndAdopts() {
+void TestRecoveryJournal::recoveryRestoresAndAdopts() {
     if (!OtherProgramLock::available())
         QSKIP("flock(1) is not installed");
     Scene s;
@@ -682,7 +682,7 @@ void TestJournal::recoveryRestoresAndAdopts() {
     QVERIFY(!QFile::exists(s.own(0)));
 }
 
-void TestJournal::pathsComeBackAsTheyAre_data() {
+void TestRecoveryJournal::pathsComeBackAsTheyAre_data() {
     QTest::addColumn<QString>("name");
     QTest::newRow("newline") << QStringLiteral("Pea\nsoup.txt");
     QTest::newRow("newlines only") << QStringLiteral("\n\n");
@@ -693,7 +693,7 @@ void TestJournal::pathsComeBackAsTheyAre_data() {
 
 // A recipe opened from any file name comes back after a crash with that
 // name, so Save writes it back.
-void TestJournal::pathsComeBackAsTheyAre() {
+void TestRecoveryJournal::pathsComeBackAsTheyAre() {
     QFETCH(QString, name);
     QByteArray entry;
     const std::string edited = "1/2/97!\0\0Soup\0\0Water\r\nSalt\0\0\0\0Me\0\0"s;
@@ -728,7 +728,7 @@ void TestJournal::pathsComeBackAsTheyAre() {
 
 // Text that no file name gives back as it is (a lone surrogate) would send
 // Save to another file: the recipe comes back as a new one instead.
-void TestJournal::pathNoFileNameHoldsIsLeftOut() {
+void TestRecoveryJournal::pathNoFileNameHoldsIsLeftOut() {
     Scene s;
     RecipeWindow* c = s.newRecipe();
     c->document()->setFilePath(s.dir.path() + u'/' + QChar(0xD800) + QStringLiteral(".txt"));
@@ -738,7 +738,7 @@ void TestJournal::pathNoFileNameHoldsIsLeftOut() {
     QCOMPARE(readBytes(s.own(0)), bytes(entryBytes("", "Untitled1", kSoup)));
 }
 
-void TestJournal::recoveryReadsEachEntryWhenItsWindowOpens() {
+void TestRecoveryJournal::recoveryReadsEachEntryWhenItsWindowOpens() {
     Scene s;
     s.plantDead(0, entryBytes("", "Untitled1", "\0\0Pie\0\0\0\0\0\0\0\0"s), 1000);
     const QString second =
@@ -756,7 +756,7 @@ void TestJournal::recoveryReadsEachEntryWhenItsWindowOpens() {
     QCOMPARE(s.main->recipes().at(0)->fieldText(RecipeField::RecipeName), QStringLiteral("Flan"));
 }
 
-void TestJournal::recoveryAnswers_data() {
+void TestRecoveryJournal::recoveryAnswers_data() {
     QTest::addColumn<int>("planted");
     QTest::addColumn<MessageBoxes::Button>("answer");
     QTest::addColumn<int>("windows");
@@ -768,7 +768,7 @@ void TestJournal::recoveryAnswers_data() {
     QTest::newRow("Yes, ten at most") << 12 << MessageBoxes::Yes << 10 << 2;
 }
 
-void TestJournal::recoveryAnswers() {
+void TestRecoveryJournal::recoveryAnswers() {
     QFETCH(int, planted);
     QFETCH(MessageBoxes::Button, answer);
     QFETCH(int, windows);
@@ -806,7 +806,7 @@ void TestJournal::recoveryAnswers() {
     }
 }
 
-void TestJournal::recoverySkipsUnsoundEntries_data() {
+void TestRecoveryJournal::recoverySkipsUnsoundEntries_data() {
     QTest::addColumn<Bad>("bad");
     QTest::newRow("symlink to an entry elsewhere") << Bad::Symlink;
     QTest::newRow("FIFO") << Bad::Fifo;
@@ -821,7 +821,7 @@ void TestJournal::recoverySkipsUnsoundEntries_data() {
     QTest::newRow("owner still running") << Bad::LiveOwner;
 }
 
-void TestJournal::recoverySkipsUnsoundEntries() {
+void TestRecoveryJournal::recoverySkipsUnsoundEntries() {
     QFETCH(Bad, bad);
 
     Scene s;
@@ -894,5 +894,5 @@ void TestJournal::recoverySkipsUnsoundEntries() {
         QCOMPARE(readBytes(elsewhere), bytes(good));
 }
 
-QTEST_MAIN(TestJournal)
-#include "tst_journal.moc"
+QTEST_MAIN(TestRecoveryJournal)
+#include "tst_recoveryjournal.moc"
