@@ -19,12 +19,10 @@ void OptionsModel::activate(const DisplayPreferences& mainState) {
 void OptionsModel::takeBaseline(const DisplayPreferences& mainState) {
     // Each tick may run its click handler, which compares against the flag as
     // it was; the flag follows only afterwards.
-    setDisplayOption(DisplayOption::Toolbar, mainState.showToolbar);
-    m_baseline.ShowToolbar = displayOption(DisplayOption::Toolbar);
-    setDisplayOption(DisplayOption::Hints, mainState.showHints);
-    m_baseline.ShowHints = displayOption(DisplayOption::Hints);
-    setDisplayOption(DisplayOption::StatusLine, mainState.showStatusLine);
-    m_baseline.ShowStatusLine = displayOption(DisplayOption::StatusLine);
+    for (const DisplayOption option : kDisplayOptions) {
+        setDisplayOption(option, mainState[option]);
+        m_baseline.display[option] = displayOption(option);
+    }
 
     m_baseline.PrintFontSize = m_size;
     m_baseline.PrintFontColor = m_sample.color;
@@ -38,34 +36,20 @@ void OptionsModel::markChanged() {
 }
 
 void OptionsModel::checkUnchanged() {
-    const bool unchanged =
-        displayOption(DisplayOption::Toolbar) == m_baseline.ShowToolbar &&
-        displayOption(DisplayOption::Hints) == m_baseline.ShowHints &&
-        displayOption(DisplayOption::StatusLine) == m_baseline.ShowStatusLine &&
-        m_size == m_baseline.PrintFontSize && m_sample.faceName == m_baseline.PrintFontName &&
-        m_sample.color == m_baseline.PrintFontColor && m_sample.style == m_baseline.PrintTitleStyle;
+    const bool unchanged = m_display == m_baseline.display && m_size == m_baseline.PrintFontSize &&
+                           m_sample.faceName == m_baseline.PrintFontName &&
+                           m_sample.color == m_baseline.PrintFontColor &&
+                           m_sample.style == m_baseline.PrintTitleStyle;
     if (unchanged) {
         m_okEnabled = false;
         m_applyEnabled = false;
     }
 }
 
-bool OptionsModel::baselineFlag(DisplayOption option) const {
-    switch (option) {
-    case DisplayOption::Toolbar:
-        return m_baseline.ShowToolbar;
-    case DisplayOption::Hints:
-        return m_baseline.ShowHints;
-    case DisplayOption::StatusLine:
-        return m_baseline.ShowStatusLine;
-    }
-    return false;
-}
-
 void OptionsModel::setDisplayOption(DisplayOption option, bool on) {
-    if (m_display[index(option)] == on)
+    if (m_display[option] == on)
         return;
-    m_display[index(option)] = on;
+    m_display[option] = on;
     displayOptionToggled(option);
 }
 
@@ -136,8 +120,7 @@ void OptionsModel::setTitleStyle(std::string_view selectedEntryText) {
 
 AppliedOptions OptionsModel::options() const {
     AppliedOptions out;
-    out.display = {displayOption(DisplayOption::Toolbar), displayOption(DisplayOption::Hints),
-                   displayOption(DisplayOption::StatusLine)};
+    out.display = m_display;
     // The size comes from the spin edit itself, the rest from the sample.
     out.print.PrintFontSize = m_size;
     out.print.PrintFontColor = m_sample.color;

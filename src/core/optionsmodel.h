@@ -72,9 +72,7 @@ struct SampleFont final {
 // controls' designed state so that nothing counts as changed before the first
 // activation takes it properly.
 struct OptionsBaseline final {
-    bool ShowToolbar = true;
-    bool ShowHints = true;
-    bool ShowStatusLine = true;
+    DisplayPreferences display;
     int PrintFontSize = 12;
     ColorValue PrintFontColor = SampleFont{}.color;
     std::string PrintFontName = SampleFont{}.faceName;
@@ -100,9 +98,6 @@ public:
     // False only when writing failed after the file was created.
     virtual bool savePreferences(const DisplayPreferences& prefs) = 0;
 };
-
-// The three display preferences, as the dialog's check boxes show them.
-enum class DisplayOption : std::uint8_t { Toolbar, Hints, StatusLine };
 
 // The options dialog's state and rules without widgets. The Qt dialog forwards its
 // events here and mirrors the state back into its controls (with their signals
@@ -136,7 +131,7 @@ public:
     // Returns whether the dialog closes.
     [[nodiscard]] bool accept(OptionsHost& host);
 
-    bool displayOption(DisplayOption option) const { return m_display[index(option)]; }
+    bool displayOption(DisplayOption option) const { return m_display[option]; }
     int size() const { return m_size; }
     const SampleFont& sample() const { return m_sample; }
     const OptionsBaseline& baseline() const { return m_baseline; }
@@ -144,11 +139,10 @@ public:
     bool applyEnabled() const { return m_applyEnabled; }
 
 private:
-    static std::size_t index(DisplayOption option) { return static_cast<std::size_t>(option); }
-    bool baselineFlag(DisplayOption option) const;
+    bool baselineFlag(DisplayOption option) const { return m_baseline.display[option]; }
     bool stepSize(int delta);
 
-    std::array<bool, 3> m_display{true, true, true};
+    DisplayPreferences m_display; // the check boxes
     int m_size = 12;
     SampleFont m_sample;
     OptionsBaseline m_baseline;

@@ -14,8 +14,8 @@ bool preferenceOn(std::string_view bytes, std::size_t position) {
 }
 
 int readPreferences(ByteSource& source,
-                    const std::function<void(std::size_t position, bool on)>& apply) {
-    constexpr std::size_t kFlags = 3;
+                    const std::function<void(DisplayOption option, bool on)>& apply) {
+    constexpr std::size_t kFlags = kDisplayOptionCount;
     std::string bytes;
     bool atEnd = false;
     for (std::size_t position = 0; position < kFlags; ++position) {
@@ -31,14 +31,17 @@ int readPreferences(ByteSource& source,
             if (bytes.find(kEndOfData) != std::string::npos)
                 atEnd = true;
         }
-        apply(position, preferenceOn(bytes, position));
+        apply(kDisplayOptions[position], preferenceOn(bytes, position));
     }
     return 0;
 }
 
 std::string formatPreferences(const DisplayPreferences& prefs) {
     const auto digit = [](bool on) { return on ? '1' : '0'; };
-    return {digit(prefs.showToolbar), digit(prefs.showHints), digit(prefs.showStatusLine)};
+    std::string out;
+    for (const DisplayOption option : kDisplayOptions)
+        out += digit(prefs[option]);
+    return out;
 }
 
 } // namespace larnowe

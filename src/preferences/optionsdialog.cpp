@@ -20,10 +20,31 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <functional>
+#include <vector>
 
 namespace larnowe {
 
 namespace {
+
+// The display preferences' check boxes, in file and Tab order.
+struct DisplayBoxRow final {
+    DisplayOption option;
+    const char* name;
+    const char* caption;
+    const char* hint;
+    int y;
+    int width;
+};
+
+constexpr DisplayBoxRow kDisplayBoxRows[] = {
+    {DisplayOption::Toolbar, "CheckBox1", "Show toolbar",
+     "Clicking here will toggle the toolbar on or off", 24, 89},
+    {DisplayOption::Hints, "CheckBox2", "Show hints",
+     "Clicking here will toggle the hints on or off", 48, 89},
+    {DisplayOption::StatusLine, "CheckBox3", "Show status line",
+     "Clicking here will toggle the status bar on or off", 72, 97},
+};
+static_assert(std::size(kDisplayBoxRows) == kDisplayOptionCount);
 
 // m_size: the value moves only by the arrows and the Up and Down keys, one
 // step at a time and through the dialog's rules; the text is never edited.
@@ -194,12 +215,9 @@ void OptionsDialog::buildControls() {
     m_apply = button("Button1", "Apply", "Click here to apply your changes", 184);
     m_cancel = button("Button2", "Cancel", nullptr, 96);
     m_ok = button("Button3", "OK", "Click here to apply your changes and close this dialog", 8);
-    m_showToolbar = checkBox("CheckBox1", "Show toolbar",
-                             "Clicking here will toggle the toolbar on or off", 24, 89);
-    m_showHints = checkBox("CheckBox2", "Show hints",
-                           "Clicking here will toggle the hints on or off", 48, 89);
-    m_showStatusLine = checkBox("CheckBox3", "Show status line",
-                                "Clicking here will toggle the status bar on or off", 72, 97);
+    for (const DisplayBoxRow& row : kDisplayBoxRows)
+        m_displayBoxes[byteOf(row.option)] =
+            checkBox(row.name, row.caption, row.hint, row.y, row.width);
     m_font = comboBox("ComboBox1", 184, 24, 233);
     m_font->setEditText(QStringLiteral("Courier New"));
     m_color = comboBox("ComboBox2", 184, 48, 233);
@@ -215,9 +233,11 @@ void OptionsDialog::buildControls() {
         m_titleStyle->addItem(toQString(name));
     m_titleStyle->setCurrentIndex(m_titleStyle->findText(QStringLiteral("Normal")));
 
-    QWidget* chain[] = {m_apply,          m_cancel, m_ok,    m_showToolbar, m_showHints,
-                        m_showStatusLine, m_font,   m_color, m_size,        m_titleStyle};
-    for (std::size_t i = 1; i < std::size(chain); ++i)
+    std::vector<QWidget*> chain{m_apply, m_cancel, m_ok};
+    for (const DisplayBoxRow& row : kDisplayBoxRows)
+        chain.push_back(displayBox(row.option));
+    chain.insert(chain.end(), {m_font, m_color, m_size, m_titleStyle});
+    for (std::size_t i = 1; i < chain.size(); ++i)
         setTabOrder(chain[i - 1], chain[i]);
 
     // Room for the labels: from the separator (or the spin edit) to their control.
@@ -256,11 +276,8 @@ void OptionsDialog::buildControls() {
     m_sample->setObjectName("Label7");
     m_sample->move(0, 0);
 
-    for (QCheckBox* box : {m_showToolbar, m_showHints, m_showStatusLine}) {
-        const auto which = box == m_showToolbar ? DisplayOption::Toolbar
-                           : box == m_showHints ? DisplayOption::Hints
-                                                : DisplayOption::StatusLine;
-        connect(box, &QCheckBox::toggled, this, [this, which](bool ticked) {
+    for (const DisplayOption which : kDisplayOptions) {
+        connect(displayBox(which), &QCheckBox::toggled, this, [this, which](bool ticked) {
             m_model.setDisplayOption(which, ticked);
             syncFromModel();
         });
@@ -331,14 +348,10 @@ void OptionsDialog::comboChanged(QComboBox* box, const QString& text) {
 void OptionsDialog::syncFromModel() {
     if (!m_apply)
         return; // not shown yet: the model alone holds the state
-    const std::pair<QCheckBox*, DisplayOption> boxes[] = {
-        {m_showToolbar, DisplayOption::Toolbar},
-        {m_showHints, DisplayOption::Hints},
-        {m_showStatusLine, DisplayOption::StatusLine}};
     // The model has run the handlers already; the widgets only follow.
-    for (const auto& [box, which] : boxes) {
-        const QSignalBlocker block(box);
-        box->setChecked(m_model.displayOption(which));
+    for (const DisplayOption which : kDisplayOptions) {
+        const QSignalBlocker block(displayBox(which));
+        displayBox(which)->setChecked(m_model.displayOption(which));
     }
     {
         const QSignalBlocker block(m_size);
@@ -448,19 +461,18 @@ void OptionsDialog::ok() {
 }
 
 DisplayPreferences OptionsDialog::mainWindowState() const {
-    return {m_display.showToolbar(), m_display.showHints(), m_display.showStatusLine()};
+    return m_display.state();
 }
 
 void OptionsDialog::applyToMainWindow(const AppliedOptions& options) {
-    m_display.setShowToolbar(options.display.showToolbar);
-    m_display.setShowHints(options.display.showHints); // the hint timing stays
-    m_display.setShowStatusLine(options.display.showStatusLine);
+    // The hint timing stays as it is.
+    for (const DisplayOption option : kDisplayOptions)
+        m_display.setShown(option, options.display[option]);
     m_printSettings = options.print;
 }
 
 bool OptionsDialog::savePreferences(const DisplayPreferences& prefs) {
-    return SavePreferences(m_files, m_messages, prefs.showToolbar, prefs.showHints,
-                           prefs.showStatusLine);
+    return larnowe::savePreferences(m_files, m_messages, prefs);
 }
 
 } // namespace larnowe

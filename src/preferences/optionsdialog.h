@@ -4,6 +4,7 @@
 #include "platform/messages.h"
 
 #include <QDialog>
+#include <array>
 
 class QCheckBox;
 class QComboBox;
@@ -34,9 +35,7 @@ public:
     QPushButton* applyButton() const { return m_apply; }
     QPushButton* cancelButton() const { return m_cancel; }
     QPushButton* okButton() const { return m_ok; }
-    QCheckBox* toolbarBox() const { return m_showToolbar; }
-    QCheckBox* hintsBox() const { return m_showHints; }
-    QCheckBox* statusLineBox() const { return m_showStatusLine; }
+    QCheckBox* displayBox(DisplayOption option) const { return m_displayBoxes[byteOf(option)]; }
     QComboBox* fontList() const { return m_font; }
     QComboBox* colorList() const { return m_color; }
     QComboBox* titleStyleList() const { return m_titleStyle; }
@@ -94,9 +93,7 @@ private:
     QPushButton* m_apply = nullptr;
     QPushButton* m_cancel = nullptr;
     QPushButton* m_ok = nullptr;
-    QCheckBox* m_showToolbar = nullptr;
-    QCheckBox* m_showHints = nullptr;
-    QCheckBox* m_showStatusLine = nullptr;
+    std::array<QCheckBox*, kDisplayOptionCount> m_displayBoxes{};
     QComboBox* m_font = nullptr;
     QComboBox* m_color = nullptr;
     QComboBox* m_titleStyle = nullptr;

@@ -32,27 +32,15 @@ bool writeAll(WritableFile& file, std::string_view bytes, MessageBoxes& messages
     return false;
 }
 
-void applyFlag(DisplayToggles& display, ToolTips& toolTips, std::size_t position, bool on) {
-    switch (position) {
-    case kToolbarByte:
-        display.setShowToolbar(on);
-        break;
-    case kHintsByte:
-        display.setShowHints(on);
-        if (on)
-            toolTips.setTiming(kHintTimingFromFile.delayMs, kHintTimingFromFile.displayMs);
-        break;
-    case kStatusLineByte:
-        display.setShowStatusLine(on);
-        break;
-    default:
-        break;
-    }
+void applyFlag(DisplayToggles& display, ToolTips& toolTips, DisplayOption option, bool on) {
+    display.setShown(option, on);
+    if (option == DisplayOption::Hints && on)
+        toolTips.setTiming(kHintTimingFromFile.delayMs, kHintTimingFromFile.displayMs);
 }
 
 } // namespace
 
-void LoadPreferences(DisplayToggles& display, ToolTips& toolTips, FileSystem& files,
+void loadPreferences(DisplayToggles& display, ToolTips& toolTips, FileSystem& files,
                      MessageBoxes& messages) {
     int error = 0;
     const auto in = files.openRead(fileName(), error);
@@ -64,15 +52,13 @@ void LoadPreferences(DisplayToggles& display, ToolTips& toolTips, FileSystem& fi
         return;
     }
     // A file that was read is never rewritten here, whatever it held.
-    if (const int readError = readPreferences(*in, [&](std::size_t position, bool on) {
-            applyFlag(display, toolTips, position, on);
-        }))
+    if (const int readError = readPreferences(
+            *in, [&](DisplayOption option, bool on) { applyFlag(display, toolTips, option, on); }))
         showIoError(messages, readError);
 }
 
-bool SavePreferences(FileSystem& files, MessageBoxes& messages, bool showToolbar, bool showHints,
-                     bool showStatusLine) {
-    const std::string bytes = formatPreferences({showToolbar, showHints, showStatusLine});
+bool savePreferences(FileSystem& files, MessageBoxes& messages, const DisplayPreferences& prefs) {
+    const std::string bytes = formatPreferences(prefs);
     for (;;) {
         int error = 0;
         const auto out = files.openWrite(fileName(), error);

@@ -131,19 +131,27 @@ const MenuRow kMenuRows[] = {
      &MainWindow::showAbout},
 };
 
-// Pop-up items 5, 6 and 7.
+// Pop-up items 5, 6 and 7: the display preferences, in file order.
 struct ToggleRow {
+    DisplayOption option;
     const char* name;
     const char* caption;
     const char* hint;
-    void (MainWindow::*slot)();
 };
 
-const ToggleRow kToggleRows[] = {
-    {"toolbar", "Toolbar", "Toggles the toolbar on or off", &MainWindow::toggleToolbar},
-    {"Hints1", "Hints", "Toggles the hints on or off", &MainWindow::toggleHints},
-    {"StatusBar1", "Status Bar", "Toggles the status bar on or off", &MainWindow::toggleStatusLine},
+constexpr ToggleRow kToggleRows[] = {
+    {DisplayOption::Toolbar, "toolbar", "Toolbar", "Toggles the toolbar on or off"},
+    {DisplayOption::Hints, "Hints1", "Hints", "Toggles the hints on or off"},
+    {DisplayOption::StatusLine, "StatusBar1", "Status Bar", "Toggles the status bar on or off"},
 };
+
+constexpr bool inFileOrder() {
+    for (std::size_t i = 0; i < std::size(kToggleRows); ++i)
+        if (byteOf(kToggleRows[i].option) != i)
+            return false;
+    return std::size(kToggleRows) == kDisplayOptionCount;
+}
+static_assert(inFileOrder(), "m_toggles is indexed by the preference's byte");
 
 } // namespace
 
@@ -247,7 +255,7 @@ void MainWindow::build() {
     m_ruleAttached = true;
     updateCommandStates();
     // 4. preferences
-    LoadPreferences(*this, m_toolTips, *m_platform.files, *m_platform.messages);
+    loadPreferences(*this, m_toolTips, *m_platform.files, *m_platform.messages);
     // 5. print defaults
     m_printSettings = PrintSettings{};
 }
@@ -318,9 +326,9 @@ void MainWindow::buildToggles() {
         a->setCheckable(true);
         a->setChecked(true);
         // The handler decides by the mark as it was before the click.
-        connect(a, &QAction::triggered, this, [this, a, slot = t.slot] {
+        connect(a, &QAction::triggered, this, [this, a, option = t.option] {
             a->setChecked(!a->isChecked());
-            (this->*slot)();
+            toggle(option);
         });
         m_toggles.push_back(a);
     }
@@ -432,29 +440,31 @@ void MainWindow::showStatusHint(const QString& hint) {
     m_statusLine->showMessage(hint);
 }
 
-void MainWindow::setShowToolbar(bool on) {
-    m_toolbarPanel->setVisible(on);
-    action(QStringLiteral("toolbar"))->setChecked(on);
+void MainWindow::setShown(DisplayOption option, bool on) {
+    switch (option) {
+    case DisplayOption::Toolbar:
+        m_toolbarPanel->setVisible(on);
+        break;
+    case DisplayOption::Hints:
+        m_toolTips.setEnabled(on);
+        break;
+    case DisplayOption::StatusLine:
+        m_statusLine->setVisible(on);
+        break;
+    }
+    m_toggles[qsizetype(byteOf(option))]->setChecked(on);
 }
 
-void MainWindow::setShowHints(bool on) {
-    m_toolTips.setEnabled(on);
-    action(QStringLiteral("Hints1"))->setChecked(on);
-}
-
-void MainWindow::setShowStatusLine(bool on) {
-    m_statusLine->setVisible(on);
-    action(QStringLiteral("StatusBar1"))->setChecked(on);
-}
-
-bool MainWindow::showToolbar() const {
-    return !m_toolbarPanel->isHidden();
-}
-bool MainWindow::showHints() const {
-    return m_toolTips.enabled();
-}
-bool MainWindow::showStatusLine() const {
-    return !m_statusLine->isHidden();
+bool MainWindow::shown(DisplayOption option) const {
+    switch (option) {
+    case DisplayOption::Toolbar:
+        return !m_toolbarPanel->isHidden();
+    case DisplayOption::Hints:
+        return m_toolTips.enabled();
+    case DisplayOption::StatusLine:
+        return !m_statusLine->isHidden();
+    }
+    return false;
 }
 
 void MainWindow::newRecipe() {
@@ -556,25 +566,15 @@ void MainWindow::paste() {
 }
 
 void MainWindow::savePreferencesFromMarks() {
-    SavePreferences(*m_platform.files, *m_platform.messages,
-                    action(QStringLiteral("toolbar"))->isChecked(),
-                    action(QStringLiteral("Hints1"))->isChecked(),
-                    action(QStringLiteral("StatusBar1"))->isChecked());
+    DisplayPreferences marks;
+    for (const DisplayOption option : kDisplayOptions)
+        marks[option] = m_toggles[qsizetype(byteOf(option))]->isChecked();
+    savePreferences(*m_platform.files, *m_platform.messages, marks);
 }
 
-// Each toggle decides by its item's mark, flips the thing, then saves the marks.
-void MainWindow::toggleToolbar() {
-    setShowToolbar(!action(QStringLiteral("toolbar"))->isChecked());
-    savePreferencesFromMarks();
-}
-
-void MainWindow::toggleHints() {
-    setShowHints(!action(QStringLiteral("Hints1"))->isChecked());
-    savePreferencesFromMarks();
-}
-
-void MainWindow::toggleStatusLine() {
-    setShowStatusLine(!action(QStringLiteral("StatusBar1"))->isChecked());
+// A toggle decides by its item's mark, flips the thing, then saves the marks.
+void MainWindow::toggle(DisplayOption option) {
+    setShown(option, !m_toggles[qsizetype(byteOf(option))]->isChecked());
     savePreferencesFromMarks();
 }
 

@@ -53,12 +53,8 @@ public:
     QMenu* popupMenu(); // PopupMenu1
     QMenu* windowMenu() const { return m_windowMenu; }
 
-    void setShowToolbar(bool on) override;
-    void setShowHints(bool on) override;
-    void setShowStatusLine(bool on) override;
-    bool showToolbar() const override;
-    bool showHints() const override;
-    bool showStatusLine() const override;
+    void setShown(DisplayOption option, bool on) override;
+    bool shown(DisplayOption option) const override;
 
     void updateCommandStates();
     void showStatusHint(const QString& hint);
@@ -82,9 +78,8 @@ public slots:
     void cut();
     void copy();
     void paste();
-    void toggleToolbar();
-    void toggleHints();
-    void toggleStatusLine();
+    // Pop-up items 5 to 7.
+    void toggle(DisplayOption option);
 
 protected:
     void closeEvent(QCloseEvent* event) override; // FormClose
@@ -112,7 +107,7 @@ private:
     QMdiArea* m_mdi = nullptr;
     QMenu* m_windowMenu = nullptr;
     QMenu* m_popup = nullptr;
-    QList<QAction*> m_toggles;
+    QList<QAction*> m_toggles; // in file order of the display preferences
     QHash<QString, QAction*> m_actions;
     QHash<QString, QToolButton*> m_buttons;
     RecipeWindowList* m_recipes = nullptr;

@@ -128,7 +128,8 @@ TEST_F(OptionsDialogRules, FirstActivationShowsMainWindowAndDesignedSample) {
     EXPECT_EQ(model.size(), 12);
     EXPECT_EQ(model.sample(), (SampleFont{"MS Sans Serif", kWindowText, 12, FontStyle{}}));
     const OptionsBaseline b = model.baseline();
-    EXPECT_EQ(b, (OptionsBaseline{true, false, true, 12, kWindowText, "MS Sans Serif", {}}));
+    EXPECT_EQ(b, (OptionsBaseline{
+                     DisplayPreferences{true, false, true}, 12, kWindowText, "MS Sans Serif", {}}));
     expectButtons(false);
 }
 
@@ -137,7 +138,7 @@ TEST_F(OptionsDialogRules, TakeBaselineRunsClickHandlerAgainstTheFlagNotYetUpdat
     // Main window changed behind the dialog: the tick differs from the old flag.
     model.takeBaseline({false, true, true});
     expectButtons(true);
-    EXPECT_FALSE(model.baseline().ShowToolbar);
+    EXPECT_FALSE(model.baseline().display[DisplayOption::Toolbar]);
 
     // A user's untick is undone by the tick, which matches the old flag.
     activate();
@@ -237,9 +238,9 @@ TEST_F(OptionsDialogRules, ApplyKeepsButtonsEnabledAndRetakesBaseline) {
     model.setDisplayOption(DisplayOption::Toolbar, false);
     model.apply(host);
     expectButtons(true);
-    EXPECT_FALSE(host.main.showToolbar);
+    EXPECT_FALSE(host.main[DisplayOption::Toolbar]);
     EXPECT_EQ(model.baseline().PrintFontSize, 13);
-    EXPECT_FALSE(model.baseline().ShowToolbar);
+    EXPECT_FALSE(model.baseline().display[DisplayOption::Toolbar]);
 
     model.apply(host); // again: same values, written again
     ASSERT_EQ(host.applied.size(), 2u);
@@ -275,7 +276,7 @@ TEST_F(OptionsDialogRules, AbortRetryBoxReactivatesDialogSoApplyEndsDisabled) {
     host.duringSave = [this] { activate(); };
     model.apply(host);
     expectButtons(false);
-    EXPECT_FALSE(model.baseline().ShowHints);
+    EXPECT_FALSE(model.baseline().display[DisplayOption::Hints]);
 }
 
 TEST_F(OptionsDialogRules, CancelKeepsWorkingStateForNextActivation) {
@@ -303,10 +304,10 @@ TEST_F(OptionsDialogRules, CancelKeepsWorkingStateForNextActivation) {
 
 TEST_F(OptionsDialogRules, ActivationShowsToolbarToggledWhileClosed) {
     activate();
-    host.main.showToolbar = false; // pop-up "Toolbar" while the dialog is hidden
+    host.main[DisplayOption::Toolbar] = false; // pop-up "Toolbar" while the dialog is hidden
     activate();
     EXPECT_FALSE(model.displayOption(DisplayOption::Toolbar));
-    EXPECT_FALSE(model.baseline().ShowToolbar);
+    EXPECT_FALSE(model.baseline().display[DisplayOption::Toolbar]);
     expectButtons(false);
     model.setDisplayOption(DisplayOption::Toolbar, true);
     expectButtons(true);

@@ -18,8 +18,10 @@ using larnowe::test::PrintTo;
 
 // The three flags as a reader of the whole file takes them.
 DisplayPreferences parsePreferences(std::string_view bytes) {
-    return {preferenceOn(bytes, kToolbarByte), preferenceOn(bytes, kHintsByte),
-            preferenceOn(bytes, kStatusLineByte)};
+    DisplayPreferences prefs;
+    for (const DisplayOption option : kDisplayOptions)
+        prefs[option] = preferenceOn(bytes, byteOf(option));
+    return prefs;
 }
 
 struct BytesCase {
@@ -32,9 +34,9 @@ class PreferencesBytes : public ::testing::TestWithParam<BytesCase> {};
 
 TEST_P(PreferencesBytes, OnlyOneMeansOn) {
     const auto got = parsePreferences(GetParam().bytes);
-    EXPECT_EQ(got.showToolbar, GetParam().prefs.showToolbar);
-    EXPECT_EQ(got.showHints, GetParam().prefs.showHints);
-    EXPECT_EQ(got.showStatusLine, GetParam().prefs.showStatusLine);
+    EXPECT_EQ(got[DisplayOption::Toolbar], GetParam().prefs[DisplayOption::Toolbar]);
+    EXPECT_EQ(got[DisplayOption::Hints], GetParam().prefs[DisplayOption::Hints]);
+    EXPECT_EQ(got[DisplayOption::StatusLine], GetParam().prefs[DisplayOption::StatusLine]);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -72,9 +74,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PreferencesBytes, PositionAfterCtrlZIsOffEvenWhenItHoldsOne) {
     const std::string bytes = "\x1a"
                               "11";
-    EXPECT_FALSE(preferenceOn(bytes, kToolbarByte));
-    EXPECT_FALSE(preferenceOn(bytes, kHintsByte));
-    EXPECT_FALSE(preferenceOn(bytes, kStatusLineByte));
+    EXPECT_FALSE(preferenceOn(bytes, byteOf(DisplayOption::Toolbar)));
+    EXPECT_FALSE(preferenceOn(bytes, byteOf(DisplayOption::Hints)));
+    EXPECT_FALSE(preferenceOn(bytes, byteOf(DisplayOption::StatusLine)));
     EXPECT_FALSE(preferenceOn("111", 3));
 }
 
@@ -83,9 +85,9 @@ TEST(PreferencesBytes, FormatWritesExactlyThreeDigitsInFlagOrder) {
         const DisplayPreferences prefs{(bits & 4) != 0, (bits & 2) != 0, (bits & 1) != 0};
         const std::string bytes = formatPreferences(prefs);
         ASSERT_EQ(bytes.size(), 3u);
-        EXPECT_EQ(bytes[0], prefs.showToolbar ? '1' : '0');
-        EXPECT_EQ(bytes[1], prefs.showHints ? '1' : '0');
-        EXPECT_EQ(bytes[2], prefs.showStatusLine ? '1' : '0');
+        EXPECT_EQ(bytes[0], prefs[DisplayOption::Toolbar] ? '1' : '0');
+        EXPECT_EQ(bytes[1], prefs[DisplayOption::Hints] ? '1' : '0');
+        EXPECT_EQ(bytes[2], prefs[DisplayOption::StatusLine] ? '1' : '0');
         EXPECT_EQ(parsePreferences(bytes), prefs);
     }
     EXPECT_EQ(formatPreferences({true, false, true}), "101");
@@ -111,8 +113,8 @@ TEST_P(PreferencesRead, AppliesEachFlagBeforeTheNextReadCanFail) {
     const ReadCase& c = GetParam();
     FailingSource source(c.data, c.failAt, c.chunk);
     std::string applied;
-    const int error = readPreferences(source, [&](std::size_t position, bool on) {
-        EXPECT_EQ(position, applied.size());
+    const int error = readPreferences(source, [&](DisplayOption option, bool on) {
+        EXPECT_EQ(byteOf(option), applied.size());
         applied += on ? '1' : '0';
     });
     EXPECT_EQ(error, c.error);
@@ -137,13 +139,13 @@ INSTANTIATE_TEST_SUITE_P(Table, PreferencesRead,
 
 TEST(PreferencesRead, AsksForNothingPastTheThirdByteOrACtrlZ) {
     FailingSource longFile("111\r\n", SIZE_MAX, 64);
-    readPreferences(longFile, [](std::size_t, bool) {});
+    readPreferences(longFile, [](DisplayOption, bool) {});
     EXPECT_EQ(longFile.calls(), 1);
 
     FailingSource stopped("\x1a"
                           "11",
                           SIZE_MAX, 1);
-    readPreferences(stopped, [](std::size_t, bool) {});
+    readPreferences(stopped, [](DisplayOption, bool) {});
     EXPECT_EQ(stopped.calls(), 1);
 }
 

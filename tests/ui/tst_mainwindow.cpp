@@ -279,7 +279,7 @@ void TestMainWindow::statusLineShowsHints() {
     f.main->popupMenu()->hide();
 
     // Hints reach the status line with tool tips switched off too.
-    f.main->setShowHints(false);
+    f.main->setShown(DisplayOption::Hints, false);
     f.main->action("FileNewItem")->showStatusText(file);
     QCOMPARE(bar->currentMessage(), QString("Create a new file"));
 }

@@ -295,9 +295,9 @@ void TestOptionsDialog::firstShowing() {
     MainFixture f(withOptions("101"));
     OptionsDialog& d = *f.options;
     QVERIFY(showDialog(*f.options));
-    QVERIFY(d.toolbarBox()->isChecked());
-    QVERIFY(!d.hintsBox()->isChecked());
-    QVERIFY(d.statusLineBox()->isChecked());
+    QVERIFY(d.displayBox(DisplayOption::Toolbar)->isChecked());
+    QVERIFY(!d.displayBox(DisplayOption::Hints)->isChecked());
+    QVERIFY(d.displayBox(DisplayOption::StatusLine)->isChecked());
     QCOMPARE(d.fontList()->currentText(), QString("Courier New"));
     QCOMPARE(d.colorList()->currentText(), QString("Black"));
     QCOMPARE(d.titleStyleList()->currentText(), QString("Normal"));
@@ -388,7 +388,8 @@ void TestOptionsDialog::enterPressesOnlyTheFocusedButton() {
     QFETCH(bool, open);
     MainFixture f(withOptions());
     QVERIFY(showDialog(*f.options));
-    QTest::mouseClick(f.options->toolbarBox(), Qt::LeftButton); // enables OK and Apply
+    QTest::mouseClick(f.options->displayBox(DisplayOption::Toolbar),
+                      Qt::LeftButton); // enables OK and Apply
     QCOMPARE(buttons(*f.options), QString("enabled"));
     control<QWidget>(*f.options, qPrintable(focus))->setFocus(Qt::TabFocusReason);
     QWidget* target = QApplication::focusWidget();
@@ -402,10 +403,10 @@ void TestOptionsDialog::enterPressesOnlyTheFocusedButton() {
         QTest::keyClick(target, Qt::Key(key));
     }
     QCOMPARE(f.options->isVisible(), open);
-    QCOMPARE(!f.main->showToolbar(), applied);
+    QCOMPARE(!f.main->shown(DisplayOption::Toolbar), applied);
     QCOMPARE(readBytes(kIni), QByteArray(applied ? "011" : "111"));
     if (open) // a check box is no button: it keeps its state
-        QVERIFY(!f.options->toolbarBox()->isChecked());
+        QVERIFY(!f.options->displayBox(DisplayOption::Toolbar)->isChecked());
 }
 
 void TestOptionsDialog::changesEnableOkAndApply_data() {
@@ -452,14 +453,14 @@ void TestOptionsDialog::changesEnableOkAndApply() {
 void TestOptionsDialog::okCopiesTheSampleNotTheComboTexts() {
     MainFixture f(withOptions());
     QVERIFY(showDialog(*f.options));
-    QTest::mouseClick(f.options->toolbarBox(), Qt::LeftButton);
+    QTest::mouseClick(f.options->displayBox(DisplayOption::Toolbar), Qt::LeftButton);
     QTest::mouseClick(f.options->okButton(), Qt::LeftButton);
     QVERIFY(!f.options->isVisible());
     QCOMPARE(f.main->printSettings().PrintFontName, std::string("MS Sans Serif"));
     QCOMPARE(f.main->printSettings().PrintFontColor, kWindowText);
     QCOMPARE(f.main->printSettings().PrintFontSize, 12);
     QCOMPARE(f.main->printSettings().PrintTitleStyle, FontStyle{});
-    QVERIFY(!f.main->showToolbar());
+    QVERIFY(!f.main->shown(DisplayOption::Toolbar));
     QVERIFY(!f.main->action("toolbar")->isChecked());
     QCOMPARE(readBytes(kIni), QByteArray("011"));
 }
@@ -526,18 +527,18 @@ void TestOptionsDialog::cancelKeepsTheControls() {
     pick(f.options->colorList(), "Red");
     pick(f.options->titleStyleList(), "Underline");
     QTest::keyClick(f.options->sizeBox(), Qt::Key_Up);
-    QTest::mouseClick(f.options->statusLineBox(), Qt::LeftButton);
+    QTest::mouseClick(f.options->displayBox(DisplayOption::StatusLine), Qt::LeftButton);
     QTest::mouseClick(f.options->cancelButton(), Qt::LeftButton);
     QVERIFY(!f.options->isVisible());
     QCOMPARE(f.main->printSettings(), PrintSettings{});
-    QVERIFY(f.main->showStatusLine());
+    QVERIFY(f.main->shown(DisplayOption::StatusLine));
     QCOMPARE(readBytes(kIni), QByteArray("111"));
 
     // Changed while the dialog is closed: shows at the next activation.
     f.main->action("toolbar")->trigger();
     QVERIFY(showDialog(*f.options));
-    QVERIFY(!f.options->toolbarBox()->isChecked());
-    QVERIFY(f.options->statusLineBox()->isChecked());
+    QVERIFY(!f.options->displayBox(DisplayOption::Toolbar)->isChecked());
+    QVERIFY(f.options->displayBox(DisplayOption::StatusLine)->isChecked());
     QCOMPARE(f.options->colorList()->currentText(), QString("Red"));
     QCOMPARE(f.options->sizeBox()->value(), 13);
     QCOMPARE(f.options->sampleLabel()->palette().color(QPalette::WindowText), QColor(Qt::red));
@@ -545,7 +546,7 @@ void TestOptionsDialog::cancelKeepsTheControls() {
     QCOMPARE(buttons(*f.options), QString("disabled"));
 
     // Taken as the baseline, and applied by the next change's OK.
-    QTest::mouseClick(f.options->hintsBox(), Qt::LeftButton);
+    QTest::mouseClick(f.options->displayBox(DisplayOption::Hints), Qt::LeftButton);
     QTest::mouseClick(f.options->okButton(), Qt::LeftButton);
     QCOMPARE(f.main->printSettings().PrintFontColor, ColorValue::bgr(0x0000FF));
     QCOMPARE(f.main->printSettings().PrintFontSize, 13);
@@ -559,24 +560,25 @@ void TestOptionsDialog::applyKeepsTheDialogOpen() {
     const QString face = f.options->fontList()->itemText(0);
     typeInto(f.options->fontList(), face);
     QCOMPARE(f.options->sampleLabel()->font().family(), face);
-    QTest::mouseClick(f.options->hintsBox(), Qt::LeftButton);
+    QTest::mouseClick(f.options->displayBox(DisplayOption::Hints), Qt::LeftButton);
     QTest::mouseClick(f.options->applyButton(), Qt::LeftButton);
     QVERIFY(f.options->isVisible());
     QCOMPARE(buttons(*f.options), QString("enabled"));
     QCOMPARE(f.main->printSettings().PrintFontName, face.toStdString());
-    QVERIFY(!f.main->showHints());
+    QVERIFY(!f.main->shown(DisplayOption::Hints));
     QCOMPARE(f.toolTips.displayTime(), 5000); // the timing is the file's, untouched
     QCOMPARE(readBytes(kIni), QByteArray("101"));
     const int writes = f.fakes.files.openWriteCalls;
     QTest::mouseClick(f.options->applyButton(), Qt::LeftButton);
     QCOMPARE(f.fakes.files.openWriteCalls, writes + 1);
-    QVERIFY(!f.options->model().baseline().ShowHints); // retaken after the write
+    QVERIFY(
+        !f.options->model().baseline().display[DisplayOption::Hints]); // retaken after the write
 }
 
 void TestOptionsDialog::activationRunsOnlyForOwnWindows() {
     MainFixture f(withOptions());
     QVERIFY(showDialog(*f.options));
-    QTest::mouseClick(f.options->toolbarBox(), Qt::LeftButton);
+    QTest::mouseClick(f.options->displayBox(DisplayOption::Toolbar), Qt::LeftButton);
     QCOMPARE(buttons(*f.options), QString("enabled"));
     // Another program taking the focus is no activation when it comes back
     // (as the window system reports it to the widgets).
@@ -590,7 +592,8 @@ void TestOptionsDialog::activationRunsOnlyForOwnWindows() {
     f.options->activateWindow();
     QTRY_VERIFY(f.options->isActiveWindow());
     QTRY_COMPARE(buttons(*f.options), QString("disabled"));
-    QVERIFY(f.options->toolbarBox()->isChecked()); // the main window's state again
+    QVERIFY(f.options->displayBox(DisplayOption::Toolbar)
+                ->isChecked()); // the main window's state again
 }
 
 void TestOptionsDialog::abortAfterCreateFailureReactivates_data() {
@@ -607,10 +610,10 @@ void TestOptionsDialog::abortAfterCreateFailureReactivates() {
     f.fakes.files.failOpenWrite = ENOSPC;
     f.fakes.messages.answers = {MessageBoxes::Abort};
     f.fakes.messages.onShow = [&f] { visitOtherWindow(f.main.get()); };
-    QTest::mouseClick(f.options->toolbarBox(), Qt::LeftButton);
+    QTest::mouseClick(f.options->displayBox(DisplayOption::Toolbar), Qt::LeftButton);
     QTest::mouseClick(ok ? f.options->okButton() : f.options->applyButton(), Qt::LeftButton);
     QCOMPARE(f.fakes.messages.calls.size(), 1);
-    QVERIFY(!f.main->showToolbar()); // applied, though not written
+    QVERIFY(!f.main->shown(DisplayOption::Toolbar)); // applied, though not written
     QCOMPARE(readBytes(kIni), QByteArray("111"));
     if (ok) {
         QVERIFY(!f.options->isVisible());
@@ -619,7 +622,7 @@ void TestOptionsDialog::abortAfterCreateFailureReactivates() {
     QVERIFY(f.options->isVisible());
     QTRY_VERIFY(f.options->isActiveWindow());
     QCOMPARE(buttons(*f.options), QString("disabled"));
-    QVERIFY(!f.options->toolbarBox()->isChecked());
+    QVERIFY(!f.options->displayBox(DisplayOption::Toolbar)->isChecked());
 }
 
 void TestOptionsDialog::writeFailureLeavesButtonsEnabled_data() {
@@ -634,18 +637,18 @@ void TestOptionsDialog::writeFailureLeavesButtonsEnabled() {
     QVERIFY(showDialog(*f.options));
     f.fakes.files.failWriteCall = 1;
     f.fakes.messages.onShow = [&f] { visitOtherWindow(f.main.get()); };
-    QTest::mouseClick(f.options->toolbarBox(), Qt::LeftButton);
+    QTest::mouseClick(f.options->displayBox(DisplayOption::Toolbar), Qt::LeftButton);
     QTest::mouseClick(ok ? f.options->okButton() : f.options->applyButton(), Qt::LeftButton);
     QCOMPARE(f.fakes.messages.calls.size(), 1);
     QCOMPARE(f.fakes.messages.calls[0].type, FakeMessageBoxes::Call::General);
-    QVERIFY(!f.main->showToolbar());
+    QVERIFY(!f.main->shown(DisplayOption::Toolbar));
     QCOMPARE(readBytes(kIni), QByteArray("111"));
     // The general error box's closing is no activation: nothing is retaken.
     QVERIFY(f.options->isVisible());
     QTRY_VERIFY(f.options->isActiveWindow());
     QTest::qWait(20);
     QCOMPARE(buttons(*f.options), QString("enabled"));
-    QVERIFY(f.options->model().baseline().ShowToolbar);
+    QVERIFY(f.options->model().baseline().display[DisplayOption::Toolbar]);
 }
 
 void TestOptionsDialog::hintsReachTheStatusLineWithoutToolTips() {
@@ -655,9 +658,12 @@ void TestOptionsDialog::hintsReachTheStatusLineWithoutToolTips() {
     const std::pair<QWidget*, QString> hinted[] = {
         {f.options->okButton(), "Click here to apply your changes and close this dialog"},
         {f.options->applyButton(), "Click here to apply your changes"},
-        {f.options->toolbarBox(), "Clicking here will toggle the toolbar on or off"},
-        {f.options->hintsBox(), "Clicking here will toggle the hints on or off"},
-        {f.options->statusLineBox(), "Clicking here will toggle the status bar on or off"},
+        {f.options->displayBox(DisplayOption::Toolbar),
+         "Clicking here will toggle the toolbar on or off"},
+        {f.options->displayBox(DisplayOption::Hints),
+         "Clicking here will toggle the hints on or off"},
+        {f.options->displayBox(DisplayOption::StatusLine),
+         "Clicking here will toggle the status bar on or off"},
         {f.options->fontList(), ""},
     };
     for (const auto& [widget, hint] : hinted) {

@@ -158,13 +158,9 @@ struct stat statOf(const QString& path) {
 }
 
 struct FakeDisplayToggles final : DisplayToggles {
-    bool toolbar = true, hints = true, status = true;
-    void setShowToolbar(bool on) override { toolbar = on; }
-    void setShowHints(bool on) override { hints = on; }
-    void setShowStatusLine(bool on) override { status = on; }
-    bool showToolbar() const override { return toolbar; }
-    bool showHints() const override { return hints; }
-    bool showStatusLine() const override { return status; }
+    DisplayPreferences now;
+    void setShown(DisplayOption option, bool on) override { now[option] = on; }
+    bool shown(DisplayOption option) const override { return now[option]; }
 };
 
 // nobody, as someone else who owns files here.
@@ -553,7 +549,7 @@ void TestPosixFiles::preferencesFailedSyncIsReported() {
     faults.fail(Faults::Sync, Faults::NewContent, EIO);
     PosixFileSystem fs(faults.calls());
     FakeMessageBoxes boxes;
-    const bool saved = SavePreferences(fs, boxes, true, true, true);
+    const bool saved = savePreferences(fs, boxes, DisplayPreferences{true, true, true});
     const QByteArray after = readBytes(QStringLiteral("larn.ini"));
     const QStringList left = entries(dir.path());
     QDir::setCurrent(previous);
@@ -681,7 +677,7 @@ void TestPosixFiles::preferencesInPlaceFailure() {
     faults.fail(Faults::Call(call), Faults::Target, err, times);
     PosixFileSystem failing(faults.calls());
     FakeMessageBoxes boxes;
-    const bool saved = SavePreferences(failing, boxes, true, true, true);
+    const bool saved = savePreferences(failing, boxes, DisplayPreferences{true, true, true});
     const QString copy = s.copy();
     const QByteArray copied = kept ? readBytes(copy) : QByteArray();
     const QByteArray after = readBytes(ini);
@@ -690,7 +686,7 @@ void TestPosixFiles::preferencesInPlaceFailure() {
     readOnly.fail(Faults::Open, Faults::NewContent, EACCES);
     PosixFileSystem working(readOnly.calls());
     FakeMessageBoxes quiet;
-    const bool savedLater = SavePreferences(working, quiet, false, true, true);
+    const bool savedLater = savePreferences(working, quiet, DisplayPreferences{false, true, true});
     QDir::setCurrent(previous);
 
     QVERIFY(!saved);
@@ -830,10 +826,10 @@ void TestPosixFiles::plantedPreferencesLinkIsNotFollowed() {
     FakeMessageBoxes boxes;
     FakeDisplayToggles display;
     ToolTips tips;
-    LoadPreferences(display, tips, fs, boxes);
+    loadPreferences(display, tips, fs, boxes);
     const QStringList atStart = boxes.texts();
     boxes.answers << MessageBoxes::Abort;
-    SavePreferences(fs, boxes, true, false, true);
+    savePreferences(fs, boxes, DisplayPreferences{true, false, true});
     QDir::setCurrent(previous);
 
     QCOMPARE(atStart, QStringList());

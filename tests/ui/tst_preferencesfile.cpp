@@ -21,7 +21,8 @@ namespace {
 using Prefs = std::array<bool, 3>;
 
 Prefs shown(const MainWindow& m) {
-    return {m.showToolbar(), m.showHints(), m.showStatusLine()};
+    return {m.shown(DisplayOption::Toolbar), m.shown(DisplayOption::Hints),
+            m.shown(DisplayOption::StatusLine)};
 }
 
 Prefs marks(MainWindow& m) {
@@ -223,7 +224,8 @@ void TestPreferencesFile::createFailureAsksAbortOrRetry() {
     f.fakes.messages.answers = answers;
 
     f.main->action("toolbar")->trigger();
-    QVERIFY(!f.main->showToolbar()); // the window follows the click whatever the file does
+    QVERIFY(!f.main->shown(
+        DisplayOption::Toolbar)); // the window follows the click whatever the file does
     QCOMPARE(f.fakes.messages.calls.size(), answers.size());
     for (const FakeMessageBoxes::Call& c : f.fakes.messages.calls) {
         QCOMPARE(c.type, FakeMessageBoxes::Call::Ask);
@@ -247,7 +249,8 @@ void TestPreferencesFile::writeFailureKeepsTheOldFile() {
     MainFixture f({.ini = "111"});
     f.fakes.files.failWriteCall = atCommit ? 0 : 1;
     f.fakes.files.failCommit = atCommit;
-    QVERIFY(!SavePreferences(f.fakes.files, f.fakes.messages, false, false, false));
+    QVERIFY(
+        !savePreferences(f.fakes.files, f.fakes.messages, DisplayPreferences{false, false, false}));
     QCOMPARE(f.fakes.messages.calls.size(), 1);
     QCOMPARE(f.fakes.messages.calls[0].type, FakeMessageBoxes::Call::General);
     QCOMPARE(f.fakes.messages.calls[0].text, ioError(ENOSPC));
