@@ -20,21 +20,6 @@ wait_entries() {
     return 1
 }
 
-
-# The text of the message box $1: a triple click selects its label's whole
-# paragraph, which X hands out as the primary selection.
-box_text() {
-    local X Y WIDTH HEIGHT SCREEN WINDOW got
-    eval "$(xdotool getwindowgeometry --shell "$1")"
-    for _ in 1 2 3 4 5; do
-        xdotool mousemove $((X + WIDTH / 2)) $((Y + 27)) click --repeat 3 --delay 60 1
-        sleep 0.3
-        got=$(xclip -o -selection primary 2>/dev/null || true)
-        [ -n "$got" ] && { echo "$got"; return 0; }
-    done
-    return 1
-}
-
 printf '1/2/97\0\0Soup\0\0Water\r\nSalt\0\0\0\0Me\0\0' >soup.txt
 printf '1/2/97X\0\0Soup\0\0Water\r\nSalt\0\0\0\0Me\0\0' >soup-edited.bin
 printf '3/4/98\0\0\0\0Flour\0\0\0\0\0\0' >pie.bin
