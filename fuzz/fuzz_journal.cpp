@@ -1,13 +1,17 @@
 // Arbitrary bytes as a recovery journal entry. Besides not crashing, hanging or
 // reading past the input, the reader must accept only what the writer writes,
-// byte for byte, and reach the same verdict when fed piece by piece; the same bytes cut into an
-// entry must come back from writing and reading, refused exactly when the recipe file reader would
-// not load the record; and as a file name, an entry or lock name that parses must be the one the
-// name builders make.
+// byte for byte (of a version 2 entry, up to where its edit records were cut),
+// and reach the same verdict when fed piece by piece; the same bytes cut into
+// an entry, with edits made of them, must come back from writing and reading,
+// refused exactly when the recipe file reader would not load the record, and
+// cut short they must give back the records before the cut; and as a file
+// name, an entry or lock name that parses must be the one the name builders
+// make.
 
 #include "check.h"
 #include "core/journal.h"
 #include "core/ovkrecord.h"
+#include "core/utf8.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -15,6 +19,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 using namespace larnowe;
 
@@ -35,29 +40,71 @@ JournalRefusal checkInPieces(std::string_view data, std::size_t piece) {
 
 void checkDecode(std::string_view data) {
     JournalRefusal why = JournalRefusal::None;
-    const std::optional<JournalEntry> entry = decodeJournalEntry(data, &why);
+    JournalTail tail;
+    const std::optional<JournalEntry> entry = decodeJournalEntry(data, &why, &tail);
     CHECK(entry.has_value() == (why == JournalRefusal::None));
     // Read piece by piece or taken whole, the same verdict.
     CHECK(checkInPieces(data, data.size() + 1) == why);
     CHECK(checkInPieces(data, 1 + data.size() % 13) == why);
-    CHECK(takeJournalEntry(std::string(data)) == entry);
+    JournalTail takenTail;
+    CHECK(takeJournalEntry(std::string(data), nullptr, &takenTail) == entry);
     if (!entry)
         return;
+    CHECK(takenTail == tail);
     // The writer normalises what the reader would refuse, so a byte-exact
-    // rewrite also shows that the path and caption are within the rules.
-    CHECK(encodeJournalEntry(*entry) == data);
-    CHECK(entry->filePath.size() + entry->caption.size() + entry->record.size() <= data.size());
+    // rewrite also shows that the path and caption are within the rules;
+    // what follows the last record taken is what was cut.
+    CHECK(tail.size <= data.size());
+    CHECK(encodeJournalEntry(*entry) == data.substr(0, tail.size));
+    CHECK(entry->baseLengths || (entry->edits.empty() && tail.size == data.size()));
+    CHECK(tail.nextSeq == entry->edits.size() + 1);
+    std::size_t held = entry->filePath.size() + entry->caption.size() + entry->record.size();
+    for (const JournalEdit& edit : entry->edits)
+        held += edit.added.size();
+    CHECK(held <= data.size());
     CHECK(loads(entry->record));
 }
 
-// The input cut at its first two 0xFF bytes into path, caption and record.
+// Edits made of the bytes, each fitted to the text it applies to.
+std::vector<JournalEdit> editsOf(std::string_view bytes, JournalFieldLengths lengths) {
+    std::vector<JournalEdit> edits;
+    while (bytes.size() >= 4) {
+        JournalEdit e;
+        e.field = static_cast<unsigned char>(bytes[0]) % kRecipeFieldCount;
+        std::uint64_t& length = lengths[std::size_t(e.field)];
+        e.position = std::min<std::uint64_t>(static_cast<unsigned char>(bytes[1]), length);
+        e.removed =
+            std::min<std::uint64_t>(static_cast<unsigned char>(bytes[2]), length - e.position);
+        const std::size_t n =
+            std::min<std::size_t>(static_cast<unsigned char>(bytes[3]) % 16, bytes.size() - 4);
+        e.added = bytes.substr(4, n);
+        if (!isStrictUtf8(e.added))
+            for (char& c : e.added)
+                c = char(c & 0x7F);
+        bytes.remove_prefix(4 + n);
+        length = length - e.removed + utf16Length(e.added);
+        edits.push_back(std::move(e));
+    }
+    return edits;
+}
+
+// The input cut at its first three 0xFF bytes into path, caption, record and
+// (for an entry of version 2, when there is a third) edits.
 void checkEncode(std::string_view data) {
     const std::size_t a = std::min(data.find('\xFF'), data.size());
     const std::size_t b = std::min(data.find('\xFF', std::min(a + 1, data.size())), data.size());
+    const std::size_t c = std::min(data.find('\xFF', std::min(b + 1, data.size())), data.size());
     JournalEntry given;
     given.filePath = data.substr(0, a);
     given.caption = data.substr(std::min(a + 1, data.size()), b - std::min(a + 1, data.size()));
-    given.record = data.substr(std::min(b + 1, data.size()));
+    given.record = data.substr(std::min(b + 1, data.size()), c - std::min(b + 1, data.size()));
+    if (c < data.size()) {
+        JournalFieldLengths lengths{};
+        for (std::size_t i = 0; i < lengths.size(); ++i)
+            lengths[i] = (data.size() >> i) % 40;
+        given.baseLengths = lengths;
+        given.edits = editsOf(data.substr(c + 1), lengths);
+    }
 
     const std::string bytes = encodeJournalEntry(given);
     JournalRefusal why = JournalRefusal::None;
@@ -70,6 +117,19 @@ void checkEncode(std::string_view data) {
     CHECK(read.has_value());
     CHECK(encodeJournalEntry(*read) == bytes);
     CHECK(read->record == given.record);
+    CHECK(read->baseLengths == given.baseLengths);
+    CHECK(read->edits == given.edits);
+    if (!given.edits.empty()) {
+        // Cut anywhere in the records, the records before the cut come back.
+        JournalEntry bare = given;
+        bare.edits.clear();
+        const std::size_t recordsAt = encodeJournalEntry(bare).size();
+        const std::size_t cut = recordsAt + data.size() % (bytes.size() - recordsAt);
+        const std::optional<JournalEntry> cutShort = decodeJournalEntry(bytes.substr(0, cut));
+        CHECK(cutShort.has_value());
+        CHECK(cutShort->edits.size() < given.edits.size());
+        CHECK(std::equal(cutShort->edits.begin(), cutShort->edits.end(), given.edits.begin()));
+    }
 
     const std::string_view path = given.filePath;
     // Any absolute name the file system can hold.

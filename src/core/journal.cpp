@@ -12,7 +12,8 @@ namespace larnowe {
 namespace {
 
 constexpr std::string_view kMagic = "larnowe-journal ";
-constexpr std::string_view kVersion = "1";
+constexpr std::string_view kVersion1 = "1";
+constexpr std::string_view kVersion2 = "2";
 constexpr std::size_t kHashDigits = 16;
 constexpr std::string_view kHexDigits = "0123456789abcdef";
 constexpr std::size_t kVersionMaxChars = 16;
@@ -25,8 +26,10 @@ constexpr std::size_t kLongestVersionLine = kMagic.size() + kVersionMaxChars + 1
 constexpr std::size_t kLongestPathLines = 5 + kNumberMaxChars + 1 + kJournalPathMaxBytes + 1;
 constexpr std::size_t kLongestCaptionLines = 8 + kNumberMaxChars + 1 + kJournalCaptionMaxBytes + 1;
 constexpr std::size_t kRecordLine = 7 + kNumberMaxChars + 1 + kHashDigits + 1;
-constexpr std::size_t kLongestHeader =
-    kLongestVersionLine + kLongestPathLines + kLongestCaptionLines + kRecordLine;
+constexpr std::size_t kBaseLine =
+    5 + kNumberMaxChars + 1 + kHashDigits + kRecipeFieldCount * (1 + kNumberMaxChars) + 1;
+constexpr std::size_t kLongestHeader = kLongestVersionLine + kLongestPathLines +
+                                       kLongestCaptionLines + std::max(kRecordLine, kBaseLine);
 static_assert(kLongestHeader <= kJournalHeaderMaxBytes);
 
 // Whether a record loads is settled by its Date alone, and the bounded reader
@@ -103,12 +106,17 @@ public:
     // The version: everything up to the end of the first line. A line longer
     // than any version is refused without looking for its end, so that the
     // verdict never depends on bytes beyond the header's bound.
-    JournalRefusal version() {
+    JournalRefusal version(int& v) {
         const std::size_t end = m_rest.substr(0, kVersionMaxChars + 1).find('\n');
         if (end == std::string_view::npos)
             return m_rest.size() > kVersionMaxChars ? JournalRefusal::UnknownVersion
                                                     : JournalRefusal::MalformedLine;
-        if (m_rest.substr(0, end) != kVersion)
+        const std::string_view text = m_rest.substr(0, end);
+        if (text == kVersion1)
+            v = 1;
+        else if (text == kVersion2)
+            v = 2;
+        else
             return JournalRefusal::UnknownVersion;
         m_rest.remove_prefix(end + 1);
         return JournalRefusal::None;
@@ -178,11 +186,13 @@ private:
 };
 
 struct Header final {
+    int version = 0;
     std::string_view filePath;
     std::string_view caption;
     std::size_t recordOffset = 0;
     std::uint64_t recordSize = 0;
     std::uint64_t hash = 0;
+    JournalFieldLengths lengths{};
 };
 
 // The header from the entry's first bytes (all of them, or at least
@@ -193,7 +203,7 @@ JournalRefusal readHeader(std::string_view head, std::uint64_t size, Header& hea
     HeaderReader in(head);
     if (!in.take(kMagic))
         return JournalRefusal::NotAJournal;
-    if (const JournalRefusal r = in.version(); r != JournalRefusal::None)
+    if (const JournalRefusal r = in.version(header.version); r != JournalRefusal::None)
         return r;
 
     if (const JournalRefusal r = in.textLine("path ", kJournalPathMaxBytes,
@@ -209,21 +219,39 @@ JournalRefusal readHeader(std::string_view head, std::uint64_t size, Header& hea
     if (const JournalRefusal r = captionRefusal(header.caption); r != JournalRefusal::None)
         return r;
 
-    if (!in.take("record "))
+    const bool v1 = header.version == 1;
+    if (!in.take(v1 ? "record " : "base "))
         return JournalRefusal::MalformedLine;
     std::size_t n = 0;
     if (const JournalRefusal r = in.length(n); r != JournalRefusal::None)
         return r;
-    if (!in.take(" ") || !in.hash(header.hash) || !in.take("\n"))
+    if (!in.take(" ") || !in.hash(header.hash))
+        return JournalRefusal::MalformedLine;
+    if (!v1) {
+        for (std::uint64_t& length : header.lengths) {
+            std::size_t l = 0;
+            if (!in.take(" "))
+                return JournalRefusal::MalformedLine;
+            if (const JournalRefusal r = in.length(l); r != JournalRefusal::None)
+                return r;
+            length = l;
+        }
+    }
+    if (!in.take("\n"))
         return JournalRefusal::MalformedLine;
     header.recordOffset = head.size() - in.rest().size();
     const std::uint64_t rest = size - header.recordOffset;
     if (n > rest)
         return JournalRefusal::BeyondInput;
-    if (n < rest)
+    // Edit records follow a version 2 base; nothing follows version 1's record.
+    if (v1 && n < rest)
         return JournalRefusal::TrailingBytes;
     header.recordSize = n;
     return JournalRefusal::None;
+}
+
+std::uint64_t recordHash(int version, std::string_view record) {
+    return version == 1 ? fnv1a64(record) : xxh64(record);
 }
 
 struct EntryView final {
@@ -231,6 +259,9 @@ struct EntryView final {
     std::string_view caption;
     std::string_view record;
     std::size_t recordOffset = 0;
+    std::optional<JournalFieldLengths> lengths;
+    std::vector<JournalEdit> edits;
+    JournalTail tail;
 };
 
 JournalRefusal readEntry(std::string_view bytes, EntryView& entry) {
@@ -240,12 +271,33 @@ JournalRefusal readEntry(std::string_view bytes, EntryView& entry) {
     entry.filePath = header.filePath;
     entry.caption = header.caption;
     entry.recordOffset = header.recordOffset;
-    entry.record = bytes.substr(header.recordOffset);
-    if (fnv1a64(entry.record) != header.hash)
+    entry.record = bytes.substr(header.recordOffset, std::size_t(header.recordSize));
+    if (recordHash(header.version, entry.record) != header.hash)
         return JournalRefusal::HashMismatch;
     if (!recordLoads(entry.record))
         return JournalRefusal::RecordNotLoadable;
+    const std::size_t end = header.recordOffset + entry.record.size();
+    entry.tail = {end, 1, header.hash};
+    if (header.version == 2) {
+        entry.lengths = header.lengths;
+        JournalFieldLengths lengths = header.lengths;
+        entry.edits = readJournalLog(bytes.substr(end), lengths, entry.tail);
+    }
     return JournalRefusal::None;
+}
+
+void appendHeaderLines(std::string& out, std::string_view version, std::string_view filePath,
+                       std::string_view caption) {
+    const std::string_view path =
+        pathRefusal(filePath) == JournalRefusal::None ? filePath : std::string_view();
+    const std::string storable = storableCaption(caption);
+    out.append(kMagic).append(version).append("\n");
+    out.append("path ").append(std::to_string(path.size())).append("\n").append(path).append("\n");
+    out.append("caption ")
+        .append(std::to_string(storable.size()))
+        .append("\n")
+        .append(storable)
+        .append("\n");
 }
 
 bool isDigit(char c) {
@@ -263,46 +315,71 @@ std::uint64_t fnv1a64(std::string_view bytes, std::uint64_t from) {
     return h;
 }
 
-std::string encodeJournalEntry(const JournalEntry& entry) {
-    const std::string_view path =
-        pathRefusal(entry.filePath) == JournalRefusal::None ? entry.filePath : std::string_view();
-    const std::string caption = storableCaption(entry.caption);
-    const std::string pathSize = std::to_string(path.size());
-    const std::string captionSize = std::to_string(caption.size());
-    const std::string recordSize = std::to_string(entry.record.size());
-    const std::string hash = hashText(fnv1a64(entry.record));
-
+std::string encodeJournalHead(std::string_view filePath, std::string_view caption,
+                              std::uint64_t recordSize, std::uint64_t recordHash,
+                              const JournalFieldLengths& lengths) {
     std::string out;
-    out.reserve(kMagic.size() + kVersion.size() + 1 + 5 + pathSize.size() + 1 + path.size() + 1 +
-                8 + captionSize.size() + 1 + caption.size() + 1 + 7 + recordSize.size() + 1 +
-                hash.size() + 1 + entry.record.size());
-    out.append(kMagic).append(kVersion).append("\n");
-    out.append("path ").append(pathSize).append("\n").append(path).append("\n");
-    out.append("caption ").append(captionSize).append("\n").append(caption).append("\n");
-    out.append("record ").append(recordSize).append(" ").append(hash).append("\n");
+    appendHeaderLines(out, kVersion2, filePath, caption);
+    out.append("base ").append(std::to_string(recordSize)).append(" ").append(hashText(recordHash));
+    for (const std::uint64_t length : lengths)
+        out.append(" ").append(std::to_string(length));
+    out.append("\n");
+    return out;
+}
+
+std::string encodeJournalEntry(const JournalEntry& entry) {
+    if (entry.baseLengths) {
+        const std::uint64_t hash = xxh64(entry.record);
+        std::string out = encodeJournalHead(entry.filePath, entry.caption, entry.record.size(),
+                                            hash, *entry.baseLengths);
+        out.append(entry.record);
+        JournalTail tail{out.size(), 1, hash};
+        for (const JournalEdit& edit : entry.edits)
+            appendJournalEdit(out, edit, tail);
+        return out;
+    }
+    std::string out;
+    out.reserve(kLongestHeader + entry.record.size());
+    appendHeaderLines(out, kVersion1, entry.filePath, entry.caption);
+    out.append("record ")
+        .append(std::to_string(entry.record.size()))
+        .append(" ")
+        .append(hashText(fnv1a64(entry.record)))
+        .append("\n");
     out.append(entry.record);
     return out;
 }
 
-std::optional<JournalEntry> decodeJournalEntry(std::string_view bytes, JournalRefusal* why) {
+std::optional<JournalEntry> decodeJournalEntry(std::string_view bytes, JournalRefusal* why,
+                                               JournalTail* tail) {
     EntryView view;
     const JournalRefusal refusal = readEntry(bytes, view);
     if (why != nullptr)
         *why = refusal;
     if (refusal != JournalRefusal::None)
         return std::nullopt;
+    if (tail != nullptr)
+        *tail = view.tail;
     return JournalEntry{std::string(view.filePath), std::string(view.caption),
-                        std::string(view.record)};
+                        std::string(view.record), view.lengths, std::move(view.edits)};
 }
 
-std::optional<JournalEntry> takeJournalEntry(std::string bytes, JournalRefusal* why) {
+std::optional<JournalEntry> takeJournalEntry(std::string bytes, JournalRefusal* why,
+                                             JournalTail* tail) {
     EntryView view;
     const JournalRefusal refusal = readEntry(bytes, view);
     if (why != nullptr)
         *why = refusal;
     if (refusal != JournalRefusal::None)
         return std::nullopt;
-    JournalEntry entry{std::string(view.filePath), std::string(view.caption), {}};
+    if (tail != nullptr)
+        *tail = view.tail;
+    JournalEntry entry{std::string(view.filePath),
+                       std::string(view.caption),
+                       {},
+                       view.lengths,
+                       std::move(view.edits)};
+    bytes.resize(view.recordOffset + view.record.size());
     bytes.erase(0, view.recordOffset);
     entry.record = std::move(bytes);
     return entry;
@@ -335,19 +412,26 @@ bool JournalEntryCheck::feed(std::string_view piece) {
         if (m_refusal != JournalRefusal::None)
             return false;
         m_inRecord = true;
+        m_version = header.version;
         m_recordSize = header.recordSize;
         m_claimedHash = header.hash;
         takeRecord(std::string_view(m_head).substr(header.recordOffset));
         std::string().swap(m_head);
     }
     takeRecord(piece);
-    return true;
+    // What follows a version 2 base is edits, which decide nothing.
+    return m_recordFed < m_recordSize || m_version == 1;
 }
 
 void JournalEntryCheck::takeRecord(std::string_view bytes) {
+    bytes = bytes.substr(
+        0, std::size_t(std::min<std::uint64_t>(bytes.size(), m_recordSize - m_recordFed)));
     if (m_recordStart.size() < kDateDecidedWithin)
         m_recordStart.append(bytes.substr(0, kDateDecidedWithin - m_recordStart.size()));
-    m_hash = fnv1a64(bytes, m_hash);
+    if (m_version == 1)
+        m_fnv = fnv1a64(bytes, m_fnv);
+    else
+        m_xxh.update(bytes);
     m_recordFed += bytes.size();
 }
 
@@ -356,7 +440,7 @@ JournalRefusal JournalEntryCheck::verdict() const {
         return m_refusal;
     if (!m_inRecord || m_recordFed < m_recordSize)
         return JournalRefusal::BeyondInput;
-    if (m_hash != m_claimedHash)
+    if ((m_version == 1 ? m_fnv : m_xxh.digest()) != m_claimedHash)
         return JournalRefusal::HashMismatch;
     if (!recordLoads(m_recordStart))
         return JournalRefusal::RecordNotLoadable;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/journallog.h"
+
 #include <compare>
 #include <cstddef>
 #include <cstdint>
@@ -11,34 +13,48 @@
 // The recovery journal. While a recipe window has unsaved changes its fields
 // are kept in an entry file of its own in the state folder's recovery/, so a
 // crash, a kill or a power cut loses nothing; at the next start the entries
-// whose owner is gone are offered back. These are the rules for what an entry
-// holds, what the files are called and whose they are; writing them is the
-// platform layer's job (temporary file, rename, fsync), timing is
+// whose owner is gone are offered back. An entry is a base, the recipe as it
+// stood, and the edits made since, appended as they come (journallog.h).
+// These are the rules for what an entry holds, what the files are called and
+// whose they are; writing them is the platform layer's job (a base through a
+// temporary file and a rename, edits appended, each synced), timing is
 // JournalDebounce's (journaldebounce.h).
 
 namespace larnowe {
 
 // ---- Entry file -------------------------------------------------------------
 //
-// A text header, each line ending in '\n', then the record:
+// A text header, each line ending in '\n', then the base, then the edits
+// made since it (journallog.h):
 //
-//   larnowe-journal 1
+//   larnowe-journal 2
 //   path <n>             then a line of exactly n bytes: the window's file
 //   caption <n>          then a line of exactly n bytes: the window's caption
-//   record <n> <hash>    then exactly n bytes, and nothing after them
+//   base <n> <hash> <l0> <l1> <l2> <l3> <l4>
+//                        then exactly n bytes: the record; then edit records
 //
 // Numbers are plain decimal (no sign, no leading zero). The path is the
 // file's name as the file system has it: any bytes but NUL, newlines and
 // bytes that are not UTF-8 included, as its length says where it ends. The
 // record is the recipe's file bytes as encodeRecipe writes them; hash is
-// their FNV-1a-64 in 16 lower-case hex digits. Nothing in an entry is taken
-// on trust: the reader refuses anything that is not exactly what
-// encodeJournalEntry writes.
+// their XXH64 in 16 lower-case hex digits; l0..l4 are the lengths of the
+// fields' text as the record shows it, in UTF-16 code units, which every
+// edit record is checked against. Nothing in an entry is taken on trust: the
+// reader refuses a header or base that is not exactly what the writer
+// writes, and cuts the edit records at the first one that is not.
+//
+// Version 1, still read, has no edits: its last header line is
+// "record <n> <hash>" with the record's FNV-1a-64, and nothing may follow
+// the record.
 
 struct JournalEntry final {
     std::string filePath; // absolute, the file system's bytes; empty for a recipe never saved
     std::string caption;  // UTF-8
-    std::string record;   // the recipe's file bytes (encodeRecipe)
+    std::string record;   // the recipe's file bytes (encodeRecipe): the base
+    // The fields' lengths as the base shows them; none in a version 1 entry,
+    // which is all base.
+    std::optional<JournalFieldLengths> baseLengths{};
+    std::vector<JournalEdit> edits{}; // made since the base, in order
 
     friend bool operator==(const JournalEntry&, const JournalEntry&) = default;
 };
@@ -57,7 +73,7 @@ enum class JournalRefusal {
     MalformedLine,     // a header line missing, misspelt or not ended by '\n'
     BadNumber,         // a length that is not plain decimal or does not fit
     BeyondInput,       // a length that runs past the end of the input
-    TrailingBytes,     // bytes after the record
+    TrailingBytes,     // bytes after a version 1 record
     HashMismatch,      // the record is not the one the header vouches for
     BadPath,           // not absolute, or holds a NUL
     PathTooLong,       // more than kJournalPathMaxBytes
@@ -66,40 +82,55 @@ enum class JournalRefusal {
     RecordNotLoadable, // decodeRecipe would not load the record
 };
 
-// FNV-1a, 64 bits; `from` carries the hash of the bytes before these on.
+// FNV-1a, 64 bits, version 1's hash; `from` carries the hash of the bytes
+// before these on.
 inline constexpr std::uint64_t kFnv1a64Basis = 0xcbf29ce484222325;
 std::uint64_t fnv1a64(std::string_view bytes, std::uint64_t from = kFnv1a64Basis);
 
-// The entry's bytes. A path the reader would refuse (relative, too long, or
-// holding a NUL) is written as empty, so the recipe comes back as a new one
-// rather than not at all; a caption has each NUL and newline replaced by a
-// space and is cut to kJournalCaptionMaxBytes at a character boundary. The
-// record is written as it is: one that does not load (a Date beyond the
-// reader's bound) is refused when read, as it would be from a saved file.
+// The entry's bytes: version 2 when it has base lengths, else version 1
+// (which cannot hold edits). A path the reader would refuse (relative, too
+// long, or holding a NUL) is written as empty, so the recipe comes back as a
+// new one rather than not at all; a caption has each NUL and newline
+// replaced by a space and is cut to kJournalCaptionMaxBytes at a character
+// boundary. The record is written as it is: one that does not load (a Date
+// beyond the reader's bound) is refused when read, as it would be from a
+// saved file. Edits are written as they are too; those that do not fit the
+// lengths are cut when read.
 std::string encodeJournalEntry(const JournalEntry& entry);
 
+// A version 2 entry's bytes up to its record, for a writer that writes the
+// record's pieces itself: recordSize and recordHash (its XXH64) are theirs.
+// The first edit record is chained to recordHash.
+std::string encodeJournalHead(std::string_view filePath, std::string_view caption,
+                              std::uint64_t recordSize, std::uint64_t recordHash,
+                              const JournalFieldLengths& lengths);
+
 // The entry, or nullopt with the reason in *why. Linear in the input, and
-// allocates no more than the input's size plus a constant, whatever lengths
-// the header claims.
+// allocates no more than a few times the input's size, whatever lengths the
+// header claims. *tail tells where a version 2 entry goes on: after its last
+// edit record taken, which is where the input ends unless records were cut.
 std::optional<JournalEntry> decodeJournalEntry(std::string_view bytes,
-                                               JournalRefusal* why = nullptr);
+                                               JournalRefusal* why = nullptr,
+                                               JournalTail* tail = nullptr);
 // The same, taking the bytes over: the record is what is left of them once
-// the header is cut off, so a large entry is not held twice.
-std::optional<JournalEntry> takeJournalEntry(std::string bytes, JournalRefusal* why = nullptr);
+// the header and the edits are cut off, so a large entry is not held twice.
+std::optional<JournalEntry> takeJournalEntry(std::string bytes, JournalRefusal* why = nullptr,
+                                             JournalTail* tail = nullptr);
 
 // Reaches decodeJournalEntry's verdict on an entry given piece by piece, in
 // order, holding no more than a header and a few bytes of the record: an
-// entry can be vouched for without being read into memory whole.
+// entry can be vouched for without being read into memory whole. Edit
+// records never decide the verdict, so they need not be fed.
 class JournalEntryCheck final {
 public:
     // size: how many bytes the entry has, all of which are to be fed.
     explicit JournalEntryCheck(std::uint64_t size);
 
-    // The next bytes. False once the entry is refused, when more need not be
-    // read.
+    // The next bytes. False once the verdict is reached, when more need not
+    // be read.
     bool feed(std::string_view piece);
-    // The verdict once every byte was fed; fed more or fewer than size, the
-    // entry is refused (BeyondInput or TrailingBytes).
+    // The verdict once every byte was fed, or feed said no more; fed more or
+    // fewer than size, the entry is refused (BeyondInput or TrailingBytes).
     JournalRefusal verdict() const;
 
 private:
@@ -110,10 +141,12 @@ private:
     JournalRefusal m_refusal = JournalRefusal::None;
     std::string m_head; // the header's bytes until it is read
     bool m_inRecord = false;
+    int m_version = 0;
     std::uint64_t m_recordSize = 0;
     std::uint64_t m_recordFed = 0;
     std::uint64_t m_claimedHash = 0;
-    std::uint64_t m_hash = kFnv1a64Basis;
+    std::uint64_t m_fnv = kFnv1a64Basis;
+    Xxh64 m_xxh;
     std::string m_recordStart; // as much as decides whether the record loads
 };
 

@@ -19,8 +19,6 @@ std::size_t at(RecipeField f) {
 
 // What an edit of a memo put in from `position` on, with line ends as "\n".
 QString addedText(QTextDocument* document, int position, int added) {
-    // Some changes (clearing, setting the whole text) count the separator
-    // after the last block, which is no text of the field.
     const int last = document->characterCount() - 1;
     QTextCursor cursor(document);
     cursor.setPosition(std::min(position, last));
@@ -89,23 +87,23 @@ void RecipeDocument::setFieldText(RecipeField f, const QString& text) {
     m_marked[at(f)] = false;
     m_settingText = true;
     if (QTextDocument* memo = m_memos[at(f)]) {
+        Edit edit = editFrom(f, m_memoLength[at(f)]);
         // Replaces the text and drops its undo history, as a plain-text
         // view's own setPlainText does.
         memo->setPlainText(text);
         memo->setModified(false);
-        trackText(f);
+        edit.added = fieldText(f);
+        m_memoLength[at(f)] = edit.added.size();
+        trackText(f, edit.added);
+        if (edit.removed > 0 || !edit.added.isEmpty())
+            emit fieldEdited(edit);
         m_settingText = false;
         emit fieldReplaced(f);
         return;
     }
     // A line edit's setText: nothing happens unless the text differs, and the
     // edit keeps at most kLineMaxLength characters.
-    QString line = text.left(kLineMaxLength);
-    if (line != m_lines[at(f)]) {
-        m_lines[at(f)] = std::move(line);
-        trackText(f);
-        changed(f);
-    }
+    lineChanged(f, text.left(kLineMaxLength));
     emit fieldReplaced(f);
     m_settingText = false;
 }
@@ -113,17 +111,76 @@ void RecipeDocument::setFieldText(RecipeField f, const QString& text) {
 void RecipeDocument::lineEdited(RecipeField f, const QString& text) {
     if (m_memos[at(f)])
         return;
-    m_lines[at(f)] = text;
-    // A line is short: looked at whole on every change.
-    trackText(f);
+    lineChanged(f, text);
+}
+
+// A line is short: looked at whole on every change.
+void RecipeDocument::lineChanged(RecipeField f, QString text) {
+    const QString& old = m_lines[at(f)];
+    if (text == old && m_settingText)
+        return;
+    Edit edit = editFrom(f, old.size());
+    // What changed lies between what the two texts start and end with alike.
+    const qsizetype shorter = std::min(old.size(), text.size());
+    qsizetype head = 0;
+    while (head < shorter && old[head] == text[head])
+        ++head;
+    qsizetype tail = 0;
+    while (tail < shorter - head && old[old.size() - 1 - tail] == text[text.size() - 1 - tail])
+        ++tail;
+    edit.position = head;
+    edit.removed = old.size() - head - tail;
+    edit.added = text.mid(head, text.size() - head - tail);
+    m_lines[at(f)] = std::move(text);
+    trackText(f, m_lines[at(f)]);
     changed(f);
+    if (edit.removed > 0 || !edit.added.isEmpty())
+        emit fieldEdited(edit);
 }
 
 void RecipeDocument::memoChanged(RecipeField f, int position, int removed, int added) {
     if (m_settingText)
         return; // setFieldText looks at the whole text once
-    m_cp1252[at(f)].replace(std::size_t(position), std::size_t(removed),
-                            toUtf8(addedText(m_memos[at(f)], position, added)));
+    QTextDocument* memo = m_memos[at(f)];
+    const qsizetype before = m_memoLength[at(f)];
+    const qsizetype after = memo->characterCount() - 1;
+    Edit edit = editFrom(f, before);
+    // Some changes (clearing, setting the whole text) count the separator
+    // after the last block, which is no text of the field.
+    edit.position = std::min<qsizetype>(position, before);
+    edit.removed = std::min<qsizetype>(removed, before - edit.position);
+    const qsizetype length = std::min<qsizetype>(added, after - edit.position);
+    if (length >= 0 && before - edit.removed + length == after) {
+        edit.added = addedText(memo, int(edit.position), int(length));
+    } else {
+        // Not a change that tells where it happened: the whole text then.
+        edit.position = 0;
+        edit.removed = before;
+        edit.added = fieldText(f);
+    }
+    m_memoLength[at(f)] = after;
+    // The text no longer shows the baseline, even before contentsChanged says
+    // so: a later part of the same change must not take it for unchanged.
+    m_baseline[at(f)].clean = false;
+    m_cp1252[at(f)].replace(std::size_t(edit.position), std::size_t(edit.removed),
+                            toUtf8(edit.added));
+    if (edit.removed > 0 || !edit.added.isEmpty())
+        emit fieldEdited(edit);
+}
+
+RecipeDocument::Edit RecipeDocument::editFrom(RecipeField f, qsizetype lengthBefore) const {
+    static const FieldBytes kEmpty = std::make_shared<const std::string>();
+    Edit edit;
+    edit.field = f;
+    const Baseline& b = m_baseline[at(f)];
+    if (b.bytes && b.clean) {
+        edit.before = b.bytes;
+        edit.beforeLength = b.shownLength;
+    } else if (lengthBefore == 0) {
+        edit.before = kEmpty;
+    }
+    edit.removed = lengthBefore; // what a change of the whole text removes
+    return edit;
 }
 
 // Any change, the program's too, leaves the text no longer known to be what
@@ -132,7 +189,6 @@ void RecipeDocument::changed(RecipeField f) {
     m_baseline[at(f)].clean = false;
     if (!m_settingText)
         m_marked[at(f)] = true;
-    emit fieldChanged(f);
 }
 
 void RecipeDocument::setLoadedField(RecipeField f, const QString& text, std::string bytes) {
@@ -205,11 +261,11 @@ std::string RecipeDocument::recipeText(RecipeField f, const QString& text) {
     return recipeLineEnds(f, toUtf8(text));
 }
 
-void RecipeDocument::trackText(RecipeField f) {
-    std::string text = toUtf8(fieldText(f));
-    m_cp1252[at(f)].assign(text);
+void RecipeDocument::trackText(RecipeField f, const QString& text) {
+    std::string utf8 = toUtf8(text);
+    m_cp1252[at(f)].assign(utf8);
     if (f == RecipeField::Date)
-        m_dateUtf8 = std::move(text);
+        m_dateUtf8 = std::move(utf8);
 }
 
 bool RecipeDocument::othersHoldInCp1252(RecipeField without) const {

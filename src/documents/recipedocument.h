@@ -38,6 +38,23 @@ public:
         qsizetype length = 0;
     };
 
+    // One change of a field's text, the program's too (isSettingText() then):
+    // `removed` characters from `position` on gave way to `added`, counted in
+    // the text as fieldText gives it. Only the changed part is looked at, so
+    // a keystroke in a large memo costs no more than in a small one.
+    struct Edit final {
+        RecipeField field = RecipeField::Date;
+        qsizetype position = 0;
+        qsizetype removed = 0;
+        QString added;
+        // The bytes the text showed just before this edit, when that is known
+        // without reading the text (the field's baseline while no change had
+        // touched it; none for a field that was empty), with the length of
+        // that text; else null.
+        FieldBytes before;
+        qsizetype beforeLength = 0;
+    };
+
     // As many characters as a single-line field holds: what a line edit keeps
     // of a longer text.
     static constexpr qsizetype kLineMaxLength = 32767;
@@ -122,8 +139,8 @@ public:
     bool insertAccepted(RecipeField f, const QString& inserted) const;
 
 signals:
-    // Any change of a field's text, the program's too (isSettingText() then).
-    void fieldChanged(larnowe::RecipeField field);
+    // Any change of a field's text, as it happens.
+    void fieldEdited(const larnowe::RecipeDocument::Edit& edit);
     // The program replaced a field's whole text: its view shows it from the start.
     void fieldReplaced(larnowe::RecipeField field);
     void captionChanged(const QString& caption);
@@ -139,7 +156,9 @@ private:
 
     void changed(RecipeField f);
     void memoChanged(RecipeField f, int position, int removed, int added);
-    void trackText(RecipeField f);
+    Edit editFrom(RecipeField f, qsizetype lengthBefore) const;
+    void lineChanged(RecipeField f, QString text);
+    void trackText(RecipeField f, const QString& text);
     qsizetype textLength(RecipeField f) const;
     bool showsBytes(RecipeField f, const QString& text) const;
     bool othersHoldInCp1252(RecipeField without) const;
@@ -154,6 +173,7 @@ private:
     bool m_settingText = false;
 
     std::array<QTextDocument*, kRecipeFieldCount> m_memos{}; // multi-line fields
+    std::array<qsizetype, kRecipeFieldCount> m_memoLength{}; // as of the last change told
     std::array<QString, kRecipeFieldCount> m_lines;          // single-line fields
     std::array<Baseline, kRecipeFieldCount> m_baseline;
     std::array<bool, kRecipeFieldCount> m_marked{};

@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QMenuBar>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <algorithm>
 #include <chrono>
 
@@ -35,14 +37,53 @@ QString pathFromBytes(const std::string& bytes) {
     return QFile::decodeName(QByteArray(bytes.data(), qsizetype(bytes.size())));
 }
 
+// A new base once the edits since the last take more than this beside it,
+// and typing has paused: a quarter of the base, or more records than a
+// recovery would want to replay.
+constexpr std::size_t kRebaseFloorBytes = 64 << 10;
+constexpr std::size_t kRebaseRecords = 20000;
+// What a record takes besides its text, about.
+constexpr std::size_t kRecordOverhead = 48;
+
+constexpr std::string_view kFieldEnd("\0\0", 2);
+
+JournalEdit journalEdit(const RecipeDocument::Edit& e) {
+    return {fieldIndex(e.field), std::uint64_t(e.position), std::uint64_t(e.removed),
+            toUtf8(e.added)};
+}
+
+// Runs of keys become one edit: typing on where the last left off, or
+// deleting on from where it did.
+bool merge(RecipeDocument::Edit& last, const RecipeDocument::Edit& next) {
+    if (last.field != next.field)
+        return false;
+    if (next.removed == 0 && next.position == last.position + last.added.size()) {
+        last.added += next.added;
+        return true;
+    }
+    if (!last.added.isEmpty() || !next.added.isEmpty())
+        return false;
+    if (next.position + next.removed == last.position) { // Backspace
+        last.position = next.position;
+        last.removed += next.removed;
+        return true;
+    }
+    if (next.position == last.position) { // Delete
+        last.removed += next.removed;
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 RecoveryJournal::RecoveryJournal(JournalFolder& folder, OpenRecipes& recipes,
                                  MessageBoxes& messages, QObject* parent)
     : QObject(parent), m_folder(folder), m_recipes(recipes), m_messages(messages),
-      m_trouble(std::make_unique<JournalTrouble>()), m_writer(folder, [this](int err) {
+      m_trouble(std::make_unique<JournalTrouble>()),
+      m_writer(folder, [this](const JournalWriter::Result& result) {
           QMetaObject::invokeMethod(
-              this, [this, err] { journalResult(err); }, Qt::QueuedConnection);
+              this, [this, result] { writeResult(result); }, Qt::QueuedConnection);
       }) {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &RecoveryJournal::writeDue);
@@ -52,6 +93,16 @@ RecoveryJournal::RecoveryJournal(JournalFolder& folder, OpenRecipes& recipes,
 
 RecoveryJournal::~RecoveryJournal() {
     watchInput(false);
+}
+
+void RecoveryJournal::writeResult(const JournalWriter::Result& result) {
+    if (Watched* w = findSerial(result.serial); w && w->base) {
+        if (result.needsBase)
+            w->baseDue = true;
+        if (result.err != 0)
+            w->retryDue = true;
+    }
+    journalResult(result.err);
 }
 
 void RecoveryJournal::journalResult(int err) {
@@ -132,6 +183,12 @@ RecoveryJournal::Watched* RecoveryJournal::find(const RecipeDocument* recipe) {
     return it == m_watched.end() ? nullptr : &*it;
 }
 
+RecoveryJournal::Watched* RecoveryJournal::findSerial(int serial) {
+    const auto it = std::find_if(m_watched.begin(), m_watched.end(),
+                                 [serial](const Watched& w) { return w.serial == serial; });
+    return it == m_watched.end() ? nullptr : &*it;
+}
+
 void RecoveryJournal::watch(RecipeDocument* recipe) {
     if (!recipe || find(recipe))
         return;
@@ -142,8 +199,8 @@ void RecoveryJournal::watch(RecipeDocument* recipe) {
     m_watched.push_back(std::move(w));
     m_nextSerial = (m_nextSerial + 1) % kEntrySerialLimit;
 
-    connect(recipe, &RecipeDocument::fieldChanged, this,
-            [this, recipe](RecipeField f) { edited(recipe, f); });
+    connect(recipe, &RecipeDocument::fieldEdited, this,
+            [this, recipe](const RecipeDocument::Edit& edit) { edited(recipe, edit); });
     // Being destroyed removes nothing: only settled changes do. A recipe torn
     // down with the main window, not closed, keeps its entry.
     connect(recipe, &QObject::destroyed, this, [this](QObject* gone) {
@@ -152,49 +209,153 @@ void RecoveryJournal::watch(RecipeDocument* recipe) {
     });
 }
 
-void RecoveryJournal::edited(RecipeDocument* recipe, RecipeField field) {
+void RecoveryJournal::edited(RecipeDocument* recipe, const RecipeDocument::Edit& edit) {
     Watched* w = find(recipe);
-    if (!w)
+    if (!w || recipe == m_restoring || recipe->isClosing())
         return;
-    w->stale[std::size_t(field)] = true;
-    // Text the program sets (loading, recovering) is no change of the user's.
-    if (recipe->isSettingText() || recipe->isClosing())
-        return;
-    w->debounce.onEdit(Clock::now());
+    if (!w->base) {
+        // Text the program sets before the user's first change (loading) is
+        // what the base will hold.
+        if (recipe->isSettingText())
+            return;
+        startEntry(*w, edit);
+    } else if (w->pending.empty() || !merge(w->pending.back(), edit)) {
+        w->pending.push_back(edit);
+        w->pending.back().before.reset();
+    }
+    const Clock::time_point now = Clock::now();
+    w->lastEdit = now;
+    w->debounce.onEdit(now);
     armTimer();
+}
+
+namespace {
+
+std::size_t contentBytes(const RecipeSnapshot& s) {
+    std::size_t n = 0;
+    for (const RecipeDocument::Content& c : s.fields)
+        n += c.unchanged ? c.unchanged->size() : std::size_t(c.text.size());
+    return n;
+}
+
+} // namespace
+
+// The base is the recipe as it stood before the first change: every field
+// that still shows its bytes shares them, the changed one too when it did
+// until now (then the change is the first edit). Only a field already apart
+// from its bytes is read, which a recipe just loaded or saved has none of.
+void RecoveryJournal::startEntry(Watched& w, const RecipeDocument::Edit& first) {
+    const RecipeDocument& recipe = *w.recipe;
+    auto base = std::make_shared<Base>();
+    for (const RecipeField f : kRecipeFieldOrder) {
+        if (f == first.field && first.before)
+            base->fields.fields[std::size_t(f)] = {first.before, QString(), first.beforeLength};
+        else
+            base->fields.fields[std::size_t(f)] = recipe.fieldContent(f);
+    }
+    // In the recipe's own encoding, as it stood; a text that encoding cannot
+    // hold takes the record to UTF-8 as a save would.
+    base->fields.encoding = base->fields.writeEncoding = recipe.encoding();
+    // Only a path Save would write to: a recipe not read whole comes back as
+    // a new one.
+    base->path = recipe.hasFile() ? recipe.filePath() : QString();
+    base->caption = recipe.caption();
+    base->bytes = contentBytes(base->fields);
+    w.base = std::move(base);
+    w.log.clear();
+    w.logBytes = 0;
+    w.pending.clear();
+    if (first.before) {
+        w.pending.push_back(first);
+        w.pending.back().before.reset();
+    }
+    w.baseDue = true;
 }
 
 void RecoveryJournal::settled(RecipeDocument* recipe) {
     if (Watched* w = find(recipe)) {
-        // A save gives every field new bytes on disk, and maybe an encoding.
-        w->last.reset();
+        // A save gives every field new bytes on disk, and maybe an encoding:
+        // the next change starts an entry on them.
+        w->base.reset();
+        w->log.clear();
+        w->logBytes = 0;
+        w->pending.clear();
+        w->baseDue = w->retryDue = false;
         w->debounce.onSaved();
         m_writer.remove(w->serial);
         armTimer();
     }
 }
 
-void RecoveryJournal::writeSnapshot(Watched& watched, JournalDebounce::TimePoint now) {
-    const RecipeDocument& recipe = *watched.recipe;
-    JournalEntry entry;
-    // Only a path Save would write to: a recipe not read whole comes back as
-    // a new one.
-    if (recipe.hasFile())
-        entry.filePath = pathBytes(recipe.filePath());
-    entry.caption = toUtf8(recipe.caption());
-    if (!watched.last) {
-        watched.last = snapshotRecipe(recipe);
-    } else {
-        for (const RecipeField f : kRecipeFieldOrder)
-            if (watched.stale[std::size_t(f)])
-                snapshotField(recipe, f, *watched.last);
+void RecoveryJournal::writeEntry(Watched& w, JournalDebounce::TimePoint now, bool mayRebase) {
+    const RecipeDocument& recipe = *w.recipe;
+    w.debounce.onSnapshot(now);
+    if (!w.base)
+        return;
+    const bool paused = now - w.lastEdit >= JournalDebounce::kQuiet;
+    const bool logFull = w.logBytes > std::max(w.base->bytes / 4, kRebaseFloorBytes) ||
+                         w.log.size() > kRebaseRecords;
+    if (mayRebase && paused && logFull) {
+        // Reading changed fields costs, but only once in a long while and
+        // never while the user types.
+        auto base = std::make_shared<Base>();
+        base->fields = snapshotRecipe(recipe);
+        base->path = recipe.hasFile() ? recipe.filePath() : QString();
+        base->caption = recipe.caption();
+        base->bytes = contentBytes(base->fields);
+        w.base = std::move(base);
+        w.log.clear();
+        w.logBytes = 0;
+        w.pending.clear();
+        w.baseDue = true;
+    } else if (w.base->caption != recipe.caption() ||
+               w.base->path != (recipe.hasFile() ? recipe.filePath() : QString())) {
+        // The header is the base's: written again with the new one.
+        auto base = std::make_shared<Base>(*w.base);
+        base->path = recipe.hasFile() ? recipe.filePath() : QString();
+        base->caption = recipe.caption();
+        w.base = std::move(base);
+        w.baseDue = true;
     }
-    watched.stale.fill(false);
-    m_writer.write(watched.serial, [snapshot = *watched.last, entry = std::move(entry)]() mutable {
-        entry.record = encodeRecord(encodeSnapshot(snapshot).views());
-        return encodeJournalEntry(entry);
-    });
-    watched.debounce.onSnapshot(now);
+
+    std::vector<JournalEdit> edits;
+    edits.reserve(w.pending.size());
+    for (const RecipeDocument::Edit& e : w.pending) {
+        edits.push_back(journalEdit(e));
+        w.logBytes += edits.back().added.size() + kRecordOverhead;
+    }
+    w.pending.clear();
+    if (w.baseDue) {
+        w.log.insert(w.log.end(), edits.begin(), edits.end());
+        m_writer.writeBase(
+            w.serial,
+            [base = w.base, path = pathBytes(w.base->path), caption = toUtf8(w.base->caption)] {
+                auto record = std::make_shared<SnapshotRecord>(encodeSnapshot(base->fields));
+                JournalWriter::Base out;
+                Xxh64 hash;
+                JournalFieldLengths lengths{};
+                for (std::size_t i = 0; i < record->fields.size(); ++i) {
+                    out.record.push_back(*record->fields[i]);
+                    out.record.push_back(kFieldEnd);
+                    lengths[i] = std::uint64_t(record->shownLength[i]);
+                }
+                std::uint64_t size = 0;
+                for (const std::string_view piece : out.record) {
+                    hash.update(piece);
+                    size += piece.size();
+                }
+                out.hash = hash.digest();
+                out.head = encodeJournalHead(path, caption, size, out.hash, lengths);
+                out.keep = std::move(record);
+                return out;
+            },
+            w.log);
+        w.baseDue = false;
+    } else if (!edits.empty() || w.retryDue) {
+        w.log.insert(w.log.end(), edits.begin(), edits.end());
+        m_writer.append(w.serial, std::move(edits));
+    }
+    w.retryDue = false;
 }
 
 void RecoveryJournal::writeDue() {
@@ -202,7 +363,7 @@ void RecoveryJournal::writeDue() {
     for (Watched& w : m_watched) {
         const std::optional<Clock::time_point> due = w.debounce.dueAt();
         if (w.recipe && due && *due <= now)
-            writeSnapshot(w, now);
+            writeEntry(w, now, true);
     }
     armTimer();
 }
@@ -223,10 +384,48 @@ void RecoveryJournal::armTimer() {
 void RecoveryJournal::flush() {
     const Clock::time_point now = Clock::now();
     for (Watched& w : m_watched)
-        if (w.recipe && w.debounce.pending())
-            writeSnapshot(w, now);
+        if (w.recipe && (w.debounce.pending() || w.baseDue || w.retryDue))
+            writeEntry(w, now, false);
     m_timer.stop();
     m_writer.waitForDone();
+}
+
+void RecoveryJournal::replay(RecipeDocument& recipe, const std::vector<JournalEdit>& edits) {
+    std::array<std::optional<QString>, kRecipeFieldCount> lines;
+    std::array<bool, kRecipeFieldCount> undoWas{};
+    for (const RecipeField f : kRecipeFieldOrder) {
+        if (QTextDocument* memo = recipe.textDocument(f)) {
+            // The recovered text is where undo starts, as after loading.
+            undoWas[std::size_t(f)] = memo->isUndoRedoEnabled();
+            memo->setUndoRedoEnabled(false);
+        }
+    }
+    for (const JournalEdit& e : edits) {
+        const auto f = RecipeField(e.field);
+        const QString added = fromUtf8(e.added);
+        if (QTextDocument* memo = recipe.textDocument(f)) {
+            // The memo takes each edit as it took it from the user: its own
+            // text structure makes that cheap however large it is.
+            QTextCursor cursor(memo);
+            cursor.setPosition(int(e.position));
+            cursor.setPosition(int(e.position + e.removed), QTextCursor::KeepAnchor);
+            if (cursor.hasSelection())
+                cursor.removeSelectedText();
+            if (!added.isEmpty())
+                cursor.insertText(added);
+            continue;
+        }
+        std::optional<QString>& line = lines[std::size_t(f)];
+        if (!line)
+            line = recipe.fieldText(f);
+        line->replace(qsizetype(e.position), qsizetype(e.removed), added);
+    }
+    for (const RecipeField f : kRecipeFieldOrder) {
+        if (QTextDocument* memo = recipe.textDocument(f))
+            memo->setUndoRedoEnabled(undoWas[std::size_t(f)]);
+        if (const std::optional<QString>& line = lines[std::size_t(f)])
+            recipe.setFieldText(f, *line);
+    }
 }
 
 void RecoveryJournal::offerRecovery() {
@@ -248,29 +447,62 @@ void RecoveryJournal::offerRecovery() {
             if (!canCreateRecipeWindow(m_recipes.count()))
                 break;
             // One entry in memory at a time, however many there are.
-            std::optional<JournalEntry> entry = m_folder.readOrphan(orphan.fileName);
+            JournalTail tail;
+            std::optional<JournalEntry> entry = m_folder.readOrphan(orphan.fileName, &tail);
             if (!entry)
                 continue;
             const QPointer<RecipeDocument> recipe(
                 m_recipes.create(QString::fromStdString(entry->caption)));
             if (!recipe)
                 break;
+            m_restoring = recipe;
             // The reader let only loadable records through; should one still
             // fail, no empty window is left for it.
             const bool loaded = loadRecipeBytes(*recipe, entry->record);
             entry->record = std::string(); // the document holds it now
             if (!loaded) {
+                m_restoring = nullptr;
                 m_recipes.close(recipe);
                 continue;
             }
             recipe->setFilePath(pathFromBytes(entry->filePath));
             recipe->setHasFile(!recipe->filePath().isEmpty());
+            // Just loaded, every field shares the base's bytes: this is the
+            // base again, at no cost.
+            auto base = std::make_shared<Base>();
+            base->fields = snapshotRecipe(*recipe);
+            base->path = recipe->hasFile() ? recipe->filePath() : QString();
+            base->caption = recipe->caption();
+            base->bytes = contentBytes(base->fields);
+            // The edits were numbered against the text the base showed when
+            // written; a base that now shows other text gets none of them.
+            bool fits = entry->baseLengths.has_value();
+            for (std::size_t i = 0; fits && i < base->fields.fields.size(); ++i)
+                fits = std::uint64_t(base->fields.fields[i].length) == (*entry->baseLengths)[i];
+            if (fits)
+                replay(*recipe, entry->edits);
+            m_restoring = nullptr;
             recipe->markAllModified();
-            // The recipe is this run's now: its entry moves over as it is. If
-            // it cannot, its own entry is written and the old one stays,
-            // offered again rather than lost.
-            if (Watched* w = find(recipe); w && m_folder.adopt(orphan.fileName, w->serial) != 0)
-                writeSnapshot(*w, Clock::now());
+            Watched* w = find(recipe);
+            if (!w)
+                continue;
+            w->base = std::move(base);
+            w->log = fits ? std::move(entry->edits) : std::vector<JournalEdit>();
+            w->logBytes = 0;
+            for (const JournalEdit& e : w->log)
+                w->logBytes += e.added.size() + kRecordOverhead;
+            // The recipe is this run's now: its entry moves over as it is, and
+            // goes on where it ends. If it cannot, its own entry is written
+            // and the old one stays, offered again rather than lost; an entry
+            // that cannot go on as it is (of version 1, or whose edits did not
+            // fit) is written anew.
+            const bool adopted = m_folder.adopt(orphan.fileName, w->serial) == 0;
+            if (adopted && fits)
+                m_writer.adopted(w->serial, tail);
+            if (!adopted || !fits) {
+                w->baseDue = true;
+                writeEntry(*w, Clock::now(), false);
+            }
         }
     } else if (answer == MessageBoxes::No) {
         for (const JournalFolder::Orphan& orphan : orphans)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/journaldebounce.h"
+#include "documents/recipedocument.h"
 #include "documents/recipefile.h"
 #include "platform/journalwriter.h"
 
@@ -20,12 +21,16 @@ class JournalFolder;
 class JournalTrouble;
 class MessageBoxes;
 class OpenRecipes;
-class RecipeDocument;
 
 // Keeps the unsaved changes of every open recipe in the recovery journal,
-// and offers the ones a run that did not end properly left behind. The
-// fields are read on the user-interface thread when an entry is due; the
-// encoding and the disk work happen on the writer's thread.
+// and offers the ones a run that did not end properly left behind.
+//
+// A recipe's entry starts at the user's first change since it was loaded or
+// saved, with a base: the recipe as it stood, taken without reading its
+// text (the fields' bytes are shared with the document). From then on each
+// change is appended as it is, so a journal write costs what was typed. A
+// new base is taken only when the edits have grown large beside it and
+// typing has paused. Encoding and disk work happen on the writer's thread.
 class RecoveryJournal final : public QObject {
     Q_OBJECT
 public:
@@ -57,6 +62,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // What an entry's base holds, kept for as long as the entry is written
+    // against it (a failed write is put right by writing it again).
+    struct Base {
+        RecipeSnapshot fields;
+        QString path; // as the recipe had it
+        QString caption;
+        std::size_t bytes = 0; // about what the record takes
+    };
     struct Watched {
         QPointer<RecipeDocument> recipe;
         // The recipe as a plain object, to find it while it is destroyed,
@@ -64,20 +77,31 @@ private:
         const QObject* key = nullptr;
         int serial = 0;
         JournalDebounce debounce;
-        // The fields as last taken, and which have changed since: reading a
-        // large memo is the costly part, and typing changes one field.
-        std::optional<RecipeSnapshot> last;
-        std::array<bool, kRecipeFieldCount> stale{};
+        JournalDebounce::TimePoint lastEdit{};
+        // The entry, from the first change of the user's until the changes
+        // are settled: its base, the edits given to the writer since it, and
+        // the edits not given yet (a run of keys becomes one).
+        std::shared_ptr<const Base> base;
+        std::vector<JournalEdit> log;
+        std::size_t logBytes = 0;
+        std::vector<RecipeDocument::Edit> pending;
+        bool baseDue = false;  // the writer has yet to write the base
+        bool retryDue = false; // the last write failed: the next one goes even with no edit
     };
 
     Watched* find(const RecipeDocument* recipe);
-    void edited(RecipeDocument* recipe, RecipeField field);
+    Watched* findSerial(int serial);
+    void edited(RecipeDocument* recipe, const RecipeDocument::Edit& edit);
+    void startEntry(Watched& watched, const RecipeDocument::Edit& first);
     void writeDue();
-    void writeSnapshot(Watched& watched, JournalDebounce::TimePoint now);
+    void writeEntry(Watched& watched, JournalDebounce::TimePoint now, bool mayRebase);
     void armTimer();
+    // A recovered recipe's edits, made as the user made them.
+    static void replay(RecipeDocument& recipe, const std::vector<JournalEdit>& edits);
     // The journal worked (0) or failed (errno): tells the user of a failure
     // once it suits them.
     void journalResult(int err);
+    void writeResult(const JournalWriter::Result& result);
     void noticeDue();
     bool mayInterrupt() const;
     void watchInput(bool on);
@@ -87,6 +111,8 @@ private:
     MessageBoxes& m_messages;
     std::vector<Watched> m_watched;
     int m_nextSerial = 0;
+    // The recipe whose recovered edits are being made: they are in its entry already.
+    const RecipeDocument* m_restoring = nullptr;
     QTimer m_timer;
     // Behind a pointer: moc cannot parse the standard headers core/journal.h
     // brings in.

@@ -126,7 +126,7 @@ bool isSoundEntry(int dir, const std::string& name, timespec& modified) {
 }
 
 // The whole file as an entry, under the same rules.
-std::optional<JournalEntry> readEntryFile(int dir, const std::string& name) {
+std::optional<JournalEntry> readEntryFile(int dir, const std::string& name, JournalTail* tail) {
     struct stat st {};
     const int fd = openEntryFile(dir, name, st);
     if (fd < 0)
@@ -139,7 +139,7 @@ std::optional<JournalEntry> readEntryFile(int dir, const std::string& name) {
     if (got != std::size_t(st.st_size))
         return std::nullopt;
     bytes.resize(got);
-    return takeJournalEntry(std::move(bytes));
+    return takeJournalEntry(std::move(bytes), nullptr, tail);
 }
 
 std::vector<std::string> folderNames(int dir) {
@@ -261,7 +261,7 @@ int JournalFolder::syncFolder() const {
     return ::fsync(m_dir) == 0 || errno == EINVAL ? 0 : lastErrno();
 }
 
-int JournalFolder::writeEntry(int serial, const std::string& bytes) {
+int JournalFolder::writeEntry(int serial, const std::vector<std::string_view>& pieces) {
     const std::string name = entryName(m_sessionId, serial);
     if (name.empty())
         return EINVAL;
@@ -274,7 +274,10 @@ int JournalFolder::writeEntry(int serial, const std::string& bytes) {
                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return lastErrno();
-    bool ok = writeAll(m_calls, fd, bytes.data(), bytes.size());
+    bool ok = true;
+    for (const std::string_view piece : pieces)
+        if (ok)
+            ok = writeAll(m_calls, fd, piece.data(), piece.size());
     if (ok) {
         errno = 0;
         ok = m_calls.sync(fd) == 0 || errno == EINVAL;
@@ -290,6 +293,47 @@ int JournalFolder::writeEntry(int serial, const std::string& bytes) {
         return err;
     }
     return syncFolder();
+}
+
+int JournalFolder::appendEntry(int serial, std::uint64_t at, std::string_view bytes, bool* lost) {
+    *lost = false;
+    const std::string name = entryName(m_sessionId, serial);
+    if (name.empty())
+        return EINVAL;
+    {
+        const std::lock_guard<std::mutex> hold(m_mutex);
+        if (m_lock < 0) {
+            *lost = true; // nothing was ever written
+            return ENOENT;
+        }
+    }
+    errno = 0;
+    const int fd =
+        m_calls.open(entryPath(name).c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0);
+    if (fd < 0) {
+        *lost = errno == ENOENT;
+        return lastErrno();
+    }
+    struct stat st {};
+    int err = 0;
+    errno = 0;
+    if (::fstat(fd, &st) != 0) {
+        err = lastErrno();
+    } else if (std::uint64_t(st.st_size) < at) {
+        *lost = true;
+        err = EIO;
+    } else if (std::uint64_t(st.st_size) > at && ::ftruncate(fd, off_t(at)) != 0) {
+        // A torn record would hide every one appended after it.
+        err = lastErrno();
+    } else if (!writeAll(m_calls, fd, bytes.data(), bytes.size())) {
+        err = lastErrno();
+    } else if (errno = 0; m_calls.sync(fd) != 0 && errno != EINVAL) {
+        err = lastErrno();
+    }
+    errno = 0;
+    if (m_calls.close(fd) != 0 && err == 0)
+        err = lastErrno();
+    return err;
 }
 
 int JournalFolder::removeEntry(int serial) {
@@ -364,11 +408,12 @@ std::vector<JournalFolder::Orphan> JournalFolder::claimOrphans(int* error) {
     return orphans;
 }
 
-std::optional<JournalEntry> JournalFolder::readOrphan(const std::string& orphanFileName) {
+std::optional<JournalEntry> JournalFolder::readOrphan(const std::string& orphanFileName,
+                                                      JournalTail* tail) {
     const std::optional<JournalEntryId> id = parseEntryName(orphanFileName);
     if (!id || !m_claims.contains(id->sessionId))
         return std::nullopt;
-    return readEntryFile(m_dir, orphanFileName);
+    return readEntryFile(m_dir, orphanFileName, tail);
 }
 
 int JournalFolder::adopt(const std::string& orphanFileName, int serial) {

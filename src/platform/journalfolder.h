@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace larnowe {
@@ -41,9 +42,18 @@ public:
     const std::string& path() const { return m_folder; }
     const std::string& sessionId() const { return m_sessionId; }
 
-    // Puts an entry in place whole: temporary file, sync, rename, folder
-    // sync. On failure the previous entry stays as it was. 0 or errno.
-    int writeEntry(int serial, const std::string& bytes);
+    // Puts an entry in place whole, its bytes the pieces one after another:
+    // temporary file, sync, rename, folder sync. On failure the previous
+    // entry stays as it was. 0 or errno.
+    int writeEntry(int serial, const std::vector<std::string_view>& pieces);
+    int writeEntry(int serial, const std::string& bytes) {
+        return writeEntry(serial, std::vector<std::string_view>{bytes});
+    }
+    // Adds bytes to the end of the entry whose good bytes are the first `at`:
+    // whatever a failed append left beyond them goes first. Synced. 0 or
+    // errno; *lost is set when the entry is not there or lacks some of those
+    // bytes, so that only writing it whole helps.
+    int appendEntry(int serial, std::uint64_t at, std::string_view bytes, bool* lost);
     // 0 when the entry is gone (or never was), else errno.
     int removeEntry(int serial);
 
@@ -61,8 +71,9 @@ public:
     // folder exists but may not be used (0 when it is used or not there).
     std::vector<Orphan> claimOrphans(int* error = nullptr);
     // A claimed orphan's entry, read whole; nullopt when it is no longer one
-    // claimOrphans would return.
-    std::optional<JournalEntry> readOrphan(const std::string& orphanFileName);
+    // claimOrphans would return. *tail: where its edits go on.
+    std::optional<JournalEntry> readOrphan(const std::string& orphanFileName,
+                                           JournalTail* tail = nullptr);
     // Makes a claimed orphan this run's entry for serial (a rename).
     int adopt(const std::string& orphanFileName, int serial);
     int removeOrphan(const std::string& orphanFileName);

@@ -1,24 +1,46 @@
 #pragma once
 
+#include "core/journallog.h"
+
 #include <QThreadPool>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace larnowe {
 
 class JournalFolder;
 
-// Writes and removes journal entries on a worker thread of its own, so the
-// user-interface thread never waits for the disk. Each entry's jobs run in
-// the order given; a job that has not started yet is replaced by a later one
-// for the same entry, so only the latest snapshot is written.
+// Writes, appends to and removes journal entries on a worker thread of its
+// own, so the user-interface thread never waits for the disk, nor encodes
+// more than what was typed. Each entry's jobs run in the order given; edits
+// given to append are never dropped, but a new base takes the place of the
+// appends queued before it, and a removal of everything queued.
 class JournalWriter final {
 public:
-    // Called on the worker thread with each entry write's outcome, 0 or errno.
-    using WriteResult = std::function<void(int err)>;
+    struct Result {
+        int serial = 0;
+        int err = 0; // 0 or errno
+        // The entry on disk no longer holds every edit given: only a new base
+        // (with the edits since the last one) puts it right.
+        bool needsBase = false;
+    };
+    // Called on the worker thread with each write's or append's outcome.
+    using WriteResult = std::function<void(const Result&)>;
+
+    // An entry's base as it goes to disk: the head, then the record's pieces,
+    // which `keep` keeps alive.
+    struct Base {
+        std::string head;
+        std::vector<std::string_view> record;
+        std::shared_ptr<const void> keep;
+        std::uint64_t hash = 0; // the record's, which the first edit chains to
+    };
 
     explicit JournalWriter(JournalFolder& folder, WriteResult written = {});
     // Finishes every job given.
@@ -26,24 +48,45 @@ public:
     JournalWriter(const JournalWriter&) = delete;
     JournalWriter& operator=(const JournalWriter&) = delete;
 
-    // bytes runs on the worker and makes the entry's content.
-    void write(int serial, std::function<std::string()> bytes);
+    // Writes the entry anew: the base `make` gives on the worker, then edits.
+    void writeBase(int serial, std::function<Base()> make, std::vector<JournalEdit> edits);
+    // Appends edits to the entry, after those given before.
+    void append(int serial, std::vector<JournalEdit> edits);
+    // The entry is on disk already (an orphan renamed into place): appending
+    // goes on from tail, cutting whatever lies beyond it.
+    void adopted(int serial, JournalTail tail);
     void remove(int serial);
     // Returns once every job given so far has run.
     void waitForDone();
 
 private:
-    // An empty function removes the entry.
-    using Job = std::function<std::string()>;
-    void post(int serial, Job job);
+    // What is still to run for an entry, in this order.
+    struct Pending {
+        bool remove = false;
+        std::function<Base()> base;
+        std::vector<JournalEdit> baseEdits;
+        std::optional<JournalTail> adopted;
+        std::vector<JournalEdit> appends;
+    };
+    // What the worker knows of an entry on disk.
+    struct OnDisk {
+        std::optional<JournalTail> tail; // none: no entry of ours that holds every edit given
+        // Edits whose append failed, which go before the next ones.
+        std::vector<JournalEdit> unwritten;
+    };
+
+    void post(int serial, const std::function<void(Pending&)>& change);
     void run(int serial);
-    void report(int serial, int err, bool removing);
+    void writeBaseNow(int serial, Pending& job, OnDisk& disk);
+    void appendNow(int serial, std::vector<JournalEdit> edits, OnDisk& disk);
+    void report(const Result& result, bool removing);
 
     JournalFolder& m_folder;
     WriteResult m_written;
     std::mutex m_mutex;
-    std::map<int, Job> m_pending; // per entry, the job still to run
-    bool m_failing = false;       // the last job failed: said once, until one succeeds
+    std::map<int, Pending> m_pending; // per entry, the jobs still to run
+    std::map<int, OnDisk> m_onDisk;   // the worker's own
+    bool m_failing = false;           // the last job failed: said once, until one succeeds
     QThreadPool m_pool;
 };
 

@@ -3,6 +3,7 @@
 #include "core/journaldebounce.h"
 #include "core/ovkrecord.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +20,10 @@ namespace larnowe {
 void PrintTo(const JournalEntry& e, std::ostream* os) {
     *os << "{" << testing::PrintToString(e.filePath) << ", " << testing::PrintToString(e.caption)
         << ", " << e.record.size() << "-byte record}";
+}
+void PrintTo(const JournalEdit& e, std::ostream* os) {
+    *os << "{field " << e.field << " at " << e.position << ", " << e.removed << " for "
+        << testing::PrintToString(e.added) << "}";
 }
 void PrintTo(JournalRefusal r, std::ostream* os) {
     *os << "JournalRefusal " << static_cast<int>(r);
@@ -59,6 +64,62 @@ TEST(JournalEntryFormat, WorkedExampleIsTheExactBytes) {
     JournalRefusal why = JournalRefusal::Empty;
     EXPECT_EQ(decodeJournalEntry(bytes, &why), kSoupEntry);
     EXPECT_EQ(why, JournalRefusal::None);
+}
+
+TEST(JournalEntryFormat, HashOfVersion2IsXxh64) {
+    // Published XXH64 test vectors (seed 0), across the 32-byte stripes.
+    EXPECT_EQ(xxh64(""), 0xef46db3751d8e999u);
+    EXPECT_EQ(xxh64("a"), 0xd24ec4f1a98c6e5bu);
+    EXPECT_EQ(xxh64("abc"), 0x44bc2cf5ad770999u);
+    EXPECT_EQ(xxh64("Nobody inspects the spammish repetition"), 0xfbcea83c8a378bf1u);
+    // Fed piece by piece, the same.
+    std::string long_(1000, '\0');
+    for (std::size_t i = 0; i < long_.size(); ++i)
+        long_[i] = char(i * 7 + i / 13);
+    for (const std::size_t piece : {1, 7, 31, 32, 33, 999}) {
+        Xxh64 h;
+        for (std::size_t at = 0; at < long_.size(); at += piece)
+            h.update(std::string_view(long_).substr(at, piece));
+        EXPECT_EQ(h.digest(), xxh64(long_)) << piece << "-byte pieces";
+    }
+}
+
+// The soup as saved, then "!" typed after the Date and the second
+// ingredient line replaced by an e with an acute accent.
+JournalEntry soupWithEdits() {
+    JournalEntry e = kSoupEntry;
+    e.baseLengths = JournalFieldLengths{6, 4, 10, 0, 2};
+    e.edits = {{0, 6, 0, "!"}, {2, 5, 5, "\xC3\xA9"}};
+    return e;
+}
+
+const std::string kSoupWithEditsBytes = "larnowe-journal 2\n"
+                                        "path 19\n"
+                                        "/home/cook/Soup.txt\n"
+                                        "caption 4\n"
+                                        "Soup\n"
+                                        "base 33 3b1f5a9531c803b9 6 4 10 0 2\n"s +
+                                        kSoupRecord +
+                                        "edit 1 0 6 0 1 419cfe9bb46b06cf\n"
+                                        "!\n"
+                                        "edit 2 2 5 5 2 4e1daea297b4412a\n"
+                                        "\xC3\xA9\n";
+
+TEST(JournalEntryFormat, Version2WorkedExampleIsTheExactBytes) {
+    EXPECT_EQ(encodeJournalEntry(soupWithEdits()), kSoupWithEditsBytes);
+    JournalRefusal why = JournalRefusal::Empty;
+    JournalTail tail;
+    EXPECT_EQ(decodeJournalEntry(kSoupWithEditsBytes, &why, &tail), soupWithEdits());
+    EXPECT_EQ(why, JournalRefusal::None);
+    // Appending goes on after the last record, numbered and chained to it.
+    EXPECT_EQ(tail.size, kSoupWithEditsBytes.size());
+    EXPECT_EQ(tail.nextSeq, 3u);
+    EXPECT_EQ(tail.hash, 0x4e1daea297b4412au);
+    // The head a writer puts before the record's pieces is the same.
+    EXPECT_TRUE(kSoupWithEditsBytes.starts_with(
+        encodeJournalHead(kSoupEntry.filePath, kSoupEntry.caption, kSoupRecord.size(),
+                          xxh64(kSoupRecord), *soupWithEdits().baseLengths) +
+        kSoupRecord));
 }
 
 struct RoundTripCase {
@@ -121,7 +182,26 @@ INSTANTIATE_TEST_SUITE_P(
                       {"/z", "z", encodeRecipe({"1", std::string("a\x1A") + "b", "c", "", ""})}},
         RoundTripCase{
             "LargeRecord",
-            {"/big", "big", encodeRecipe({"1", "big", std::string(1 << 20, 'x'), "y", ""})}}),
+            {"/big", "big", encodeRecipe({"1", "big", std::string(1 << 20, 'x'), "y", ""})}},
+        RoundTripCase{"Version2WithoutEdits",
+                      {"/s", "Soup", kSoupRecord, JournalFieldLengths{6, 4, 10, 0, 2}}},
+        RoundTripCase{"Version2WithEdits", soupWithEdits()},
+        // Texts the record format would stop at, and record-like lines, are
+        // only bytes of an edit.
+        RoundTripCase{"EditTextsOfAnyBytes",
+                      {"",
+                       "Untitled1",
+                       encodeRecipe({}),
+                       JournalFieldLengths{},
+                       {{3, 0, 0, "a\0\0b\x1A\n"s},
+                        {3, 6, 0, "\nedit 3 0 0 0 0 0000000000000000\n"},
+                        {3, 0, 39, ""}}}},
+        RoundTripCase{"LargeEdit",
+                      {"/big",
+                       "big",
+                       kSoupRecord,
+                       JournalFieldLengths{6, 4, 10, 0, 2},
+                       {{3, 0, 0, std::string(1 << 20, 'y')}}}}),
     caseName);
 
 struct StoreCase {
@@ -245,7 +325,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"RecipeFileItself", kSoupRecord, R::NotAJournal},
         RefusalCase{"MagicWithoutSpace", soupWith([](Parts& p) { p.magic = "larnowe-journal1\n"; }),
                     R::NotAJournal},
-        RefusalCase{"OtherVersion", soupWith([](Parts& p) { p.magic = "larnowe-journal 2\n"; }),
+        RefusalCase{"OtherVersion", soupWith([](Parts& p) { p.magic = "larnowe-journal 3\n"; }),
                     R::UnknownVersion},
         RefusalCase{"VersionWithSuffix",
                     soupWith([](Parts& p) { p.magic = "larnowe-journal 1 \n"; }),
@@ -356,6 +436,203 @@ TEST(JournalEntryFormat, CheckRefusesBytesOtherThanTheSizeGiven) {
     const std::string big = encodeJournalEntry(
         {"/big", "big", encodeRecipe({"1", std::string(1 << 22, 'x'), "", "", ""})});
     EXPECT_EQ(checkInPieces(big, 65536), JournalRefusal::None);
+}
+
+// ---- Edit records
+
+struct LogCase {
+    std::string name;
+    std::string bytes; // an entry
+    std::size_t edits; // of soupWithEdits' and the third's, those that come back
+};
+
+class JournalLog : public testing::TestWithParam<LogCase> {};
+
+// The third record, "Pie" put in front of the name, as the writer adds it
+// after the first two.
+const std::string kThirdRecord = [] {
+    JournalTail tail;
+    decodeJournalEntry(kSoupWithEditsBytes, nullptr, &tail);
+    std::string out;
+    appendJournalEdit(out, {1, 0, 0, "Pie "}, tail);
+    return out;
+}();
+const std::string kSoupWithThreeEdits = kSoupWithEditsBytes + kThirdRecord;
+
+// A record as appendJournalEdit would chain it after the soup's first two,
+// but numbered seq.
+std::string thirdNumbered(std::uint64_t seq) {
+    JournalTail tail;
+    decodeJournalEntry(kSoupWithEditsBytes, nullptr, &tail);
+    tail.nextSeq = seq;
+    std::string out;
+    appendJournalEdit(out, {1, 0, 0, "Pie "}, tail);
+    return out;
+}
+
+// A third record with a true hash and number, so only what it says is at fault.
+std::string third(const JournalEdit& edit) {
+    JournalTail tail;
+    decodeJournalEntry(kSoupWithEditsBytes, nullptr, &tail);
+    std::string out;
+    appendJournalEdit(out, edit, tail);
+    return kSoupWithEditsBytes + out;
+}
+
+std::string replaced(std::string bytes, std::string_view from, std::string_view to) {
+    const std::size_t at = bytes.rfind(from);
+    return bytes.replace(at, from.size(), to);
+}
+
+TEST_P(JournalLog, IsCutAtTheFirstRecordThatDoesNotHold) {
+    const LogCase& c = GetParam();
+    JournalRefusal why = JournalRefusal::Empty;
+    JournalTail tail;
+    const std::optional<JournalEntry> entry = decodeJournalEntry(c.bytes, &why, &tail);
+    ASSERT_TRUE(entry) << testing::PrintToString(why);
+    std::vector<JournalEdit> expected = soupWithEdits().edits;
+    expected.push_back({1, 0, 0, "Pie "});
+    expected.resize(c.edits);
+    EXPECT_EQ(entry->edits, expected);
+    // Whatever was cut, the entry goes on right after the records taken.
+    JournalEntry kept = *entry;
+    kept.edits.clear();
+    EXPECT_EQ(tail.size, encodeJournalEntry(*entry).size());
+    EXPECT_EQ(tail.nextSeq, c.edits + 1);
+    std::string more = c.bytes.substr(0, tail.size);
+    appendJournalEdit(more, {4, 0, 0, "x"}, tail);
+    const std::optional<JournalEntry> after = decodeJournalEntry(more);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->edits.size(), c.edits + 1);
+    // Piece by piece, an entry is vouched for by its base alone.
+    for (const std::size_t piece : kPieceSizes)
+        EXPECT_EQ(checkInPieces(c.bytes, piece), JournalRefusal::None) << piece << "-byte pieces";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, JournalLog,
+    testing::Values(
+        LogCase{"AllThree", kSoupWithThreeEdits, 3},
+        LogCase{"NoneAfterTheBase",
+                kSoupWithEditsBytes.substr(0, kSoupWithEditsBytes.find("edit 1")), 0},
+        LogCase{"TornInTheLine", kSoupWithThreeEdits.substr(0, kSoupWithThreeEdits.size() - 9), 2},
+        LogCase{"TornBeforeTheLastNewline",
+                kSoupWithThreeEdits.substr(0, kSoupWithThreeEdits.size() - 1), 2},
+        LogCase{"JunkAfterTheLast", kSoupWithThreeEdits + "edi", 3},
+        LogCase{"ZerosAfterTheLast", kSoupWithThreeEdits + std::string(4096, '\0'), 3},
+        LogCase{"TextChanged", replaced(kSoupWithThreeEdits, "Pie ", "Pia "), 2},
+        LogCase{"HashChanged",
+                replaced(kSoupWithThreeEdits, "419cfe9bb46b06cf", "419cfe9bb46b06ce"), 0},
+        LogCase{"LengthLongerThanItsText", replaced(kSoupWithEditsBytes, " 2 4e1d", " 3 4e1d"), 1},
+        LogCase{"NewlineAfterTextMissing", replaced(kSoupWithEditsBytes, "\xC3\xA9\n", "\xC3\xA9!"),
+                1},
+        LogCase{"SkipsANumber", kSoupWithEditsBytes + thirdNumbered(4), 2},
+        LogCase{"NumberedAgain", kSoupWithEditsBytes + thirdNumbered(2), 2},
+        LogCase{"RecordTwice", kSoupWithThreeEdits + kThirdRecord, 3},
+        // Records of another base do not chain to this one.
+        LogCase{"FromAnotherBase",
+                kSoupWithEditsBytes.substr(0, kSoupWithEditsBytes.find("edit 1")) +
+                    [] {
+                        JournalTail other{0, 1, xxh64("another base")};
+                        std::string out;
+                        appendJournalEdit(out, {0, 6, 0, "!"}, other);
+                        return out;
+                    }(),
+                0},
+        LogCase{"FieldBeyondTheFive", third({5, 0, 0, "Pie "}), 2},
+        // The name is 4 long: nothing goes at 5, and 4 cannot go from 1.
+        LogCase{"PositionBeyondTheEnd", third({1, 5, 0, "Pie "}), 2},
+        LogCase{"RemovesBeyondTheEnd", third({1, 1, 4, "Pie "}), 2},
+        // After the second edit the memo is "Water" and an e: 6 units, not 10.
+        LogCase{"FitsOnlyTheTextBeforeTheEdits", third({2, 10, 0, "Pie "}), 2},
+        LogCase{"TextNotUtf8", third({1, 0, 0, "Pi\xE9 "}), 2}),
+    caseName);
+
+// Wherever a write is cut off, the records before the cut come back whole
+// and none after it.
+TEST(JournalLogFormat, EveryCutKeepsTheWholeRecordsBeforeIt) {
+    const std::size_t ends[] = {kSoupWithThreeEdits.find("edit 1"),
+                                kSoupWithThreeEdits.find("edit 2"),
+                                kSoupWithThreeEdits.find("edit 3"), kSoupWithThreeEdits.size()};
+    for (std::size_t cut = ends[0]; cut <= kSoupWithThreeEdits.size(); ++cut) {
+        const std::size_t whole =
+            std::size_t(std::upper_bound(ends + 1, std::end(ends), cut) - (ends + 1));
+        JournalTail tail;
+        const std::optional<JournalEntry> entry = decodeJournalEntry(
+            std::string_view(kSoupWithThreeEdits).substr(0, cut), nullptr, &tail);
+        ASSERT_TRUE(entry) << cut;
+        EXPECT_EQ(entry->edits.size(), whole) << cut;
+        EXPECT_EQ(tail.size, ends[whole]) << cut;
+    }
+}
+
+TEST(JournalLogFormat, LengthsCountUtf16Units) {
+    // é is one unit in two bytes, U+1F372 two units in four.
+    EXPECT_EQ(utf16Length("a\xC3\xA9\xF0\x9F\x8D\xB2"), 4u);
+    JournalEntry e = soupWithEdits();
+    e.edits = {{4, 2, 0, "\xF0\x9F\x8D\xB2\xC3\xA9"}, {4, 0, 5, ""}, {4, 0, 0, "x"}};
+    const std::optional<JournalEntry> read = decodeJournalEntry(encodeJournalEntry(e));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->edits, e.edits);
+    // One unit more is beyond the end.
+    e.edits[1].removed = 6;
+    EXPECT_EQ(decodeJournalEntry(encodeJournalEntry(e))->edits.size(), 1u);
+    // At the very end is still within the text.
+    e.edits = {{1, 4, 0, " Pie"}, {1, 8, 0, "!"}};
+    EXPECT_EQ(decodeJournalEntry(encodeJournalEntry(e))->edits, e.edits);
+}
+
+// The version 2 soup's parts, each refusal breaking one of them.
+std::string soupV2With(const std::string& baseLine, const std::string& record = kSoupRecord) {
+    return soupWith([&](Parts& p) {
+        p.magic = "larnowe-journal 2\n";
+        p.recordLine = baseLine;
+        p.record = record;
+    });
+}
+
+const std::string kSoupBaseLine = "base 33 3b1f5a9531c803b9 6 4 10 0 2\n";
+
+TEST(JournalLogFormat, BaseIsRefusedLikeAVersion1Record) {
+    ASSERT_EQ(soupV2With(kSoupBaseLine),
+              kSoupWithEditsBytes.substr(0, kSoupWithEditsBytes.find("edit 1")));
+    const std::vector<std::pair<std::string, JournalRefusal>> cases{
+        {soupV2With("record 33 3b1f5a9531c803b9\n"), R::MalformedLine},
+        {soupV2With("base 33 3b1f5a9531c803b9 6 4 10 0\n"), R::MalformedLine},
+        {soupV2With("base 33 3b1f5a9531c803b9 6 4 10 0 2 1\n"), R::MalformedLine},
+        {soupV2With("base 33 3b1f5a9531c803b9 6 4 10  0 2\n"), R::BadNumber},
+        {soupV2With("base 33 3b1f5a9531c803b9 6 4 010 0 2\n"), R::BadNumber},
+        {soupV2With("base 34 3b1f5a9531c803b9 6 4 10 0 2\n"), R::BeyondInput},
+        // Version 1's hash does not vouch for a version 2 base.
+        {soupV2With("base 33 7360cbd0b0dcfbdd 6 4 10 0 2\n"), R::HashMismatch},
+        {soupV2With(kSoupBaseLine, replaced(kSoupRecord, "Salt", "Malt")), R::HashMismatch},
+        {soupV2With(
+             "base 7 " +
+                 [] {
+                     char t[17];
+                     std::snprintf(t, sizeof t, "%016llx", (unsigned long long)xxh64("1/2/97\0"s));
+                     return std::string(t);
+                 }() +
+                 " 6 0 0 0 0\n",
+             "1/2/97\0"s),
+         R::RecordNotLoadable},
+    };
+    for (const auto& [bytes, refusal] : cases) {
+        JournalRefusal why = JournalRefusal::None;
+        EXPECT_EQ(decodeJournalEntry(bytes, &why), std::nullopt) << bytes;
+        EXPECT_EQ(why, refusal) << bytes;
+        for (const std::size_t piece : kPieceSizes)
+            EXPECT_EQ(checkInPieces(bytes, piece), refusal) << piece << "-byte pieces: " << bytes;
+    }
+}
+
+// What the reader holds in memory: the base once, the edits once.
+TEST(JournalLogFormat, TakingAnEntryKeepsOnlyTheBaseOfItsBytes) {
+    const std::string bytes = kSoupWithThreeEdits;
+    const std::optional<JournalEntry> entry = takeJournalEntry(bytes);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->record, kSoupRecord);
+    EXPECT_EQ(entry->edits.size(), 3u);
 }
 
 // ---- Names and owners

@@ -5,7 +5,9 @@
 #include "fakes.h"
 
 #include "core/journal.h"
+#include "core/ovkrecord.h"
 #include "documents/recipedocument.h"
+#include "documents/recipefile.h"
 #include "documents/recipewindow.h"
 #include "documents/recoveryjournal.h"
 #include "platform/journalfolder.h"
@@ -16,6 +18,7 @@
 #include "shell/recipewindowlist.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -30,6 +33,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -153,6 +157,52 @@ bool allModified(const RecipeWindow* c) {
     return true;
 }
 
+// What an entry brings back: the recipe a start after a crash opens from it,
+// and what Save then writes.
+struct Recovered {
+    int windows = 0;
+    QStringList fields;
+    QString caption;
+    QString path; // empty for a recipe with no file
+    QByteArray record;
+};
+
+Recovered recover(const QByteArray& entry) {
+    Scene s;
+    s.plantDead(0, entry.toStdString());
+    s.fakes.messages.answers << MessageBoxes::Yes;
+    s.journal().offerRecovery();
+    Recovered out;
+    out.windows = s.main->recipes().count();
+    if (out.windows != 1)
+        return out;
+    const RecipeWindow* c = s.main->recipes().windowAt(0);
+    out.fields = fieldsOf(c);
+    out.caption = c->windowTitle();
+    out.path = c->document()->hasFile() ? c->document()->filePath() : QString();
+    out.record = bytes(encodeRecipe(encodeRecipeSnapshot(snapshotRecipe(*c->document())).bytes));
+    s.journal().flush();
+    return out;
+}
+
+std::optional<JournalEntry> entryIn(const QString& path) {
+    return decodeJournalEntry(readBytes(path).toStdString());
+}
+
+ino_t inodeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+// The soup file's entry of version 2: Date, Ingredients and Recipe From
+// edited, then a record cut off half-way.
+JournalEntry editedSoupEntry(const std::string& path) {
+    JournalEntry e{path, "Soup", kSoup};
+    e.baseLengths = JournalFieldLengths{6, 4, 10, 0, 2};
+    e.edits = {{0, 6, 0, "!"}, {2, 6, 4, "Pepper"}, {4, 0, 2, "Gran"}};
+    return e;
+}
+
 enum class Settle { Save, SaveFails, CloseNo, CloseYesSaveFails, CloseYesSaveAsCancelled };
 enum class Bad {
     Symlink,
@@ -197,7 +247,11 @@ private slots:
     void entryGoesOnlyWhenTheChangesAreSettled_data();
     void entryGoesOnlyWhenTheChangesAreSettled();
     void exitLeavesNothingBehind();
-    void failedJournalWriteKeepsThePreviousEntry();
+    void typingAppendsOnlyTheEdits();
+    void documentEditsRebuildTheText();
+    void largeLogIsFoldedIntoANewBase();
+    void failedJournalWriteLosesNothing();
+    void tornAppendIsCutBeforeTheNext();
     void failingJournalIsToldWhenTypingPauses();
     void foldersOthersMayChangeAreRefused_data();
     void foldersOthersMayChangeAreRefused();
@@ -205,6 +259,8 @@ private slots:
     void terminationSignalFlushesWithoutRemoving_data();
     void terminationSignalFlushesWithoutRemoving();
     void recoveryRestoresAndAdopts();
+    void recoveredEditsGoOnInTheirEntry();
+    void editsThatDoNotFitTheBaseAreLeftOut();
     void pathsComeBackAsTheyAre_data();
     void pathsComeBackAsTheyAre();
     void pathNoFileNameHoldsIsLeftOut();
@@ -268,8 +324,19 @@ void TestRecoveryJournal::typingWritesTheRecordASaveWould() {
     }
 
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(s.own(0)), 3000);
-    QCOMPARE(readBytes(s.own(0)),
-             bytes(entryBytes(path, caption.toStdString(), record.toStdString())));
+    const QByteArray entry = readBytes(s.own(0));
+    const Recovered back = recover(entry);
+    QCOMPARE(back.record, record);
+    QCOMPARE(back.fields, fieldsOf(c));
+    QCOMPARE(back.caption, caption);
+    QCOMPARE(back.path, QString::fromStdString(path));
+    // An opened recipe's base is its file as it is; what was typed follows it.
+    const std::optional<JournalEntry> e = decodeJournalEntry(entry.toStdString());
+    QVERIFY(e && e->baseLengths);
+    if (!file.isEmpty()) {
+        QCOMPARE(bytes(e->record), file);
+        QCOMPARE(e->edits.size(), std::size_t(1));
+    }
     struct stat st {};
     QCOMPARE(::stat(QFile::encodeName(s.own(0)).constData(), &st), 0);
     QCOMPARE(st.st_mode & 0777, mode_t(0600));
@@ -336,13 +403,15 @@ void TestRecoveryJournal::entryGoesOnlyWhenTheChangesAreSettled() {
     if (kept)
         QCOMPARE(readBytes(s.own(0)), before);
 
-    // The next edit after a save is journaled again, now with the file.
+    // The next edit after a save is journaled again, now with the file as
+    // its base.
     if (how == Settle::Save) {
         typeInto(c->lineEdit(RecipeField::RecipeFrom), QStringLiteral("!"));
         s.journal().flush();
-        QCOMPARE(readBytes(s.own(0)),
-                 bytes(entryBytes(target.toStdString(), "Soup",
-                                  "1/2/97\0\0Soup\0\0Water\r\nSalt\0\0\0\0Me!\0\0"s)));
+        QCOMPARE(entryIn(s.own(0))->record, kSoup);
+        const Recovered back = recover(readBytes(s.own(0)));
+        QCOMPARE(back.record, bytes("1/2/97\0\0Soup\0\0Water\r\nSalt\0\0\0\0Me!\0\0"s));
+        QCOMPARE(back.path, target);
     }
 }
 
@@ -363,34 +432,240 @@ void TestRecoveryJournal::exitLeavesNothingBehind() {
              QStringList());
 }
 
-void TestRecoveryJournal::failedJournalWriteKeepsThePreviousEntry() {
+// Typing into a recipe of megabytes writes each edit, never the recipe
+// again: the entry grows by what was typed, in place.
+void TestRecoveryJournal::typingAppendsOnlyTheEdits() {
+    Scene s;
+    const QString path = s.dir.filePath(QStringLiteral("big.txt"));
+    std::string lines;
+    while (lines.size() < (std::size_t(4) << 20))
+        lines += "250 g flour, 2 eggs, a pinch of salt\r\n";
+    const std::string big = encodeRecipe({"1/2/97", "Big", lines, "Stir.", "Me"});
+    writeBytes(path, bytes(big));
+    RecipeWindow* c = s.open(path);
+    QVERIFY(c);
+    QPlainTextEdit* memo = c->memo(RecipeField::Ingredients);
+    memo->moveCursor(QTextCursor::Start);
+    typeInto(memo, QStringLiteral("More "));
+    s.journal().flush();
+    const qint64 first = QFileInfo(s.own(0)).size();
+    const ino_t inode = inodeOf(s.own(0));
+    QVERIFY(first > qint64(big.size()));
+    typeInto(memo, QStringLiteral("salt"));
+    QTest::keyClick(memo, Qt::Key_Backspace);
+    s.journal().flush();
+    typeInto(c->lineEdit(RecipeField::RecipeFrom), QStringLiteral("!"));
+    s.journal().flush();
+    QCOMPARE(inodeOf(s.own(0)), inode);
+    QVERIFY2(QFileInfo(s.own(0)).size() - first < 300, "more than the edits were written");
+
+    const std::optional<JournalEntry> e = entryIn(s.own(0));
+    QVERIFY(e);
+    QCOMPARE(e->record, big);
+    QCOMPARE(e->edits.size(), std::size_t(4)); // "More ", "salt", Backspace, "!"
+    QCOMPARE(recover(readBytes(s.own(0))).fields, fieldsOf(c));
+}
+
+// Whatever the widgets do to a field, the edits the document tells of, made
+// one after another on the text it started with, give its text.
+void TestRecoveryJournal::documentEditsRebuildTheText() {
+    RecipeWindow window;
+    RecipeDocument* doc = window.document();
+    std::string loaded;
+    for (int i = 0; i < 10; ++i)
+        loaded += "flour\r\nsugar\r\n";
+    doc->setLoadedField(RecipeField::Ingredients, QStringLiteral("flour\nsugar\n").repeated(10),
+                        loaded);
+    doc->setFieldText(RecipeField::Date, QStringLiteral("1/2/97"));
+    std::array<QString, kRecipeFieldCount> shadow;
+    for (const RecipeField f : kRecipeFieldOrder)
+        shadow[std::size_t(f)] = doc->fieldText(f);
+    int edits = 0;
+    int withBytes = 0;
+    connect(doc, &RecipeDocument::fieldEdited, this, [&](const RecipeDocument::Edit& e) {
+        QString& text = shadow[std::size_t(e.field)];
+        if (e.before) {
+            // Known without a look at the text: its length then, and the text
+            // of bytes the field was loaded from.
+            QCOMPARE(e.beforeLength, text.size());
+            if (!e.before->empty())
+                QCOMPARE(text.size(), doc->textOfBytes(e.field, *e.before, doc->encoding())
+                                          .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                                          .size());
+            ++withBytes;
+        }
+        QVERIFY(e.position >= 0 && e.removed >= 0 && e.position + e.removed <= text.size());
+        text.replace(e.position, e.removed, e.added);
+        ++edits;
+    });
+
+    QPlainTextEdit* memo = window.memo(RecipeField::Ingredients);
+    QLineEdit* line = window.lineEdit(RecipeField::RecipeFrom);
+    const QString pieces[] = {QStringLiteral("a"), QStringLiteral("\u00e9"),
+                              QStringLiteral("\U0001F36E"), QStringLiteral("x\ny")};
+    std::mt19937 rng(20);
+    const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n)(rng); };
+    for (int step = 0; step < 400; ++step) {
+        const int size = memo->document()->characterCount() - 1;
+        QTextCursor cursor = memo->textCursor();
+        cursor.setPosition(pick(size));
+        if (pick(3) == 0)
+            cursor.setPosition(std::min(size, cursor.position() + pick(5)),
+                               QTextCursor::KeepAnchor);
+        memo->setTextCursor(cursor);
+        line->setCursorPosition(pick(int(line->text().size())));
+        switch (pick(12)) {
+        case 0:
+            QTest::keyClick(memo, Qt::Key_Return);
+            break;
+        case 1:
+            QTest::keyClick(memo, Qt::Key_Return, Qt::ShiftModifier);
+            break;
+        case 2:
+            QTest::keyClick(memo, Qt::Key_Backspace);
+            break;
+        case 3:
+            QTest::keyClick(memo, Qt::Key_Delete);
+            break;
+        case 4:
+            QApplication::clipboard()->setText(pieces[pick(3)] + QStringLiteral("\nxy"));
+            memo->paste();
+            break;
+        case 5:
+            memo->undo();
+            break;
+        case 6:
+            memo->redo();
+            break;
+        case 7:
+            typeInto(line, pieces[pick(2)]);
+            break;
+        case 8:
+            QTest::keyClick(line, Qt::Key_Backspace);
+            break;
+        case 9:
+            line->undo();
+            break;
+        case 10:
+            // The program's own changes are edits too.
+            doc->setFieldText(pick(1) ? RecipeField::Directions : RecipeField::RecipeName,
+                              pieces[pick(3)].repeated(pick(3)));
+            break;
+        default:
+            typeInto(memo, pieces[pick(3)]);
+            break;
+        }
+        for (const RecipeField f : kRecipeFieldOrder)
+            QCOMPARE(shadow[std::size_t(f)], doc->fieldText(f));
+    }
+    QVERIFY(edits > 300);
+    QCOMPARE(withBytes > 0, true); // the first change of the loaded memo
+}
+
+// Once the edits outgrow their base and typing pauses, the entry is written
+// anew with everything in its base.
+void TestRecoveryJournal::largeLogIsFoldedIntoANewBase() {
+    Scene s;
+    RecipeWindow* c = s.newRecipe();
+    typeInto(c->lineEdit(RecipeField::Date), QStringLiteral("1"));
+    s.journal().flush();
+    QTextCursor(c->memo(RecipeField::Directions)->document())
+        .insertText(QStringLiteral("Stir.\n").repeated(12000));
+    typeInto(c->lineEdit(RecipeField::Date), QStringLiteral("2"));
+    s.journal().flush(); // appended: flushing never takes a new base
+    QCOMPARE(entryIn(s.own(0))->edits.size(), std::size_t(3));
+    const ino_t appendedTo = inodeOf(s.own(0));
+
+    typeInto(c->lineEdit(RecipeField::Date), QStringLiteral("3"));
+    QTRY_VERIFY_WITH_TIMEOUT(inodeOf(s.own(0)) != appendedTo, 3000);
+    s.journal().flush();
+    std::optional<JournalEntry> e = entryIn(s.own(0));
+    QVERIFY(e);
+    QCOMPARE(e->edits.size(), std::size_t(0));
+    QCOMPARE(recover(readBytes(s.own(0))).fields, fieldsOf(c));
+    // Edits go on after the new base.
+    typeInto(c->lineEdit(RecipeField::RecipeFrom), QStringLiteral("Me"));
+    s.journal().flush();
+    e = entryIn(s.own(0));
+    QCOMPARE(e->edits.size(), std::size_t(1));
+    QCOMPARE(recover(readBytes(s.own(0))).fields, fieldsOf(c));
+}
+
+// Each step of a write that fails, as a kill at that moment would leave it:
+// what is on disk still reads, nothing is left beside it, and once the disk
+// takes writes again the entry holds all that was typed, each edit once.
+void TestRecoveryJournal::failedJournalWriteLosesNothing() {
     std::unique_ptr<SyscallFaults> faults;
     Scene s([&faults](const QString& recovery) {
         faults = std::make_unique<SyscallFaults>(QString(), recovery);
         return faults->calls();
     });
     RecipeWindow* c = s.newRecipe();
-    typeSoup(c);
-    s.journal().flush();
-    const QByteArray before = readBytes(s.own(0));
-    QVERIFY(!before.isEmpty());
-
-    // Said once for the run of failures, not once per write.
+    // The first write, the base, fails.
+    faults->fail(SyscallFaults::Write, SyscallFaults::SafetyCopy, ENOSPC, 1);
     QTest::ignoreMessage(QtWarningMsg,
                          QRegularExpression(QStringLiteral("could not write entry 0: No space")));
-    // Each step of a write that fails, as a kill at that moment would leave it.
+    typeSoup(c);
+    s.journal().flush();
+    QVERIFY(!QFile::exists(s.own(0)));
+    QCoreApplication::processEvents(); // the writer's word
+    typeInto(c->lineEdit(RecipeField::RecipeFrom), QStringLiteral("?"));
+    s.journal().flush();
+    QCOMPARE(recover(readBytes(s.own(0))).fields, fieldsOf(c));
+
+    // Then the appends.
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("could not write entry 0: No space")));
     for (const SyscallFaults::Call call :
          {SyscallFaults::Open, SyscallFaults::Write, SyscallFaults::Sync, SyscallFaults::Close}) {
+        QCoreApplication::processEvents();
         faults->fail(call, SyscallFaults::SafetyCopy, ENOSPC, 1);
         typeInto(c->lineEdit(RecipeField::RecipeFrom), QStringLiteral("!"));
         s.journal().flush();
-        QCOMPARE(readBytes(s.own(0)), before);
+        QVERIFY(entryIn(s.own(0)));
         QCOMPARE(s.files().size(), 2); // the entry and the lock: no temporary file left
     }
-    // Once the disk has room again the latest text goes in.
+    QCoreApplication::processEvents();
     typeInto(c->lineEdit(RecipeField::RecipeFrom), QStringLiteral("?"));
     s.journal().flush();
-    QVERIFY(readBytes(s.own(0)).endsWith(QByteArray("Me!!!!?\0\0", 9)));
+    QCOMPARE(fieldsOf(c).last(), QStringLiteral("Me?!!!!?"));
+    QCOMPARE(recover(readBytes(s.own(0))).fields, fieldsOf(c));
+}
+
+// An append cut off half-way leaves a torn record, which would hide every
+// record after it: the next append goes in its place.
+void TestRecoveryJournal::tornAppendIsCutBeforeTheNext() {
+    auto tear = std::make_shared<std::atomic<bool>>(false);
+    Scene s([tear](const QString&) {
+        FileSyscalls calls = FileSyscalls::real();
+        calls.write = [tear, real = calls.write](int fd, const void* data, std::size_t n) {
+            if (!tear->exchange(false))
+                return real(fd, data, n);
+            real(fd, data, n / 2);
+            errno = ENOSPC;
+            return ssize_t(-1);
+        };
+        return calls;
+    });
+    RecipeWindow* c = s.newRecipe();
+    QPlainTextEdit* memo = c->memo(RecipeField::Ingredients);
+    typeInto(memo, QStringLiteral("Water"));
+    s.journal().flush();
+    const qint64 whole = QFileInfo(s.own(0)).size();
+
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("could not write entry 0: No space")));
+    tear->store(true);
+    typeInto(memo, QStringLiteral(" and salt"));
+    s.journal().flush();
+    QVERIFY(QFileInfo(s.own(0)).size() > whole); // half a record
+    QCOMPARE(entryIn(s.own(0))->edits.size(), std::size_t(1));
+
+    QCoreApplication::processEvents();
+    typeInto(memo, QStringLiteral(", pepper"));
+    s.journal().flush();
+    QCOMPARE(entryIn(s.own(0))->edits.size(), std::size_t(3));
+    QCOMPARE(recover(readBytes(s.own(0))).fields, fieldsOf(c));
 }
 
 namespace {
@@ -460,7 +735,8 @@ void TestRecoveryJournal::failingJournalIsToldWhenTypingPauses() {
     failing->store(0);
     typeInto(c->lineEdit(RecipeField::RecipeFrom), QStringLiteral("z"));
     s.journal().flush();
-    QVERIFY(readBytes(s.own(0)).endsWith(QByteArray("xyz\0\0", 5)));
+    QVERIFY(fieldsOf(c).last().endsWith(QStringLiteral("xyz")));
+    QCOMPARE(recover(readBytes(s.own(0))).fields, fieldsOf(c));
     failing->store(ENOSPC);
     typeInto(c->lineEdit(RecipeField::RecipeFrom), QStringLiteral("!"));
     s.journal().flush();
@@ -609,9 +885,9 @@ void TestRecoveryJournal::terminationSignalFlushesWithoutRemoving() {
     ::kill(::getpid(), signal);
     QTRY_COMPARE(received, 1);
     // The latest text at once, not when the edit's delay is up.
-    QCOMPARE(
-        readBytes(s.own(0)),
-        bytes(entryBytes("", "Untitled1", "1/2/97\0\0Soup\0\0Water\r\nSalt\0\0\0\0Me too\0\0"s)));
+    const Recovered back = recover(readBytes(s.own(0)));
+    QCOMPARE(back.record, bytes("1/2/97\0\0Soup\0\0Water\r\nSalt\0\0\0\0Me too\0\0"s));
+    QCOMPARE(back.caption, QStringLiteral("Untitled1"));
 }
 
 void TestRecoveryJournal::recoveryRestoresAndAdopts() {
@@ -660,13 +936,16 @@ void TestRecoveryJournal::recoveryRestoresAndAdopts() {
     QVERIFY(allModified(soup));
 
     // Both are this run's entries now; the dead run's leftovers are gone and
-    // the running copy's files are as they were.
+    // the running copy's files are as they were. Entries of version 1 cannot
+    // take edits: they are written anew.
+    s.journal().flush();
     QStringList expected{"333-c.0.entry", "session-333-c.lock", QFileInfo(s.own(0)).fileName(),
                          QFileInfo(s.own(1)).fileName(),
                          QString::fromStdString(sessionLockName(s.folder->sessionId()))};
     expected.sort();
     QCOMPARE(s.files(), expected);
-    QCOMPARE(readBytes(s.own(1)), bytes(entryBytes(original.toStdString(), "Soup", edited)));
+    QCOMPARE(entryIn(s.own(1))->baseLengths.has_value(), true);
+    QCOMPARE(recover(readBytes(s.own(1))).record, bytes(edited));
     QCOMPARE(readBytes(live), bytes(entryBytes("", "Untitled1", "\0\0\0\0\0\0\0\0\0\0"s)));
 
     // Save goes back to the recipe's own file, byte for byte; its entry goes.
@@ -680,6 +959,63 @@ void TestRecoveryJournal::recoveryRestoresAndAdopts() {
     QCOMPARE(s.fakes.messages.texts().last(), QStringLiteral("Do you wish to save your changes?"));
     s.journal().flush();
     QVERIFY(!QFile::exists(s.own(0)));
+}
+
+// An entry's edits come back on its base, up to a record cut off by the
+// kill; the entry becomes this run's and goes on where its good records end.
+void TestRecoveryJournal::recoveredEditsGoOnInTheirEntry() {
+    Scene s;
+    const QString original = s.dir.filePath(QStringLiteral("soup.txt"));
+    writeBytes(original, bytes(kSoup));
+    std::string entry = encodeJournalEntry(editedSoupEntry(original.toStdString()));
+    const std::size_t good = entry.size();
+    entry += "edit 4 1 0 0 4 0123";
+    s.plantDead(3, entry);
+    s.fakes.messages.answers << MessageBoxes::Yes;
+    s.journal().offerRecovery();
+    QCOMPARE(s.main->recipes().count(), 1);
+    RecipeWindow* c = s.main->recipes().windowAt(0);
+    QCOMPARE(fieldsOf(c), (QStringList{"1/2/97!", "Soup", "Water\nPepper", "", "Gran"}));
+    QCOMPARE(c->windowTitle(), QStringLiteral("Soup"));
+    QCOMPARE(c->document()->filePath(), original);
+    QVERIFY(allModified(c));
+    // The recovered text is where undo starts.
+    QVERIFY(!c->memo(RecipeField::Ingredients)->document()->isUndoAvailable());
+
+    // Adopted as it is, then appended to: the torn record goes.
+    QCOMPARE(QFileInfo(s.own(0)).size(), qint64(entry.size()));
+    const ino_t inode = inodeOf(s.own(0));
+    typeInto(c->lineEdit(RecipeField::RecipeName), QStringLiteral("!"));
+    s.journal().flush();
+    QCOMPARE(inodeOf(s.own(0)), inode);
+    QCOMPARE(readBytes(s.own(0)).left(qsizetype(good)), bytes(entry.substr(0, good)));
+    QCOMPARE(entryIn(s.own(0))->edits.size(), std::size_t(4));
+    QCOMPARE(recover(readBytes(s.own(0))).fields, fieldsOf(c));
+
+    // Save writes the text; the Recipe Name no edit touched before stays the
+    // file's own bytes.
+    s.main->saveRecipe();
+    QCOMPARE(readBytes(original), bytes("1/2/97!\0\0Soup!\0\0Water\r\nPepper\0\0\0\0Gran\0\0"s));
+}
+
+// A base that no longer shows the text its edits were counted in (here its
+// lengths say otherwise) comes back without them, rather than with them in
+// the wrong places; the entry is written anew to match.
+void TestRecoveryJournal::editsThatDoNotFitTheBaseAreLeftOut() {
+    Scene s;
+    JournalEntry e = editedSoupEntry("");
+    (*e.baseLengths)[2] = 11;
+    s.plantDead(0, encodeJournalEntry(e));
+    s.fakes.messages.answers << MessageBoxes::Yes;
+    s.journal().offerRecovery();
+    QCOMPARE(s.main->recipes().count(), 1);
+    RecipeWindow* c = s.main->recipes().windowAt(0);
+    QCOMPARE(fieldsOf(c), (QStringList{"1/2/97", "Soup", "Water\nSalt", "", "Me"}));
+    s.journal().flush();
+    const std::optional<JournalEntry> now = entryIn(s.own(0));
+    QVERIFY(now);
+    QCOMPARE(now->edits.size(), std::size_t(0));
+    QCOMPARE(now->baseLengths, (JournalFieldLengths{6, 4, 10, 0, 2}));
 }
 
 void TestRecoveryJournal::pathsComeBackAsTheyAre_data() {
@@ -735,7 +1071,9 @@ void TestRecoveryJournal::pathNoFileNameHoldsIsLeftOut() {
     c->document()->setHasFile(true);
     typeSoup(c);
     s.journal().flush();
-    QCOMPARE(readBytes(s.own(0)), bytes(entryBytes("", "Untitled1", kSoup)));
+    const Recovered back = recover(readBytes(s.own(0)));
+    QCOMPARE(back.path, QString());
+    QCOMPARE(back.record, bytes(kSoup));
 }
 
 void TestRecoveryJournal::recoveryReadsEachEntryWhenItsWindowOpens() {
