@@ -8,6 +8,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
+#include <cstring>
 
 namespace larnowe {
 
@@ -30,6 +31,18 @@ QString addedText(QTextDocument* document, int position, int added) {
         if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
             c = u'\n';
     return text;
+}
+
+// Whether a memo's document shows this UTF-8 text as it is: it takes a CR,
+// a U+2029 and the frame marks U+FDD0 and U+FDD1 as line breaks of its own,
+// and fieldText gives U+2028 as a line end.
+bool showsAsItIs(std::string_view utf8) {
+    if (std::memchr(utf8.data(), '\r', utf8.size()))
+        return false;
+    for (const std::string_view mark : {"\u2028", "\u2029", "\uFDD0", "\uFDD1"})
+        if (utf8.find(mark) != std::string_view::npos)
+            return false;
+    return true;
 }
 
 } // namespace
@@ -167,15 +180,21 @@ void RecipeDocument::beginLoadedField(RecipeField f) {
     m_memos[at(f)]->setUndoRedoEnabled(false);
 }
 
-void RecipeDocument::appendLoadedText(RecipeField f, const QString& piece) {
+void RecipeDocument::appendLoadedText(RecipeField f, std::string_view utf8) {
     QTextDocument* memo = m_memos[at(f)];
     const int end = memo->characterCount() - 1;
     m_settingText = true;
     QTextCursor cursor(memo);
     cursor.movePosition(QTextCursor::End);
-    cursor.insertText(piece);
+    cursor.insertText(textOfUtf8(utf8));
     m_settingText = false;
-    // Tracked as the document took it: a lone CR or a U+2029 breaks the line.
+    // Tracked as the document shows it. Reading the piece back costs a tenth
+    // of the whole load, so that is done only where the document made line
+    // breaks of its own.
+    if (showsAsItIs(utf8)) {
+        m_cp1252[at(f)].replace(std::size_t(end), 0, utf8);
+        return;
+    }
     const int added = memo->characterCount() - 1 - end;
     m_cp1252[at(f)].replace(std::size_t(end), 0, toUtf8(addedText(memo, end, added)));
 }

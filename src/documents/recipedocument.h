@@ -84,11 +84,12 @@ public:
     static QString textOfUtf8(std::string_view utf8);
 
     // Loading a multi-line field a piece at a time, so that a large one does
-    // not hold up the event loop: the field is emptied, each piece goes in as
-    // the program's text, and once all are in, the bytes they came from
-    // become the field's baseline, as setLoadedField leaves it.
+    // not hold up the event loop: the field is emptied, each piece of its
+    // UTF-8 (cut by pieceEnd) goes in as the program's text, and once all are
+    // in, the bytes they came from become the field's baseline, as
+    // setLoadedField leaves it.
     void beginLoadedField(RecipeField f);
-    void appendLoadedText(RecipeField f, const QString& piece);
+    void appendLoadedText(RecipeField f, std::string_view utf8);
     void endLoadedField(RecipeField f, std::string bytes);
 
     // A multi-line field's text, for its view to edit; null for a single line.

@@ -151,7 +151,7 @@ void RecipeLoader::fillSome() {
         const std::string_view text = d.memos[i];
         while (m_at < text.size()) {
             const std::size_t end = pieceEnd(text, m_at, kPieceBytes);
-            recipe.appendLoadedText(f, RecipeDocument::textOfUtf8(text.substr(m_at, end - m_at)));
+            recipe.appendLoadedText(f, text.substr(m_at, end - m_at));
             m_at = end;
             if (m_at < text.size() && turn.elapsed() >= kTurnMs)
                 return;
