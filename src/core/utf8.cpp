@@ -1,5 +1,6 @@
 #include "core/utf8.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -82,6 +83,14 @@ std::size_t countCodePoints(std::string_view utf8) {
     for (const char c : utf8)
         n += !isUtf8Continuation(c);
     return n;
+}
+
+std::size_t pieceEnd(std::string_view text, std::size_t from, std::size_t size) {
+    std::size_t end = from + std::max<std::size_t>(size, 1);
+    while (end < text.size() &&
+           (isUtf8Continuation(text[end]) || (text[end] == '\n' && text[end - 1] == '\r')))
+        ++end;
+    return std::min(end, text.size());
 }
 
 } // namespace larnowe

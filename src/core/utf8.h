@@ -42,4 +42,11 @@ inline constexpr bool isUtf8Continuation(char c) {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
+// Where a piece of well-formed UTF-8 text that starts at `from` and holds at
+// least `size` bytes may end when the text goes into a text widget piece by
+// piece: at the start of a character, and never between the CR and the LF of
+// a line end, which the widget would take as two line breaks. The pieces then
+// show what the whole text shows. text.size() when less than that is left.
+std::size_t pieceEnd(std::string_view text, std::size_t from, std::size_t size);
+
 } // namespace larnowe

@@ -3,7 +3,10 @@
 #include "documents/openrecipes.h"
 #include "documents/recipedocument.h"
 #include "documents/recipefile.h"
+#include "documents/recipeloader.h"
+#include "documents/recipewindow.h"
 #include "platform/filedialogs.h"
+#include "platform/files.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
 
@@ -67,6 +70,11 @@ void DocumentCommands::openRecipe() {
         return;
     const QString absolute = confirmChosen(path);
     m_lastOpenPath = absolute;
+    // Only which way to go: the file is read through the platform either way.
+    if (QFileInfo(absolute).size() > kOpenInBackgroundBytes) {
+        openInBackground(path, absolute);
+        return;
+    }
 
     const QPointer<RecipeDocument> recipe(m_recipes.create(path));
     if (!recipe)
@@ -74,6 +82,54 @@ void DocumentCommands::openRecipe() {
     recipe->setHasFile(true);
     recipe->setFilePath(absolute);
     const LoadOutcome outcome = loadRecipe(m_platform, *recipe, absolute);
+    finishOpen(recipe, outcome);
+}
+
+// The same steps, but the window is made and counted only once all that was
+// read is in it: the window limit, the Abort/Retry box and a rejected file
+// come before there is one, and the limit once more when it is to be shown.
+void DocumentCommands::openInBackground(const QString& path, const QString& absolute) {
+    if (!m_recipes.checkRoom())
+        return;
+    std::unique_ptr<ReadableFile> file = openRecipeFile(m_platform, absolute);
+    if (!file) {
+        // The user gave up: an empty window, as the open above leaves it.
+        const QPointer<RecipeDocument> recipe(m_recipes.create(path));
+        if (!recipe)
+            return;
+        recipe->setHasFile(true);
+        recipe->setFilePath(absolute);
+        finishOpen(recipe, LoadOutcome::NotRead);
+        return;
+    }
+    RecipeLoader* loader =
+        m_loading.emplace_back(std::make_unique<RecipeLoader>(std::move(file))).get();
+    loader->start([this, loader, path, absolute] {
+        if (loader->outcome() == LoadResult::Rejected) {
+            dropLoader(loader);
+            reportLoad(m_platform, LoadResult::Rejected, 0, false);
+            return;
+        }
+        loader->fill(m_recipes.prepare(path),
+                     [this, loader, absolute] { filled(loader, absolute); });
+    });
+}
+
+void DocumentCommands::filled(RecipeLoader* loader, const QString& absolute) {
+    const LoadResult::Outcome read = loader->outcome();
+    const int error = loader->errorCode();
+    const bool cutShort = loader->cutShort();
+    const QPointer<RecipeDocument> recipe(m_recipes.present(loader->takeWindow()));
+    dropLoader(loader);
+    if (!recipe)
+        return; // ten were open by now: the user has been told
+    recipe->setHasFile(true);
+    recipe->setFilePath(absolute);
+    const LoadOutcome outcome = reportLoad(m_platform, read, error, cutShort);
+    finishOpen(recipe, outcome);
+}
+
+void DocumentCommands::finishOpen(const QPointer<RecipeDocument>& recipe, LoadOutcome outcome) {
     if (!recipe || recipe->isClosing())
         return;
     if (outcome == LoadOutcome::Rejected) {
@@ -92,6 +148,21 @@ void DocumentCommands::openRecipe() {
     if (outcome == LoadOutcome::Stopped)
         return;
     recipe->setCaption(recipe->fieldText(RecipeField::RecipeName));
+}
+
+void DocumentCommands::cancelOpening() {
+    m_loading.clear();
+}
+
+// A loader is let go of from within its own call: it goes once that is over.
+void DocumentCommands::dropLoader(RecipeLoader* loader) {
+    for (auto it = m_loading.begin(); it != m_loading.end(); ++it) {
+        if (it->get() == loader) {
+            it->release()->deleteLater();
+            m_loading.erase(it);
+            return;
+        }
+    }
 }
 
 SaveOutcome DocumentCommands::save(RecipeDocument* target) {

@@ -1,13 +1,18 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace larnowe {
 
 struct Platform;
 class OpenRecipes;
 class RecipeDocument;
+class RecipeLoader;
+enum class LoadOutcome;
 
 enum class SaveOutcome {
     Written,
@@ -21,7 +26,13 @@ public:
     DocumentCommands(const Platform& platform, OpenRecipes& recipes);
     ~DocumentCommands();
 
+    // A recipe file larger than this opens without holding up the event
+    // loop, its window shown once it is whole; a smaller one opens at once.
+    static constexpr qint64 kOpenInBackgroundBytes = 512 * 1024;
+
     void openRecipe();
+    // Gives up the opens still under way: nothing of them is shown.
+    void cancelOpening();
     // Both act on the target recipe and report whether it was written.
     SaveOutcome save(RecipeDocument* target);
     SaveOutcome saveAs(RecipeDocument* target);
@@ -40,11 +51,16 @@ public:
 
 private:
     bool askToSave(RecipeDocument& closing);
+    void openInBackground(const QString& path, const QString& absolute);
+    void filled(RecipeLoader* loader, const QString& absolute);
+    void finishOpen(const QPointer<RecipeDocument>& recipe, LoadOutcome outcome);
+    void dropLoader(RecipeLoader* loader);
 
     const Platform& m_platform;
     OpenRecipes& m_recipes;
     QString m_lastOpenPath; // proposed by the open dialog next time
     std::function<void(RecipeDocument*)> m_settled;
+    std::vector<std::unique_ptr<RecipeLoader>> m_loading;
 
     void settle(RecipeDocument* recipe) const {
         if (m_settled)

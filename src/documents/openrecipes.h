@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 
 namespace larnowe {
 
 class RecipeDocument;
+class RecipeWindow;
 
 // The open recipes as the commands see them. Index 0 is the active (most
 // recently active) one, the last index the least recently active; a recipe
@@ -18,6 +20,16 @@ public:
     // A new, empty recipe in a window of its own that becomes the active one;
     // or the window-limit message and nullptr when ten are open.
     virtual RecipeDocument* create(const QString& caption) = 0;
+    // Whether another recipe may open: false, and the window-limit message,
+    // when ten are open.
+    virtual bool checkRoom() = 0;
+    // A recipe window made as create() makes one, but neither shown nor
+    // counted: a large recipe is filled there between events.
+    virtual std::unique_ptr<RecipeWindow> prepare(const QString& caption) = 0;
+    // Shows, counts and activates a prepared window as create() does a new
+    // one, the window limit checked now; nullptr, the window gone, when ten
+    // are open.
+    virtual RecipeDocument* present(std::unique_ptr<RecipeWindow> window) = 0;
     // Closes the recipe's window, asking what its close handler asks. False
     // when the close was refused.
     virtual bool close(RecipeDocument* recipe) = 0;

@@ -8,6 +8,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
+#include <cstring>
 
 namespace larnowe {
 
@@ -28,6 +29,18 @@ QString addedText(QTextDocument* document, int position, int added) {
         if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
             c = u'\n';
     return text;
+}
+
+// Whether a memo's document shows this UTF-8 text as it is: it takes a CR,
+// a U+2029 and the frame marks U+FDD0 and U+FDD1 as line breaks of its own,
+// and fieldText gives U+2028 as a line end.
+bool showsAsItIs(std::string_view utf8) {
+    if (std::memchr(utf8.data(), '\r', utf8.size()))
+        return false;
+    for (const std::string_view mark : {"\u2028", "\u2029", "\uFDD0", "\uFDD1"})
+        if (utf8.find(mark) != std::string_view::npos)
+            return false;
+    return true;
 }
 
 } // namespace
@@ -201,17 +214,55 @@ void RecipeDocument::rememberWrittenBytes(RecipeField f, FieldBytes bytes, qsize
 }
 
 QString RecipeDocument::textOfBytes(RecipeField f, std::string_view bytes, TextEncoding enc) {
-    std::string decoded;
-    if (enc != TextEncoding::Utf8) {
-        decoded = decodeForDisplay(bytes, enc);
-        bytes = decoded;
-    }
-    const std::string shown = widgetLineEnds(f, bytes);
-    decoded = std::string(); // a large memo's text is here three times already
+    QString text = textOfUtf8(utf8OfBytes(f, bytes, enc));
+    return isMultiLine(f) ? text : std::move(text).left(kLineMaxLength);
+}
+
+std::string RecipeDocument::utf8OfBytes(RecipeField f, std::string_view bytes, TextEncoding enc) {
+    if (enc == TextEncoding::Utf8)
+        return widgetLineEnds(f, bytes);
+    return widgetLineEnds(f, decodeForDisplay(bytes, enc));
+}
+
+QString RecipeDocument::textOfUtf8(std::string_view utf8) {
     // A leading U+FEFF is text like any other here, not a marker to drop.
     QStringDecoder decode(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
-    QString text = decode(QByteArrayView(shown.data(), qsizetype(shown.size())));
-    return isMultiLine(f) ? text : std::move(text).left(kLineMaxLength);
+    return decode(QByteArrayView(utf8.data(), qsizetype(utf8.size())));
+}
+
+void RecipeDocument::beginLoadedField(RecipeField f) {
+    setFieldText(f, QString());
+    // What the pieces put in is no edit to undo, as setPlainText leaves none.
+    m_memos[at(f)]->setUndoRedoEnabled(false);
+}
+
+void RecipeDocument::appendLoadedText(RecipeField f, std::string_view utf8) {
+    QTextDocument* memo = m_memos[at(f)];
+    const int end = memo->characterCount() - 1;
+    m_settingText = true;
+    QTextCursor cursor(memo);
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(textOfUtf8(utf8));
+    m_settingText = false;
+    // Tracked as the document shows it. Reading the piece back costs a tenth
+    // of the whole load, so that is done only where the document made line
+    // breaks of its own.
+    if (showsAsItIs(utf8)) {
+        m_cp1252[at(f)].replace(std::size_t(end), 0, utf8);
+        return;
+    }
+    const int added = memo->characterCount() - 1 - end;
+    m_cp1252[at(f)].replace(std::size_t(end), 0, toUtf8(addedText(memo, end, added)));
+}
+
+void RecipeDocument::endLoadedField(RecipeField f, std::string bytes) {
+    QTextDocument* memo = m_memos[at(f)];
+    memo->setUndoRedoEnabled(true);
+    memo->setModified(false);
+    m_marked[at(f)] = false;
+    m_memoLength[at(f)] = textLength(f);
+    rememberWrittenBytes(f, std::make_shared<const std::string>(std::move(bytes)), textLength(f));
+    emit fieldReplaced(f);
 }
 
 qsizetype RecipeDocument::textLength(RecipeField f) const {

@@ -95,6 +95,19 @@ public:
     void setFieldText(RecipeField f, const QString& text);
     // The text that bytes in enc show in field f: what loading sets.
     static QString textOfBytes(RecipeField f, std::string_view bytes, TextEncoding enc);
+    // The same in two steps, for a large memo that goes in piece by piece:
+    // the text as UTF-8, and then each piece of that (cut by pieceEnd).
+    static std::string utf8OfBytes(RecipeField f, std::string_view bytes, TextEncoding enc);
+    static QString textOfUtf8(std::string_view utf8);
+
+    // Loading a multi-line field a piece at a time, so that a large one does
+    // not hold up the event loop: the field is emptied, each piece of its
+    // UTF-8 (cut by pieceEnd) goes in as the program's text, and once all are
+    // in, the bytes they came from become the field's baseline, as
+    // setLoadedField leaves it.
+    void beginLoadedField(RecipeField f);
+    void appendLoadedText(RecipeField f, std::string_view utf8);
+    void endLoadedField(RecipeField f, std::string bytes);
 
     // A multi-line field's text, for its view to edit; null for a single line.
     QTextDocument* textDocument(RecipeField f) const;

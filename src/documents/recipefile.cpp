@@ -187,35 +187,43 @@ bool writeRecipe(const Platform& platform, RecipeDocument& recipe, const QString
     return true;
 }
 
-LoadOutcome loadRecipe(const Platform& platform, RecipeDocument& recipe, const QString& path) {
-    std::unique_ptr<ReadableFile> file;
+std::unique_ptr<ReadableFile> openRecipeFile(const Platform& platform, const QString& path) {
     for (;;) {
         int error = 0;
-        file = platform.files->openRead(path, error);
-        if (file)
-            break;
+        if (std::unique_ptr<ReadableFile> file = platform.files->openRead(path, error))
+            return file;
         if (platform.messages->ask(MessageBoxes::Kind::Error, kCannotRead,
                                    MessageBoxes::Abort | MessageBoxes::Retry) !=
             MessageBoxes::Retry)
-            return LoadOutcome::NotRead;
+            return nullptr;
     }
+}
 
-    LoadResult result = decodeRecipe(*file);
-    file.reset();
-
-    switch (result.outcome) {
+LoadOutcome reportLoad(const Platform& platform, LoadResult::Outcome outcome, int errorCode,
+                       bool cutShort) {
+    switch (outcome) {
     case LoadResult::Rejected:
         platform.messages->error(kInvalidFormat);
         return LoadOutcome::Rejected;
     case LoadResult::ReadError:
-        setFieldsBusy(recipe, result.fields, result.fieldsSet);
-        showIoError(platform, result.errorCode);
+        showIoError(platform, errorCode);
         return LoadOutcome::Stopped;
     case LoadResult::Loaded:
         break;
     }
-    setFieldsBusy(recipe, result.fields, kRecipeFieldCount);
-    return result.cutShort ? LoadOutcome::LoadedInPart : LoadOutcome::Loaded;
+    return cutShort ? LoadOutcome::LoadedInPart : LoadOutcome::Loaded;
+}
+
+LoadOutcome loadRecipe(const Platform& platform, RecipeDocument& recipe, const QString& path) {
+    std::unique_ptr<ReadableFile> file = openRecipeFile(platform, path);
+    if (!file)
+        return LoadOutcome::NotRead;
+    LoadResult result = decodeRecipe(*file);
+    file.reset();
+    // A rejected file sets no field; a read that failed part-way, those before the failure.
+    if (result.outcome != LoadResult::Rejected)
+        setFieldsBusy(recipe, result.fields, result.fieldsSet);
+    return reportLoad(platform, result.outcome, result.errorCode, result.cutShort);
 }
 
 bool loadRecipeBytes(RecipeDocument& recipe, std::string_view record) {

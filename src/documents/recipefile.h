@@ -6,12 +6,14 @@
 
 #include <QString>
 #include <array>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace larnowe {
 
 class MessageBoxes;
+class ReadableFile;
 struct InterruptedSaves;
 struct Platform;
 
@@ -64,6 +66,12 @@ enum class LoadOutcome {
 
 // Fills a just-created, empty recipe from path.
 LoadOutcome loadRecipe(const Platform& platform, RecipeDocument& recipe, const QString& path);
+// loadRecipe's first and last steps, for a recipe read elsewhere: opening the
+// file, with the Abort/Retry box while it cannot (null once the user gave
+// up), and, once the fields read are set, telling the user what went wrong.
+std::unique_ptr<ReadableFile> openRecipeFile(const Platform& platform, const QString& path);
+LoadOutcome reportLoad(const Platform& platform, LoadResult::Outcome outcome, int errorCode,
+                       bool cutShort);
 // Fills a just-created, empty recipe from a record in memory as loadRecipe
 // fills it from a file. False, and the recipe untouched, when the record does
 // not load.

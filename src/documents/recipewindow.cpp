@@ -221,6 +221,14 @@ bool RecipeWindow::isClosing() const {
     return m_document->isClosing();
 }
 
+void RecipeWindow::settleUnshown() {
+    // Shown with no parent, nothing on screen or in a frame takes note.
+    setAttribute(Qt::WA_DontShowOnScreen);
+    show();
+    hide();
+    setAttribute(Qt::WA_DontShowOnScreen, false);
+}
+
 void RecipeWindow::closeEvent(QCloseEvent* event) {
     if (!isClosing()) {
         // A second close while the handler's boxes are up waits for their answer.

@@ -506,7 +506,9 @@ void MainWindow::exitProgram() {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     // FormClose: every recipe window goes, least recently active first. A
-    // recipe whose save failed stays open, and so does the main window.
+    // recipe whose save failed stays open, and so does the main window. A
+    // recipe still being opened has nothing to lose yet: it is given up.
+    m_documents->cancelOpening();
     if (m_documents->closeAll())
         event->accept();
     else

@@ -55,15 +55,31 @@ RecipeDocument* RecipeWindowList::active() const {
 }
 
 RecipeDocument* RecipeWindowList::create(const QString& caption) {
-    if (!canCreateRecipeWindow(count())) {
-        m_messages.error(QString::fromLatin1(kTooManyWindowsMessage));
-        return nullptr;
-    }
-    auto* window = new RecipeWindow;
+    return checkRoom() ? add(prepare(caption)) : nullptr;
+}
+
+bool RecipeWindowList::checkRoom() {
+    if (canCreateRecipeWindow(count()))
+        return true;
+    m_messages.error(QString::fromLatin1(kTooManyWindowsMessage));
+    return false;
+}
+
+std::unique_ptr<RecipeWindow> RecipeWindowList::prepare(const QString& caption) {
+    auto window = std::make_unique<RecipeWindow>();
     window->document()->setCaption(caption);
     window->setWindowIcon(appIcon());
     window->setCloseHandler(
         [this](RecipeDocument* recipe) { return !m_closeHandler || m_closeHandler(recipe); });
+    return window;
+}
+
+RecipeDocument* RecipeWindowList::present(std::unique_ptr<RecipeWindow> window) {
+    return checkRoom() ? add(std::move(window)) : nullptr;
+}
+
+RecipeDocument* RecipeWindowList::add(std::unique_ptr<RecipeWindow> owned) {
+    RecipeWindow* window = owned.release(); // the frame's from here on
     connect(window, &QObject::destroyed, this, &RecipeWindowList::destroyed);
     connect(window, &QWidget::windowTitleChanged, this, &RecipeWindowList::changed);
     m_recipes.insert(m_recipes.begin(), window);

@@ -28,6 +28,9 @@ public:
     RecipeDocument* at(int index) const override;
     RecipeDocument* active() const override;
     RecipeDocument* create(const QString& caption) override;
+    bool checkRoom() override;
+    std::unique_ptr<RecipeWindow> prepare(const QString& caption) override;
+    RecipeDocument* present(std::unique_ptr<RecipeWindow> window) override;
     bool close(RecipeDocument* recipe) override;
 
     // The windows, active first.
@@ -50,6 +53,7 @@ signals:
     void created(larnowe::RecipeDocument* recipe);
 
 private:
+    RecipeDocument* add(std::unique_ptr<RecipeWindow> window);
     void activated(RecipeWindow* window);
     void destroyed(QObject* window);
 

@@ -79,4 +79,30 @@ TEST(Utf8Text, StrictOnlyWhenEverySequenceIsWellFormed) {
     EXPECT_EQ(asciiRunLength("0123456789abcdefgh\xC3\xA9z", 20), 1u);
 }
 
+// A piece ends where the text may be cut without changing what it shows:
+// never inside a character's sequence, never between CR and LF.
+TEST(Utf8Text, PiecesEndBetweenCharactersAndOutsideLineEnds) {
+    struct Case {
+        std::string text;
+        std::size_t from, size, end;
+    };
+    const Case cases[] = {
+        {"abcdef", 0, 3, 3},
+        {"abcdef", 4, 3, 6},             // less than a piece left
+        {"abcdef", 0, 0, 1},             // a piece holds at least a byte
+        {"ab\xC3\xA9z", 0, 3, 4},        // inside a two-byte sequence
+        {"a\xF0\x9F\x8D\xB2z", 0, 2, 5}, // inside a four-byte one
+        {"a\xF0\x9F\x8D\xB2z", 1, 4, 5}, // right after it
+        {"ab\r\ncd", 0, 3, 4},           // between CR and LF
+        {"ab\r\ncd", 0, 2, 2},           // before the CR
+        {"ab\r\r\ncd", 0, 3, 3},         // after a lone CR
+        {"ab\r\r\ncd", 0, 4, 5},         // the CR LF after it
+        {"ab\n\r\n", 0, 3, 3},           // after an LF
+        {"\r\n\xE2\x82\xAC", 0, 1, 2},   // nothing but line end and euro
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pieceEnd(c.text, c.from, c.size), c.end)
+            << testing::PrintToString(c.text) << " from " << c.from << " size " << c.size;
+}
+
 } // namespace

@@ -97,6 +97,9 @@ struct Scene {
     RecipeWindow* open(const QString& path) {
         fakes.fileDialogs.openAnswers << path;
         main->openRecipe();
+        // A large recipe is read in the background, under the busy cursor.
+        if (!QTest::qWaitFor([] { return QApplication::overrideCursor() == nullptr; }, 60000))
+            return nullptr;
         return main->recipes().activeWindow();
     }
     QString own(int serial) const {

@@ -1,0 +1,180 @@
+#include "documents/recipeloader.h"
+
+#include "core/textcodec.h"
+#include "core/utf8.h"
+#include "documents/recipedocument.h"
+#include "documents/recipewindow.h"
+#include "platform/files.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <array>
+#include <string>
+#include <string_view>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+namespace larnowe {
+
+namespace {
+
+// Pieces of a memo's text, and how long one turn of the event loop may put
+// pieces in before the next events get their turn. A 64 KiB piece takes a
+// few milliseconds, most of it the document splitting it into lines.
+constexpr std::size_t kPieceBytes = 64 * 1024;
+constexpr qint64 kTurnMs = 20;
+
+// The file as the reader sees it, ending early once the load is cancelled.
+class CancellableSource final : public ByteSource {
+public:
+    CancellableSource(ByteSource& source, const std::atomic<bool>& cancelled)
+        : m_source(source), m_cancelled(cancelled) {}
+    long read(char* buf, std::size_t n) override {
+        return m_cancelled.load(std::memory_order_relaxed) ? 0 : m_source.read(buf, n);
+    }
+    int lastError() const override { return m_source.lastError(); }
+    std::int64_t sizeHint() const override { return m_source.sizeHint(); }
+
+private:
+    ByteSource& m_source;
+    const std::atomic<bool>& m_cancelled;
+};
+
+} // namespace
+
+// What the reading thread hands over: the fields' bytes, and their text as
+// the fields show it, a memo's still as UTF-8.
+struct RecipeLoader::Decoded final {
+    LoadResult read;
+    TextEncoding encoding = TextEncoding::Utf8;
+    std::array<QString, kRecipeFieldCount> lines;
+    std::array<std::string, kRecipeFieldCount> memos;
+};
+
+RecipeLoader::RecipeLoader(std::unique_ptr<ReadableFile> file, QObject* parent)
+    : QObject(parent), m_file(std::move(file)), m_decoded(std::make_unique<Decoded>()) {
+    m_turns.setInterval(0);
+    connect(&m_turns, &QTimer::timeout, this, &RecipeLoader::fillSome);
+}
+
+void RecipeLoader::start(std::function<void()> decoded) {
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    m_busy = true;
+    m_worker =
+        std::thread([this, file = std::move(m_file), decoded = std::move(decoded)]() mutable {
+            decodeFile(std::move(file));
+            // Dropped unrun when the loader is gone by then.
+            QMetaObject::invokeMethod(
+                this,
+                [this, decoded = std::move(decoded)] {
+                    m_worker.join();
+                    if (m_decoded->read.outcome == LoadResult::Rejected)
+                        endBusy();
+                    decoded();
+                },
+                Qt::QueuedConnection);
+        });
+}
+
+RecipeLoader::~RecipeLoader() {
+    m_cancelled = true;
+    if (m_worker.joinable())
+        m_worker.join();
+    endBusy();
+}
+
+void RecipeLoader::decodeFile(std::unique_ptr<ReadableFile> file) {
+    Decoded& d = *m_decoded;
+    {
+        CancellableSource source(*file, m_cancelled);
+        decodeRecipe(source, d.read);
+    }
+    file.reset(); // closed as soon as it has been read
+    if (d.read.outcome == LoadResult::Rejected)
+        return;
+    d.encoding = chooseEncoding(d.read.fields);
+    for (int i = 0; i < d.read.fieldsSet && !m_cancelled; ++i) {
+        const auto f = RecipeField(i);
+        const std::string& bytes = fieldAt(d.read.fields, i);
+        if (isMultiLine(f))
+            d.memos[std::size_t(i)] = RecipeDocument::utf8OfBytes(f, bytes, d.encoding);
+        else
+            d.lines[std::size_t(i)] = RecipeDocument::textOfBytes(f, bytes, d.encoding);
+    }
+}
+
+LoadResult::Outcome RecipeLoader::outcome() const {
+    return m_decoded->read.outcome;
+}
+
+int RecipeLoader::errorCode() const {
+    return m_decoded->read.errorCode;
+}
+
+bool RecipeLoader::cutShort() const {
+    return m_decoded->read.cutShort;
+}
+
+void RecipeLoader::fill(std::unique_ptr<RecipeWindow> window, std::function<void()> whole) {
+    m_window = std::move(window);
+    m_whole = std::move(whole);
+    m_window->settleUnshown();
+    m_window->document()->setEncoding(m_decoded->encoding);
+    m_turns.start();
+}
+
+std::unique_ptr<RecipeWindow> RecipeLoader::takeWindow() {
+    return std::move(m_window);
+}
+
+// One turn's worth: the single-line fields at once, a memo's text in pieces
+// until the turn is used up.
+void RecipeLoader::fillSome() {
+    QElapsedTimer turn;
+    turn.start();
+    RecipeDocument& recipe = *m_window->document();
+    Decoded& d = *m_decoded;
+    for (; m_field < d.read.fieldsSet; ++m_field) {
+        const auto f = RecipeField(m_field);
+        const auto i = std::size_t(m_field);
+        std::string& bytes = fieldAt(d.read.fields, m_field);
+        if (!isMultiLine(f)) {
+            recipe.setLoadedField(f, d.lines[i], std::move(bytes));
+            d.lines[i] = QString();
+            continue;
+        }
+        if (!m_fieldBegun) {
+            recipe.beginLoadedField(f);
+            m_fieldBegun = true;
+        }
+        const std::string_view text = d.memos[i];
+        while (m_at < text.size()) {
+            const std::size_t end = pieceEnd(text, m_at, kPieceBytes);
+            recipe.appendLoadedText(f, text.substr(m_at, end - m_at));
+            m_at = end;
+            if (m_at < text.size() && turn.elapsed() >= kTurnMs)
+                return;
+        }
+        recipe.endLoadedField(f, std::move(bytes));
+        d.memos[i] = std::string();
+        m_at = 0;
+        m_fieldBegun = false;
+    }
+    m_turns.stop();
+    endBusy();
+#ifdef __GLIBC__
+    // Decoding and laying out a large recipe frees far more than it keeps;
+    // hand the freed heap back instead of holding it for the whole run.
+    malloc_trim(0);
+#endif
+    m_whole();
+}
+
+void RecipeLoader::endBusy() {
+    if (m_busy)
+        QApplication::restoreOverrideCursor();
+    m_busy = false;
+}
+
+} // namespace larnowe

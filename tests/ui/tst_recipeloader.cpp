@@ -1,0 +1,435 @@
+// Opening a recipe large enough to take a while: the event loop keeps
+// turning, and the recipe's window appears, and counts, only once everything
+// read is in it. Everything else ends as a small recipe's open does.
+
+#include "documents/documentcommands.h"
+#include "documents/recipefile.h"
+#include "fakefiles.h"
+#include "mainfixture.h"
+#include "recipefields.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+using namespace larnowe;
+using namespace larnowe::test;
+
+namespace {
+
+const QString kCannotRead =
+    QStringLiteral("File could not be read from!  Please make sure file exists.");
+const QString kInvalidFormat =
+    QStringLiteral("File cannot be opened!  Invalid format (it may not be an OVK record)");
+const QString kTooMany =
+    QStringLiteral("Too many windows open, please close one before trying this operation again.");
+const QString kQuestion = QStringLiteral("Do you wish to save your changes?");
+
+// Lines repeated until the memo holds about this much: the two memos make a
+// recipe well past the size that opens in the background.
+constexpr qsizetype kMemoBytes = 3 * DocumentCommands::kOpenInBackgroundBytes / 2;
+
+QByteArray lines(const QByteArray& line) {
+    return line.repeated(kMemoBytes / line.size());
+}
+
+const QByteArray kIngredients = lines("250 g flour, 2 eggs, a pinch of salt\r\n");
+const QByteArray kDirections = lines("Stir until smooth, then bake for an hour.\r\n");
+const QByteArray kBig = record({"1/2/97", "Big soup", kIngredients, kDirections, "Me"});
+
+QString shown(const QByteArray& memo) {
+    return QString::fromUtf8(memo).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+const Fields kBigFields{"1/2/97", "Big soup", shown(kIngredients), shown(kDirections), "Me"};
+
+bool busy() {
+    return QApplication::overrideCursor() != nullptr;
+}
+
+// Lets the opens under way finish.
+bool waitForOpens() {
+    return QTest::qWaitFor([] { return !busy(); }, 60000);
+}
+
+// Fields compared whole, without printing megabytes when they differ.
+bool same(const Fields& a, const Fields& b) {
+    return a == b;
+}
+
+// Watches the event loop while opens are under way: how often it turned, and
+// whether a recipe window the frame does not count was ever to be seen or
+// typed into.
+struct LoopWatch {
+    RecipeWindowList& recipes;
+    int turns = 0;
+    int unlistedSeen = 0;
+    int mostCounted = 0;
+    QTimer timer;
+
+    explicit LoopWatch(RecipeWindowList& list) : recipes(list) {
+        timer.setInterval(1);
+        QObject::connect(&timer, &QTimer::timeout, [this] { look(); });
+        timer.start();
+    }
+
+    void look() {
+        if (busy())
+            ++turns;
+        mostCounted = std::max(mostCounted, recipes.count());
+        const std::vector<RecipeWindow*>& listed = recipes.windows();
+        for (QWidget* w : QApplication::allWidgets()) {
+            auto* window = qobject_cast<RecipeWindow*>(w);
+            if (!window || std::find(listed.begin(), listed.end(), window) != listed.end())
+                continue;
+            QWidget* focus = QApplication::focusWidget();
+            if (window->isVisible() || (focus && window->isAncestorOf(focus)))
+                ++unlistedSeen;
+        }
+    }
+};
+
+// Recipe windows made, counted or not.
+int recipeWindows() {
+    int n = 0;
+    for (QWidget* w : QApplication::allWidgets())
+        n += qobject_cast<RecipeWindow*>(w) != nullptr;
+    return n;
+}
+
+RecipeWindow* listedWindowOf(MainFixture& f, const RecipeDocument* recipe) {
+    return f.main->recipes().windowOf(recipe);
+}
+
+} // namespace
+
+class TestRecipeLoader : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void opensWhileTheEventLoopTurns();
+    void piecesShowWhatTheWholeTextShows_data();
+    void piecesShowWhatTheWholeTextShows();
+    void endsAsASmallOpenDoes_data();
+    void endsAsASmallOpenDoes();
+    void windowLimitIsCheckedWhenTheWindowWouldAppear_data();
+    void windowLimitIsCheckedWhenTheWindowWouldAppear();
+    void exitDuringAnOpenGivesItUp_data();
+    void exitDuringAnOpenGivesItUp();
+    void openAgainDuringAnOpen_data();
+    void openAgainDuringAnOpen();
+};
+
+void TestRecipeLoader::initTestCase() {
+    QVERIFY(kBig.size() > DocumentCommands::kOpenInBackgroundBytes);
+}
+
+void TestRecipeLoader::opensWhileTheEventLoopTurns() {
+    MainFixture f({.window = MainSetup::Active});
+    writeBytes("big.txt", kBig);
+    RecipeWindow* other = f.newWindow();
+    Fields whenCounted;
+    bool modifiedWhenCounted = true;
+    connect(&f.main->recipes(), &RecipeWindowList::created, this, [&](RecipeDocument* recipe) {
+        whenCounted = fieldsOf(listedWindowOf(f, recipe));
+        modifiedWhenCounted = recipe->isModified();
+    });
+    LoopWatch watch(f.main->recipes());
+
+    f.fakes.fileDialogs.openAnswers << "big.txt";
+    f.main->openRecipe();
+    // Nothing of it is there yet, and the user may go on with the other recipe.
+    QVERIFY(busy());
+    QCOMPARE(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+    QCOMPARE(f.main->recipes().count(), 1);
+    QCOMPARE(f.main->recipes().activeWindow(), other);
+    QVERIFY(waitForOpens());
+
+    QVERIFY2(watch.turns >= 3, qPrintable(QString::number(watch.turns)));
+    QCOMPARE(watch.unlistedSeen, 0);
+    QVERIFY(same(whenCounted, kBigFields));
+    QVERIFY(!modifiedWhenCounted);
+    QCOMPARE(f.main->recipes().count(), 2);
+    RecipeWindow* c = f.main->recipes().activeWindow();
+    QVERIFY(c != other);
+    QVERIFY(c->isVisible());
+    QCOMPARE(QApplication::focusWidget(), c->fieldWidget(RecipeField::Date));
+    QCOMPARE(c->windowTitle(), QString("Big soup"));
+    QVERIFY(c->document()->hasFile());
+    QCOMPARE(c->document()->filePath(), QFileInfo("big.txt").absoluteFilePath());
+    QVERIFY(!anyModified(c));
+    QVERIFY(!c->memo(RecipeField::Ingredients)->document()->isUndoAvailable());
+    QVERIFY(f.fakes.messages.calls.isEmpty());
+    QVERIFY(f.main->action("FileSaveItem")->isEnabled());
+
+    // Saved unchanged, it comes back byte for byte; closed, it asks nothing.
+    writeBytes("big.txt", "replaced meanwhile");
+    f.main->saveRecipe();
+    QVERIFY(readBytes("big.txt") == kBig);
+    f.main->closeRecipe();
+    QVERIFY(f.fakes.messages.calls.isEmpty());
+}
+
+// The document takes CR, CR LF, U+2029 and the frame marks as line breaks,
+// and the field gives U+2028 as one: pieces cut anywhere in such text must
+// show, and keep track of, what the whole text does.
+void TestRecipeLoader::piecesShowWhatTheWholeTextShows_data() {
+    QTest::addColumn<QList<QByteArray>>("five");
+    // Odd lengths, so the pieces end at every place in the line by turns.
+    const QByteArray tricky = lines("a\r\r\nb\rc\xe2\x80\xa8"
+                                    "d\xe2\x80\xa9"
+                                    "e\xef\xb7\x90"
+                                    "f\xef\xbb\xbfg\xc3\xa9\xe4\xb8\xad\xf0\x9f\x8d\xae\r\n\n");
+    // Windows-1252 holds all of this once its line breaks are line ends.
+    const QByteArray breaks = lines("\xc3\xa9\xe2\x80\xa8x\xe2\x80\xa9y\xef\xb7\x91z\r\r\n");
+    QTest::addRow("UTF-8") << QList<QByteArray>{"1/2/97", "Soup", tricky, breaks, "Me"};
+    QTest::addRow("Windows-1252") << QList<QByteArray>{
+        "\xe9t\xe9", "Cr\xe8me", lines("\x80 5\r\n\x81\x8d\x8f\r\r\n\x90\x9d\r"),
+        lines("\xa0\xff\r\n\r"), "Gro\xdf"};
+}
+
+void TestRecipeLoader::piecesShowWhatTheWholeTextShows() {
+    QFETCH(QList<QByteArray>, five);
+    const QByteArray bytes = record(five);
+    MainFixture f({.window = MainSetup::Shown});
+    writeBytes("r.txt", bytes);
+    f.fakes.fileDialogs.openAnswers << "r.txt";
+    f.main->openRecipe();
+    QVERIFY(waitForOpens());
+    RecipeWindow* c = f.main->recipes().activeWindow();
+    QVERIFY(c);
+
+    RecipeWindow whole;
+    QVERIFY(loadRecipeBytes(*whole.document(), std::string_view(bytes.data(), bytes.size())));
+    const RecipeDocument& a = *c->document();
+    const RecipeDocument& b = *whole.document();
+    QCOMPARE(a.encoding(), b.encoding());
+    for (const RecipeField field : kRecipeFieldOrder) {
+        QVERIFY(a.fieldText(field) == b.fieldText(field));
+        QCOMPARE(a.holdsInCp1252(field), b.holdsInCp1252(field));
+        if (isMultiLine(field))
+            QCOMPARE(a.textDocument(field)->blockCount(), b.textDocument(field)->blockCount());
+    }
+    if (a.encoding() == TextEncoding::Utf8)
+        QVERIFY(a.holdsInCp1252(RecipeField::Directions)); // only once its breaks are ends
+    QCOMPARE(a.writeEncoding(), b.writeEncoding());
+
+    // Saved with an edit elsewhere, the memos go back as they were read.
+    edit(c, RecipeField::RecipeFrom, QStringLiteral("Oma"));
+    f.main->saveRecipe();
+    QVERIFY(f.fakes.messages.calls.isEmpty());
+    five[4] = "Oma";
+    QVERIFY(readBytes("r.txt") == record(five));
+}
+
+void TestRecipeLoader::endsAsASmallOpenDoes_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<std::function<void(FakePlatform&)>>("fault");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<int>("windows");
+    QTest::addColumn<Fields>("fields");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<bool>("hasFile");
+    const auto none = [](FakePlatform&) {};
+    const Fields empty(5, QString());
+
+    QTest::addRow("not a recipe") << lines("Just some notes about soup\r\n")
+                                  << std::function<void(FakePlatform&)>(none)
+                                  << QStringList{kInvalidFormat} << 0 << empty << QString()
+                                  << false;
+    const QByteArray head = record({"1/2/97", "Big soup", kIngredients, "", ""});
+    QTest::addRow("read failing inside Directions")
+        << kBig << std::function<void(FakePlatform&)>([head](FakePlatform& p) {
+               p.files.failReadAfter = long(head.size()) - 4 + 1000;
+           })
+        << QStringList{"I/O error 5"} << 1
+        << Fields{"1/2/97", "Big soup", shown(kIngredients), "", ""} << QString("big.txt") << false;
+    QTest::addRow("cut short inside Directions")
+        << kBig.left(head.size() - 4 + 1000) << std::function<void(FakePlatform&)>(none)
+        << QStringList{} << 1
+        << Fields{"1/2/97", "Big soup", shown(kIngredients), shown(kDirections.left(1000)), ""}
+        << QString("Big soup") << false;
+    QTest::addRow("given up while the file is busy")
+        << kBig << std::function<void(FakePlatform&)>([](FakePlatform& p) {
+               p.files.readFailures = 1;
+               p.files.failOpenRead = 11;
+               p.messages.answers << MessageBoxes::Abort;
+           })
+        << QStringList{kCannotRead} << 1 << empty << QString() << true;
+}
+
+void TestRecipeLoader::endsAsASmallOpenDoes() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(std::function<void(FakePlatform&)>, fault);
+    QFETCH(QStringList, messages);
+    QFETCH(int, windows);
+    QFETCH(Fields, fields);
+    QFETCH(QString, caption);
+    QFETCH(bool, hasFile);
+    MainFixture f({.window = MainSetup::Shown});
+    writeBytes("big.txt", bytes);
+    fault(f.fakes);
+    LoopWatch watch(f.main->recipes());
+    f.fakes.fileDialogs.openAnswers << "big.txt";
+    f.main->openRecipe();
+    QVERIFY(waitForOpens());
+    watch.look();
+
+    QCOMPARE(f.fakes.messages.texts(), messages);
+    QCOMPARE(watch.unlistedSeen, 0);
+    QCOMPARE(watch.mostCounted, windows);
+    QCOMPARE(f.windowsAfterSettle(), windows);
+    if (windows == 0)
+        return;
+    RecipeWindow* c = f.main->recipes().activeWindow();
+    QVERIFY(same(fieldsOf(c), fields));
+    QCOMPARE(c->windowTitle(), caption);
+    QCOMPARE(c->document()->hasFile(), hasFile);
+    QVERIFY(!anyModified(c));
+    // Save never writes what was read over a file it is not the whole of.
+    f.main->saveRecipe();
+    QCOMPARE(f.fakes.fileDialogs.saveRequests.size(), 1);
+    QVERIFY(readBytes("big.txt") == bytes);
+}
+
+void TestRecipeLoader::windowLimitIsCheckedWhenTheWindowWouldAppear_data() {
+    QTest::addColumn<bool>("fullBefore");
+    QTest::addRow("ten open before") << true;
+    QTest::addRow("the tenth taken during the open") << false;
+}
+
+void TestRecipeLoader::windowLimitIsCheckedWhenTheWindowWouldAppear() {
+    QFETCH(bool, fullBefore);
+    MainFixture f({.window = MainSetup::Shown});
+    writeBytes("big.txt", kBig);
+    for (int i = 0; i < (fullBefore ? 10 : 9); ++i)
+        f.newWindow();
+    const int reads = f.fakes.files.openReadCalls;
+    f.fakes.fileDialogs.openAnswers << "big.txt";
+    f.main->openRecipe();
+    if (fullBefore) {
+        QVERIFY(!busy());
+        QCOMPARE(f.fakes.files.openReadCalls, reads); // refused before the file is touched
+    } else {
+        QVERIFY(busy());
+        f.main->newRecipe();
+        QCOMPARE(f.main->recipes().count(), 10);
+        QVERIFY(waitForOpens());
+    }
+    QCOMPARE(f.fakes.messages.texts(), QStringList{kTooMany});
+    QCOMPARE(f.windowsAfterSettle(), 10);
+    QCOMPARE(recipeWindows(), 10);
+    for (int i = 0; i < 10; ++i)
+        QVERIFY(f.main->recipes().windowAt(i)->windowTitle().startsWith("Untitled"));
+}
+
+// Exit or the main window's close box while a recipe is still being read or
+// put into its window: it is given up, asking nothing, and nothing of it
+// appears later.
+void TestRecipeLoader::exitDuringAnOpenGivesItUp_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("filling"); // else still reading
+    QTest::addRow("while reading") << "exit" << false;
+    QTest::addRow("while filling its window") << "exit" << true;
+    QTest::addRow("a changed recipe, No at the question") << "no" << true;
+    QTest::addRow("a changed recipe whose save fails") << "failed save" << true;
+    QTest::addRow("the main window destroyed") << "destroyed" << true;
+}
+
+void TestRecipeLoader::exitDuringAnOpenGivesItUp() {
+    QFETCH(QString, how);
+    QFETCH(bool, filling);
+    MainFixture f({.window = MainSetup::Shown});
+    writeBytes("big.txt", kBig);
+    QStringList asked;
+    if (how == "no" || how == "failed save") {
+        edit(f.newWindow(), RecipeField::RecipeName, QStringLiteral("Stew"));
+        f.fakes.messages.answers << (how == "no" ? MessageBoxes::No : MessageBoxes::Yes);
+        f.fakes.fileDialogs.saveAnswers << "stew.txt";
+        f.fakes.files.writeOpenFailures = 1;
+        f.fakes.files.failOpenWrite = 13;
+        asked << kQuestion;
+        if (how == "failed save")
+            asked << QStringLiteral("An error occurred while saving");
+    }
+    const int before = f.main->recipes().count();
+    f.fakes.fileDialogs.openAnswers << "big.txt";
+    f.main->openRecipe();
+    if (filling) {
+        // Until its window, not yet counted, has been made.
+        QEventLoop loop;
+        QTimer look;
+        connect(&look, &QTimer::timeout, &loop, [&] {
+            if (recipeWindows() > before)
+                loop.quit();
+        });
+        look.start(1);
+        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+        loop.exec();
+        QCOMPARE(recipeWindows(), before + 1);
+        QCOMPARE(f.main->recipes().count(), before);
+    }
+    QVERIFY(busy());
+
+    if (how == "destroyed")
+        f.main.reset();
+    else
+        f.main->exitProgram();
+    QVERIFY(!busy());
+    QTest::qWait(100);
+    MainFixture::settle();
+    QCOMPARE(f.fakes.messages.texts(), asked);
+    if (f.main) {
+        QCOMPARE(f.main->isVisible(), how == "failed save");
+        QCOMPARE(f.main->recipes().count(), how == "failed save" ? before : 0);
+    }
+    QCOMPARE(recipeWindows(), how == "failed save" ? before : 0);
+    // The file was let go of: another program may write it.
+    if (OtherProgramLock::available()) {
+        OtherProgramLock other("big.txt", "-x");
+        QVERIFY(other.holding());
+    }
+}
+
+void TestRecipeLoader::openAgainDuringAnOpen_data() {
+    QTest::addColumn<bool>("secondLarge");
+    QTest::addRow("a small one") << false;
+    QTest::addRow("another large one") << true;
+}
+
+// A second Open while the first is under way opens that one too.
+void TestRecipeLoader::openAgainDuringAnOpen() {
+    QFETCH(bool, secondLarge);
+    MainFixture f({.window = MainSetup::Shown});
+    writeBytes("big.txt", kBig);
+    const QByteArray second = secondLarge
+                                  ? record({"3/4/98", "Stew", kDirections, kIngredients, "Gran"})
+                                  : record({"3/4/98", "Stew", "Water", "", "Gran"});
+    writeBytes("stew.txt", second);
+    f.fakes.fileDialogs.openAnswers << "big.txt"
+                                    << "stew.txt";
+    f.main->openRecipe();
+    f.main->openRecipe();
+    QCOMPARE(f.main->recipes().count(), secondLarge ? 0 : 1);
+    QVERIFY(waitForOpens());
+    QCOMPARE(f.windowsAfterSettle(), 2);
+    QStringList captions;
+    for (RecipeWindow* c : f.main->recipes().creationOrder()) {
+        captions << c->windowTitle();
+        RecipeWindow whole;
+        const QByteArray& bytes = c->windowTitle() == "Stew" ? second : kBig;
+        QVERIFY(loadRecipeBytes(*whole.document(), std::string_view(bytes.data(), bytes.size())));
+        QVERIFY(same(fieldsOf(c), fieldsOf(&whole)));
+    }
+    captions.sort();
+    QCOMPARE(captions, QStringList({"Big soup", "Stew"}));
+    QVERIFY(f.fakes.messages.calls.isEmpty());
+}
+
+QTEST_MAIN(TestRecipeLoader)
+#include "tst_recipeloader.moc"
