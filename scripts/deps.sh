@@ -8,7 +8,8 @@ run_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libxcb1-dev li
           fonts-liberation libgtest-dev libgmock-dev libbenchmark-dev)
 test_pkgs=(xvfb xauth x11-utils xdotool xclip imagemagick openbox dbus-daemon
            cups-daemon cups-client cups-filters cups-ipp-utils poppler-utils
-           clang clang-format libclang-rt-14-dev desktop-file-utils appstream qt6-wayland weston)
+           clang clang-format libclang-rt-14-dev desktop-file-utils appstream qt6-wayland weston
+           libxcb-xtest0-dev)
 
 pkgs=("${run_pkgs[@]}")
 [ "${1:-run}" = test ] && pkgs+=("${test_pkgs[@]}")
