@@ -24,8 +24,11 @@ void JournalWriter::writeBase(int serial, std::function<Base()> make,
         return;
     post(serial, [&](Pending& p) {
         // The base holds all the edits queued before it, in the edits it
-        // brings along.
+        // brings along. A removal still goes first: until the base is on
+        // disk, no entry is better than an old one.
+        const bool removing = p.remove;
         p = Pending();
+        p.remove = removing;
         p.base = std::move(make);
         p.baseEdits = std::move(edits);
     });
@@ -77,13 +80,14 @@ void JournalWriter::run(int serial) {
         job = std::move(it->second);
         m_pending.erase(it);
     }
-    // Only this thread touches what is on disk.
-    OnDisk& disk = m_onDisk[serial];
     if (job.remove) {
         m_onDisk.erase(serial);
         report({serial, m_folder.removeEntry(serial), false}, true);
-        return;
+        if (!job.base)
+            return;
     }
+    // Only this thread touches what is on disk.
+    OnDisk& disk = m_onDisk[serial];
     if (job.base) {
         writeBaseNow(serial, job, disk);
     } else if (job.adopted) {
