@@ -3,10 +3,13 @@
 # would under Xvfb, openbox and a session bus with xdotool, beside the floor:
 #   - open: File > Open (Ctrl+O), the file's name typed into the real dialog,
 #     Enter; timed from the Enter until the program has shown the recipe
-#     (bench_xwait: two _NET_WM_PING answers in a row, so the work and the
-#     repaint after it are over). Floor: bench_floorapp, a bare Qt program that
-#     reads the file, decodes it and sets it into the same five widgets, timed
-#     from its Ctrl+O the same way.
+#     (bench_xwait shown: the recipe window's title bar drawn in the frame's
+#     empty background, as seen after two _NET_WM_PING answers in a row, so
+#     the work and the repaint after it are over), pinging all the while: the
+#     longest ping round trip is the longest the window did not answer. Floor:
+#     bench_floorapp, a bare Qt program that reads the file, decodes it and
+#     sets it into the same five widgets, timed from its Ctrl+O until two
+#     pings in a row come back (it answers nothing before it is done).
 #   - save: Ctrl+S on the opened recipe, timed until the new file is renamed
 #     into place (inotify), and until the program is idle again. Floor: cp +
 #     sync + mv of the same file.
@@ -15,8 +18,9 @@
 #   - paired runs, alternating which program goes first; medians of the
 #     per-pair ratios (open, save) and differences (memory), with their
 #     interquartile ranges. The save must leave the file byte for byte as it was.
-# Targets: save of 64 MiB <= 350 ms; RSS after open <= floor + 70 MiB; peak
-# while saving <= RSS after open + 70 MiB.
+# Targets: open <= 1.15 x the floor; the window answers within 100 ms all
+# through the open of 64 MiB; save of 64 MiB <= 350 ms; RSS after open <=
+# floor + 70 MiB; peak while saving <= RSS after open + 70 MiB.
 # Usage: bench/opensave.sh BUILD_DIR [PAIRS] [SIZES_MIB...]   (a Release build
 # is the fair one; default 5 pairs of 1, 10 and 64 MiB)
 set -euo pipefail
@@ -74,23 +78,27 @@ stop() {
     pid=""
 }
 
-# One run of the program: prints "open_ms rss_kib disk_ms idle_ms hwm_kib".
+# Where the first recipe window's title bar appears in the main window,
+# maximized by openbox: below the menu bar and the toolbar.
+probe=(20 58 200 4)
+
+# One run of the program: prints "open_ms rss_kib disk_ms idle_ms hwm_kib gap_ms".
 run_app() {
-    local file=$1 dialog open rss disk idle hwm
+    local file=$1 open gap rss disk idle hwm
     start '^Larnowe  Ver 0\.1b$' "$app"
     xdotool key ctrl+o
-    dialog=$(xdotool search --sync --onlyvisible --name '^Open File$' | head -1)
+    xdotool search --sync --onlyvisible --name '^Open File$' >/dev/null
     sleep 0.3
     xdotool type --delay 20 "$(basename "$file")"
     sleep 0.3
-    open=$("$xwait" idle "$win" "$dialog" -- xdotool key Return)
+    read -r open gap < <("$xwait" shown "$win" "${probe[@]}" -- xdotool key Return)
     rss=$(kib "$pid" VmRSS)
     echo 5 >/proc/"$pid"/clear_refs
     read -r disk idle < <("$xwait" file "$work/$file" "$win" -- xdotool key ctrl+s)
     hwm=$(kib "$pid" VmHWM)
     stop
     cmp -s "$file" "$file.orig" || echo "warning: saving $file changed its bytes" >&2
-    echo "$open $rss $disk $idle $hwm"
+    echo "$open $rss $disk $idle $hwm $gap"
 }
 
 # One run of the floor: prints "open_ms rss_kib save_ms".
@@ -134,13 +142,14 @@ for size in "${sizes[@]}"; do
     function iqr(arr) { sortn(arr, n); return sprintf("%.2f..%.2f", q(arr, n, .25), q(arr, n, .75)) }
     function iqri(arr) { sortn(arr, n); return sprintf("%.0f..%.0f", q(arr, n, .25), q(arr, n, .75)) }
     { split($0, s, "|"); split(s[1], a, " "); split(s[2], f, " "); n++
-      ao[n] = a[1]; ar[n] = a[2] / 1024; ad[n] = a[3]; an[n] = a[4]; ah[n] = a[5] / 1024
+      ao[n] = a[1]; ar[n] = a[2] / 1024; ad[n] = a[3]; an[n] = a[4]; ah[n] = a[5] / 1024; ag[n] = a[6]
       fo[n] = f[1]; fr[n] = f[2] / 1024; fs[n] = f[3]
       ro[n] = a[1] / f[1]; rs[n] = a[3] / (f[3] > 0 ? f[3] : 1)
       dr[n] = ar[n] - fr[n]; dh[n] = ah[n] - ar[n] }
     END {
       printf "\n%d MiB recipe (%d bytes), %d pairs; load average before %s, after %s\n", size, bytes, n, load, loadafter
-      printf "  open, until shown:   larnowe %.0f ms, floor %.0f ms; ratio median %.2f, IQR %s\n", med(ao), med(fo), med(ro), iqr(ro)
+      printf "  open, until shown:   larnowe %.0f ms, floor %.0f ms; ratio median %.2f, IQR %s (target <= 1.15: %s)\n", med(ao), med(fo), med(ro), iqr(ro), med(ro) <= 1.15 ? "met" : "NOT met"
+      sortn(ag, n); printf "  longest unanswered:  larnowe %.0f ms median, %.0f ms worst of %d opens, floor its whole open (%.0f ms); ratio to the floor %.3f%s\n", q(ag, n, .5), ag[n], n, med(fo), q(ag, n, .5) / med(fo), size == 64 ? sprintf(" (target <= 100 ms: %s)", ag[n] <= 100 ? "met" : "NOT met") : ""
       printf "  save, until on disk: larnowe %.0f ms (idle again at %.0f ms), floor cp+sync+mv %.0f ms; ratio median %.2f, IQR %s%s\n", med(ad), med(an), med(fs), med(rs), iqr(rs), size == 64 ? sprintf(" (target: larnowe <= 350 ms: %s)", med(ad) <= 350 ? "met" : "NOT met") : ""
       printf "  RSS after open:      larnowe %.0f MiB, floor %.0f MiB; larnowe - floor median %.0f MiB, IQR %s (target <= 70: %s)\n", med(ar), med(fr), med(dr), iqri(dr), med(dr) <= 70 ? "met" : "NOT met"
       printf "  peak while saving:   larnowe %.0f MiB; over its RSS after open median %.0f MiB, IQR %s (target <= 70: %s)\n", med(ah), med(dh), iqri(dh), med(dh) <= 70 ? "met" : "NOT met"

@@ -8,16 +8,26 @@
 //                         had time to end.
 //   file PATH WINDOW      PATH to be renamed into place or closed after
 //                         writing, then the program to answer as above.
+//   shown WINDOW X Y W H  a program that keeps answering while it works to
+//                         have drawn something in the rectangle of WINDOW
+//                         (the empty background of a frame, all one colour
+//                         until then), as seen after two pings in a row, so
+//                         the drawing is whole; pinging all the while, one
+//                         ping as soon as the last came back.
 // Prints the milliseconds from just before COMMAND to each event:
 //   idle:  IDLE_MS
 //   file:  ON_DISK_MS IDLE_MS
+//   shown: SHOWN_MS LONGEST_PING_MS (the longest round trip of a ping: the
+//          longest time the program did not answer)
 //
 //   xwait idle WINDOW [DIALOG] -- COMMAND...
 //   xwait file PATH WINDOW -- COMMAND...
+//   xwait shown WINDOW X Y W H -- COMMAND...
 #include "xcbtiming.h"
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -105,6 +115,25 @@ public:
         });
     }
 
+    // Whether the rectangle of w holds more than one colour.
+    bool drawnIn(xcb_window_t w, int x, int y, int width, int height) {
+        xcb_get_image_reply_t* r = xcb_get_image_reply(
+            m_c,
+            xcb_get_image(m_c, XCB_IMAGE_FORMAT_Z_PIXMAP, w, std::int16_t(x), std::int16_t(y),
+                          std::uint16_t(width), std::uint16_t(height), ~0u),
+            nullptr);
+        if (!r)
+            return false;
+        const std::uint8_t* data = xcb_get_image_data(r);
+        const int length = xcb_get_image_data_length(r);
+        const int pixel = r->depth > 16 ? 4 : 2;
+        bool drawn = false;
+        for (int i = pixel; i + pixel <= length && !drawn; i += pixel)
+            drawn = std::memcmp(data, data + i, std::size_t(pixel)) != 0;
+        std::free(r);
+        return drawn;
+    }
+
     int fd() const { return xcb_get_file_descriptor(m_c); }
     xcb_connection_t* connection() const { return m_c; }
 
@@ -142,7 +171,8 @@ bool waitIdle(Display& d, xcb_window_t w, Clock::time_point t0) {
 
 int usage() {
     std::fprintf(stderr, "usage: xwait idle WINDOW [DIALOG] -- COMMAND...\n"
-                         "       xwait file PATH WINDOW -- COMMAND...\n");
+                         "       xwait file PATH WINDOW -- COMMAND...\n"
+                         "       xwait shown WINDOW X Y W H -- COMMAND...\n");
     return 2;
 }
 
@@ -180,6 +210,29 @@ int main(int argc, char* argv[]) {
         if (!waitIdle(d, window, t0))
             return 1;
         std::printf("%.2f\n", msSince(t0));
+        return 0;
+    }
+    if (mode == "shown" && sep == 7) {
+        const auto window = xcb_window_t(std::strtoul(argv[2], nullptr, 0));
+        const int x = std::atoi(argv[3]), y = std::atoi(argv[4]);
+        const int width = std::atoi(argv[5]), height = std::atoi(argv[6]);
+        const Clock::time_point t0 = Clock::now();
+        if (!run(command))
+            return 1;
+        double longest = 0;
+        const auto ping = [&] {
+            const Clock::time_point sent = Clock::now();
+            const bool answered = d.ping(window, t0);
+            longest = std::max(longest, msSince(sent));
+            return answered;
+        };
+        for (;;) {
+            if (!ping() || !ping())
+                return 1;
+            if (d.drawnIn(window, x, y, width, height))
+                break;
+        }
+        std::printf("%.2f %.2f\n", msSince(t0), longest);
         return 0;
     }
     if (mode == "file" && sep == 4) {
