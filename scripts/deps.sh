@@ -11,7 +11,8 @@ run_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libxcb1-dev li
 test_pkgs=(xvfb xauth x11-utils xdotool xclip imagemagick openbox dbus-daemon
            cups-daemon cups-client cups-filters cups-ipp-utils poppler-utils
            clang clang-format clang-tidy libclang-rt-14-dev desktop-file-utils appstream qt6-wayland weston)
-# The test and benchmark libraries (XTEST types into the program), and sudo for the test of the scripts under it.
+# The test and benchmark libraries (XTEST types into the program), and sudo
+# for the test of the scripts under it.
 test_build_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev libxcb-xtest0-dev sudo)
 
 case "${1:-run}" in
