@@ -22,7 +22,7 @@ namespace {
 // Pieces of a memo's text, and how long one turn of the event loop may put
 // pieces in before the next events get their turn. A 64 KiB piece takes a
 // few milliseconds, most of it the document splitting it into lines.
-constexpr std::size_t kPieceBytes = 64 * 1024;
+constexpr std::size_t kPieceBytes = std::size_t(64) * 1024;
 constexpr qint64 kTurnMs = 20;
 
 // The file as the reader sees it, ending early once the load is cancelled.

@@ -317,17 +317,18 @@ int JournalFolder::appendEntry(int serial, std::uint64_t at, std::string_view by
     struct stat st {};
     int err = 0;
     errno = 0;
-    if (::fstat(fd, &st) != 0) {
-        err = lastErrno();
-    } else if (std::uint64_t(st.st_size) < at) {
+    const bool stated = ::fstat(fd, &st) == 0;
+    const auto synced = [&] {
+        errno = 0;
+        return m_calls.sync(fd) == 0 || errno == EINVAL;
+    };
+    if (stated && std::uint64_t(st.st_size) < at) {
         *lost = true;
         err = EIO;
-    } else if (std::uint64_t(st.st_size) > at && ::ftruncate(fd, off_t(at)) != 0) {
-        // A torn record would hide every one appended after it.
-        err = lastErrno();
-    } else if (!writeAll(m_calls, fd, bytes.data(), bytes.size())) {
-        err = lastErrno();
-    } else if (errno = 0; m_calls.sync(fd) != 0 && errno != EINVAL) {
+    } else if (!stated ||
+               // A torn record would hide every one appended after it.
+               (std::uint64_t(st.st_size) > at && ::ftruncate(fd, off_t(at)) != 0) ||
+               !writeAll(m_calls, fd, bytes.data(), bytes.size()) || !synced()) {
         err = lastErrno();
     }
     errno = 0;
