@@ -2,7 +2,8 @@
 # Every benchmark, one after the other, on a Release build (made in
 # build/release when BUILD_DIR is not given): the codec against memcpy, the
 # print layout, printing against paps, the recovery journal, typing, saving
-# in-process, opening and saving through the real program, start-up. Each
+# in-process, opening and saving through the real program, typing into it
+# with the journal on and off, start-up. Each
 # prints the figure it is judged by with its spread, and the load average it
 # ran under.
 #   bash bench/all.sh [BUILD_DIR]
@@ -45,5 +46,7 @@ section "printing against paps: print_vs_paps.sh"
 bash "$here/print_vs_paps.sh" "$build"
 section "open and save: opensave.sh"
 bash "$here/opensave.sh" "$build"
+section "typing with the journal on and off: typing.sh"
+bash "$here/typing.sh" "$build"
 section "start-up: startup.sh"
 bash "$here/startup.sh" "$build"
