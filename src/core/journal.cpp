@@ -350,16 +350,28 @@ std::string encodeJournalEntry(const JournalEntry& entry) {
     return out;
 }
 
-std::optional<JournalEntry> decodeJournalEntry(std::string_view bytes, JournalRefusal* why,
-                                               JournalTail* tail) {
-    EntryView view;
+namespace {
+
+// Reads the entry into view, telling why it was refused and where its tail is.
+bool readEntryView(std::string_view bytes, EntryView& view, JournalRefusal* why,
+                   JournalTail* tail) {
     const JournalRefusal refusal = readEntry(bytes, view);
     if (why != nullptr)
         *why = refusal;
     if (refusal != JournalRefusal::None)
-        return std::nullopt;
+        return false;
     if (tail != nullptr)
         *tail = view.tail;
+    return true;
+}
+
+} // namespace
+
+std::optional<JournalEntry> decodeJournalEntry(std::string_view bytes, JournalRefusal* why,
+                                               JournalTail* tail) {
+    EntryView view;
+    if (!readEntryView(bytes, view, why, tail))
+        return std::nullopt;
     return JournalEntry{std::string(view.filePath), std::string(view.caption),
                         std::string(view.record), view.lengths, std::move(view.edits)};
 }
@@ -367,13 +379,8 @@ std::optional<JournalEntry> decodeJournalEntry(std::string_view bytes, JournalRe
 std::optional<JournalEntry> takeJournalEntry(std::string bytes, JournalRefusal* why,
                                              JournalTail* tail) {
     EntryView view;
-    const JournalRefusal refusal = readEntry(bytes, view);
-    if (why != nullptr)
-        *why = refusal;
-    if (refusal != JournalRefusal::None)
+    if (!readEntryView(bytes, view, why, tail))
         return std::nullopt;
-    if (tail != nullptr)
-        *tail = view.tail;
     JournalEntry entry{std::string(view.filePath),
                        std::string(view.caption),
                        {},

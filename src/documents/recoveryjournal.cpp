@@ -256,6 +256,16 @@ void RecoveryJournal::startEntry(Watched& w, const RecipeDocument::Edit& first) 
     // In the recipe's own encoding, as it stood; a text that encoding cannot
     // hold takes the record to UTF-8 as a save would.
     base->fields.encoding = base->fields.writeEncoding = recipe.encoding();
+    setBase(w, std::move(base));
+    if (first.before) {
+        w.pending.push_back(first);
+        w.pending.back().before.reset();
+    }
+}
+
+// A new base, the log starting again on it.
+void RecoveryJournal::setBase(Watched& w, std::shared_ptr<Base> base) {
+    const RecipeDocument& recipe = *w.recipe;
     // Only a path Save would write to: a recipe not read whole comes back as
     // a new one.
     base->path = recipe.hasFile() ? recipe.filePath() : QString();
@@ -265,10 +275,6 @@ void RecoveryJournal::startEntry(Watched& w, const RecipeDocument::Edit& first) 
     w.log.clear();
     w.logBytes = 0;
     w.pending.clear();
-    if (first.before) {
-        w.pending.push_back(first);
-        w.pending.back().before.reset();
-    }
     w.baseDue = true;
 }
 
@@ -300,14 +306,7 @@ void RecoveryJournal::writeEntry(Watched& w, JournalDebounce::TimePoint now, boo
         // never while the user types.
         auto base = std::make_shared<Base>();
         base->fields = snapshotRecipe(recipe);
-        base->path = recipe.hasFile() ? recipe.filePath() : QString();
-        base->caption = recipe.caption();
-        base->bytes = contentBytes(base->fields);
-        w.base = std::move(base);
-        w.log.clear();
-        w.logBytes = 0;
-        w.pending.clear();
-        w.baseDue = true;
+        setBase(w, std::move(base));
     } else if (w.base->caption != recipe.caption() ||
                w.base->path != (recipe.hasFile() ? recipe.filePath() : QString())) {
         // The header is the base's: written again with the new one.

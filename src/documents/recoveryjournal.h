@@ -93,6 +93,7 @@ private:
     Watched* findSerial(int serial);
     void edited(RecipeDocument* recipe, const RecipeDocument::Edit& edit);
     void startEntry(Watched& watched, const RecipeDocument::Edit& first);
+    void setBase(Watched& watched, std::shared_ptr<Base> base);
     void writeDue();
     void writeEntry(Watched& watched, JournalDebounce::TimePoint now, bool mayRebase);
     void armTimer();
