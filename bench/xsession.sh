@@ -8,9 +8,10 @@ start_x_session() {
     local work=$1 n
     export XDG_RUNTIME_DIR=$work/rt XDG_STATE_HOME=$work/state HOME=$work
     mkdir -m 0700 "$XDG_RUNTIME_DIR"
-    for n in $(seq 150 199); do [ -e "/tmp/.X11-unix/X$n" ] || break; done
-    Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+    # Xvfb picks a free display number itself, so no other run can take it.
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
     x_session_pids+=($!)
+    until n=$(cat "$work/display" 2>/dev/null) && [ -n "$n" ]; do sleep 0.05; done
     export DISPLAY=:$n QT_QPA_PLATFORM=xcb
     until xdpyinfo >/dev/null 2>&1; do sleep 0.05; done
     # Without a bus, a Qt program spends its start on a failed attempt to

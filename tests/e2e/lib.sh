@@ -37,21 +37,23 @@ require() {
     done
 }
 
-# Starts Xvfb on a free display number and exports DISPLAY.
+# Starts Xvfb on a free display number and exports DISPLAY. Xvfb picks the
+# number itself (-displayfd): tests that run at once and each looked for a
+# free one could otherwise both take the same, and one would end up on the
+# other's display.
 start_display() {
-    local n
-    for n in $(seq 90 140); do
-        if [ ! -e /tmp/.X11-unix/X$n ] && [ ! -e /tmp/.X$n-lock ]; then
-            Xvfb :$n -screen 0 1280x800x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
-            XVFB_PID=$!
-            export DISPLAY=:$n
-            for _ in $(seq 50); do
-                xdpyinfo >/dev/null 2>&1 && return 0
-                sleep 0.1
-            done
-        fi
+    local n=""
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
+    XVFB_PID=$!
+    for _ in $(seq 100); do
+        n=$(cat "$WORK/display" 2>/dev/null || true)
+        [ -n "$n" ] && break
+        kill -0 "$XVFB_PID" 2>/dev/null || break
+        sleep 0.05
     done
-    fail "no display"
+    [ -n "$n" ] || fail "no display: $(tail -3 "$WORK/xvfb.log")"
+    export DISPLAY=:$n
+    xdpyinfo >/dev/null 2>&1 || fail "display $DISPLAY does not answer"
 }
 
 # Starts the program, waits for its main window (MAIN_WIN) and activates it.
