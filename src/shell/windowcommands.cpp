@@ -14,11 +14,9 @@ namespace {
 // active first.
 std::vector<RecipeWindow*> arrangeable(const RecipeWindowOrder& windows, bool minimized) {
     std::vector<RecipeWindow*> out;
-    for (int i = int(windows.size()) - 1; i >= 0; --i) {
-        RecipeWindow* c = windows[std::size_t(i)];
-        if (c && !c->isClosing() && c->isMinimized() == minimized)
-            out.push_back(c);
-    }
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+        if (!(*it)->isClosing() && (*it)->isMinimized() == minimized)
+            out.push_back(*it);
     return out;
 }
 
@@ -106,9 +104,7 @@ void arrangeRecipeIcons(const RecipeWindowOrder& recipes, QMdiArea& area) {
 void minimizeAllRecipes(const RecipeWindowOrder& recipes) {
     // Minimizing a window activates it, which reorders the list: walk the
     // order as it was when the command started.
-    std::vector<RecipeWindow*> order;
-    for (int i = int(recipes.size()) - 1; i >= 0; --i)
-        order.push_back(recipes[std::size_t(i)]);
+    const RecipeWindowOrder order(recipes.rbegin(), recipes.rend());
     for (RecipeWindow* child : order) {
         if (!child->isMinimized() && !child->isClosing())
             child->showMinimized();
