@@ -328,6 +328,15 @@ bool readEntryView(std::string_view bytes, EntryView& view, JournalRefusal* why,
     return true;
 }
 
+// The entry as read but for its record, which the caller copies or takes over.
+JournalEntry entryWithoutRecord(EntryView& view) {
+    return JournalEntry{std::string(view.filePath),
+                        std::string(view.caption),
+                        {},
+                        view.lengths,
+                        std::move(view.edits)};
+}
+
 } // namespace
 
 std::optional<JournalEntry> decodeJournalEntry(std::string_view bytes, JournalRefusal* why,
@@ -335,8 +344,9 @@ std::optional<JournalEntry> decodeJournalEntry(std::string_view bytes, JournalRe
     EntryView view;
     if (!readEntryView(bytes, view, why, tail))
         return std::nullopt;
-    return JournalEntry{std::string(view.filePath), std::string(view.caption),
-                        std::string(view.record), view.lengths, std::move(view.edits)};
+    JournalEntry entry = entryWithoutRecord(view);
+    entry.record = std::string(view.record);
+    return entry;
 }
 
 std::optional<JournalEntry> takeJournalEntry(std::string bytes, JournalRefusal* why,
@@ -344,11 +354,8 @@ std::optional<JournalEntry> takeJournalEntry(std::string bytes, JournalRefusal* 
     EntryView view;
     if (!readEntryView(bytes, view, why, tail))
         return std::nullopt;
-    JournalEntry entry{std::string(view.filePath),
-                       std::string(view.caption),
-                       {},
-                       view.lengths,
-                       std::move(view.edits)};
+    // Taken before the header's bytes, which the path and caption lie in, go.
+    JournalEntry entry = entryWithoutRecord(view);
     bytes.resize(view.recordOffset + view.record.size());
     bytes.erase(0, view.recordOffset);
     entry.record = std::move(bytes);
