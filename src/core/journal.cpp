@@ -5,7 +5,7 @@
 #include "core/utf8.h"
 
 #include <algorithm>
-#include <limits>
+#include <utility>
 
 namespace larnowe {
 
@@ -14,20 +14,17 @@ namespace {
 constexpr std::string_view kMagic = "larnowe-journal ";
 constexpr std::string_view kVersion1 = "1";
 constexpr std::string_view kVersion2 = "2";
-constexpr std::size_t kHashDigits = 16;
-constexpr std::string_view kHexDigits = "0123456789abcdef";
 constexpr std::size_t kVersionMaxChars = 16;
-// The digits of the largest std::uint64_t.
-constexpr std::size_t kNumberMaxChars = 20;
 static_assert(sizeof(std::size_t) <= 8);
 
 // The longest header the reader may take, line by line.
 constexpr std::size_t kLongestVersionLine = kMagic.size() + kVersionMaxChars + 1;
-constexpr std::size_t kLongestPathLines = 5 + kNumberMaxChars + 1 + kJournalPathMaxBytes + 1;
-constexpr std::size_t kLongestCaptionLines = 8 + kNumberMaxChars + 1 + kJournalCaptionMaxBytes + 1;
-constexpr std::size_t kRecordLine = 7 + kNumberMaxChars + 1 + kHashDigits + 1;
-constexpr std::size_t kBaseLine =
-    5 + kNumberMaxChars + 1 + kHashDigits + kRecipeFieldCount * (1 + kNumberMaxChars) + 1;
+constexpr std::size_t kLongestPathLines = 5 + kPlainDecimalMaxChars + 1 + kJournalPathMaxBytes + 1;
+constexpr std::size_t kLongestCaptionLines =
+    8 + kPlainDecimalMaxChars + 1 + kJournalCaptionMaxBytes + 1;
+constexpr std::size_t kRecordLine = 7 + kPlainDecimalMaxChars + 1 + kHashTextDigits + 1;
+constexpr std::size_t kBaseLine = 5 + kPlainDecimalMaxChars + 1 + kHashTextDigits +
+                                  kRecipeFieldCount * (1 + kPlainDecimalMaxChars) + 1;
 constexpr std::size_t kLongestHeader = kLongestVersionLine + kLongestPathLines +
                                        kLongestCaptionLines + std::max(kRecordLine, kBaseLine);
 static_assert(kLongestHeader <= kJournalHeaderMaxBytes);
@@ -81,13 +78,6 @@ std::string storableCaption(std::string_view caption) {
     return out;
 }
 
-std::string hashText(std::uint64_t hash) {
-    std::string out(kHashDigits, '0');
-    for (std::size_t i = kHashDigits; i-- > 0; hash >>= 4)
-        out[i] = kHexDigits[hash & 0xF];
-    return out;
-}
-
 // Reads the header front to back; every check looks at each byte at most a
 // fixed number of times.
 class HeaderReader final {
@@ -125,40 +115,26 @@ public:
     // A length: the token up to the next space or newline, which stays. One
     // longer than any number that fits is refused as soon as it is seen.
     JournalRefusal length(std::size_t& n) {
-        const std::size_t end = m_rest.substr(0, kNumberMaxChars + 1).find_first_of(" \n");
+        const std::size_t end = m_rest.substr(0, kPlainDecimalMaxChars + 1).find_first_of(" \n");
         if (end == std::string_view::npos)
-            return m_rest.size() > kNumberMaxChars ? JournalRefusal::BadNumber
-                                                   : JournalRefusal::MalformedLine;
-        const std::string_view token = m_rest.substr(0, end);
-        if (token.empty() || (token.size() > 1 && token.front() == '0'))
+            return m_rest.size() > kPlainDecimalMaxChars ? JournalRefusal::BadNumber
+                                                         : JournalRefusal::MalformedLine;
+        const std::optional<std::uint64_t> value = parsePlainDecimal(m_rest.substr(0, end));
+        if (!value || !std::in_range<std::size_t>(*value))
             return JournalRefusal::BadNumber;
-        constexpr std::size_t kMax = std::numeric_limits<std::size_t>::max();
-        std::size_t value = 0;
-        for (const char c : token) {
-            if (c < '0' || c > '9')
-                return JournalRefusal::BadNumber;
-            const auto digit = static_cast<std::size_t>(c - '0');
-            if (value > (kMax - digit) / 10)
-                return JournalRefusal::BadNumber;
-            value = value * 10 + digit;
-        }
         m_rest.remove_prefix(end);
-        n = value;
+        n = std::size_t(*value);
         return JournalRefusal::None;
     }
 
     bool hash(std::uint64_t& h) {
-        if (m_rest.size() < kHashDigits)
+        if (m_rest.size() < kHashTextDigits)
             return false;
-        std::uint64_t value = 0;
-        for (const char c : m_rest.substr(0, kHashDigits)) {
-            const std::size_t digit = kHexDigits.find(c);
-            if (digit == std::string_view::npos)
-                return false;
-            value = value << 4 | digit;
-        }
-        m_rest.remove_prefix(kHashDigits);
-        h = value;
+        const std::optional<std::uint64_t> value = parseHashText(m_rest.substr(0, kHashTextDigits));
+        if (!value)
+            return false;
+        m_rest.remove_prefix(kHashTextDigits);
+        h = *value;
         return true;
     }
 
@@ -292,12 +268,8 @@ void appendHeaderLines(std::string& out, std::string_view version, std::string_v
         pathRefusal(filePath) == JournalRefusal::None ? filePath : std::string_view();
     const std::string storable = storableCaption(caption);
     out.append(kMagic).append(version).append("\n");
-    out.append("path ").append(std::to_string(path.size())).append("\n").append(path).append("\n");
-    out.append("caption ")
-        .append(std::to_string(storable.size()))
-        .append("\n")
-        .append(storable)
-        .append("\n");
+    appendCountedLine(out, "path", path);
+    appendCountedLine(out, "caption", storable);
 }
 
 bool isDigit(char c) {
@@ -305,15 +277,6 @@ bool isDigit(char c) {
 }
 
 } // namespace
-
-std::uint64_t fnv1a64(std::string_view bytes, std::uint64_t from) {
-    std::uint64_t h = from;
-    for (const char c : bytes) {
-        h ^= static_cast<unsigned char>(c);
-        h *= 0x100000001b3;
-    }
-    return h;
-}
 
 std::string encodeJournalHead(std::string_view filePath, std::string_view caption,
                               std::uint64_t recordSize, std::uint64_t recordHash,
@@ -365,6 +328,15 @@ bool readEntryView(std::string_view bytes, EntryView& view, JournalRefusal* why,
     return true;
 }
 
+// The entry as read but for its record, which the caller copies or takes over.
+JournalEntry entryWithoutRecord(EntryView& view) {
+    return JournalEntry{std::string(view.filePath),
+                        std::string(view.caption),
+                        {},
+                        view.lengths,
+                        std::move(view.edits)};
+}
+
 } // namespace
 
 std::optional<JournalEntry> decodeJournalEntry(std::string_view bytes, JournalRefusal* why,
@@ -372,8 +344,9 @@ std::optional<JournalEntry> decodeJournalEntry(std::string_view bytes, JournalRe
     EntryView view;
     if (!readEntryView(bytes, view, why, tail))
         return std::nullopt;
-    return JournalEntry{std::string(view.filePath), std::string(view.caption),
-                        std::string(view.record), view.lengths, std::move(view.edits)};
+    JournalEntry entry = entryWithoutRecord(view);
+    entry.record = std::string(view.record);
+    return entry;
 }
 
 std::optional<JournalEntry> takeJournalEntry(std::string bytes, JournalRefusal* why,
@@ -381,11 +354,8 @@ std::optional<JournalEntry> takeJournalEntry(std::string bytes, JournalRefusal* 
     EntryView view;
     if (!readEntryView(bytes, view, why, tail))
         return std::nullopt;
-    JournalEntry entry{std::string(view.filePath),
-                       std::string(view.caption),
-                       {},
-                       view.lengths,
-                       std::move(view.edits)};
+    // Taken before the header's bytes, which the path and caption lie in, go.
+    JournalEntry entry = entryWithoutRecord(view);
     bytes.resize(view.recordOffset + view.record.size());
     bytes.erase(0, view.recordOffset);
     entry.record = std::move(bytes);

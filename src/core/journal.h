@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/journallog.h"
+#include "core/recordtext.h"
 
 #include <compare>
 #include <cstddef>
@@ -81,11 +82,6 @@ enum class JournalRefusal {
     CaptionTooLong,    // more than kJournalCaptionMaxBytes
     RecordNotLoadable, // decodeRecipe would not load the record
 };
-
-// FNV-1a, 64 bits, version 1's hash; `from` carries the hash of the bytes
-// before these on.
-inline constexpr std::uint64_t kFnv1a64Basis = 0xcbf29ce484222325;
-std::uint64_t fnv1a64(std::string_view bytes, std::uint64_t from = kFnv1a64Basis);
 
 // The entry's bytes: version 2 when it has base lengths, else version 1
 // (which cannot hold edits). A path the reader would refuse (relative, too

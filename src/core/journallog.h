@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/recipefields.h"
+#include "core/recordtext.h"
+#include "core/utf8.h"
 
 #include <array>
 #include <cstddef>
@@ -27,24 +29,6 @@
 
 namespace larnowe {
 
-// XXH64, fed piece by piece: eight bytes at a time, so hashing a base of
-// many megabytes costs next to nothing beside writing it.
-class Xxh64 final {
-public:
-    explicit Xxh64(std::uint64_t seed = 0);
-    void update(std::string_view bytes);
-    std::uint64_t digest() const;
-
-private:
-    std::array<std::uint64_t, 4> m_lanes;
-    std::uint64_t m_seed;
-    std::uint64_t m_length = 0;
-    std::array<char, 32> m_buffer{};
-    std::size_t m_buffered = 0;
-};
-
-std::uint64_t xxh64(std::string_view bytes, std::uint64_t seed = 0);
-
 // One change of a field's text: `removed` units at `position` gave way to
 // `added`.
 struct JournalEdit final {
@@ -68,9 +52,6 @@ struct JournalTail final {
 
     friend bool operator==(const JournalTail&, const JournalTail&) = default;
 };
-
-// UTF-16 code units of well-formed UTF-8 text.
-std::uint64_t utf16Length(std::string_view utf8);
 
 // Appends the edit's record to out, numbered tail.nextSeq and chained to
 // tail.hash, and moves the tail past it.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/recordtext.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -42,7 +44,7 @@ public:
 
 private:
     std::uint64_t m_length = 0;
-    std::uint64_t m_hash = 0xcbf29ce484222325;
+    std::uint64_t m_hash = kFnv1a64Basis;
 };
 
 ContentDigest digestOf(std::string_view bytes);

@@ -85,6 +85,18 @@ std::size_t countCodePoints(std::string_view utf8) {
     return n;
 }
 
+std::uint64_t utf16Length(std::string_view utf8) {
+    std::uint64_t units = 0;
+    for (const char c : utf8) {
+        const auto b = static_cast<unsigned char>(c);
+        // A lead byte starts one character; one of four bytes is beyond the
+        // Basic Multilingual Plane and takes a surrogate pair.
+        if (!isUtf8Continuation(c))
+            units += b >= 0xF0 ? 2 : 1;
+    }
+    return units;
+}
+
 std::size_t pieceEnd(std::string_view text, std::size_t from, std::size_t size) {
     std::size_t end = from + std::max<std::size_t>(size, 1);
     while (end < text.size() &&

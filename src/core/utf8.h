@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 // The one UTF-8 decoder: the codec, the typing rules and the printer text
@@ -37,6 +38,9 @@ bool isStrictUtf8(std::string_view bytes);
 // Code points in UTF-8 text (the count of bytes that are not continuation
 // bytes, which equals the code points for well-formed text).
 std::size_t countCodePoints(std::string_view utf8);
+
+// UTF-16 code units of well-formed UTF-8 text.
+std::uint64_t utf16Length(std::string_view utf8);
 
 inline constexpr bool isUtf8Continuation(char c) {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
