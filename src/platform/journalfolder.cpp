@@ -1,5 +1,7 @@
 #include "platform/journalfolder.h"
 
+#include "core/filerules.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
@@ -15,10 +17,6 @@ namespace larnowe {
 namespace {
 
 constexpr std::string_view kTempSuffix = ".tmp";
-
-int lastErrno(int fallback = EIO) {
-    return errno != 0 ? errno : fallback;
-}
 
 // pid and 64 random bits: unique among the runs that share the folder, and
 // a new pid that happens to match a dead run's still differs.
@@ -44,27 +42,24 @@ bool nameIsFile(int dir, const std::string& name, int fd) {
            ::fstat(fd, &byFd) == 0 && sameFile(byName, byFd);
 }
 
-// Opens and locks a session's lock file, creating it when it is gone. -1 when
+// Opens and locks a session's lock file, creating it when it is gone. None when
 // the lock is held elsewhere, or the file is not the user's own regular file.
-int takeLock(int dir, const std::string& name) {
+UniqueFd takeLock(int dir, const std::string& name) {
     // A run that is just starting may create the file while another removes a
     // dead run's lock of the same name; the loser of that race tries again.
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const int fd = ::openat(dir, name.c_str(),
-                                O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-        if (fd < 0)
-            return -1;
+        UniqueFd fd(::openat(dir, name.c_str(),
+                             O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+        if (!fd)
+            return {};
         struct stat st {};
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
-            ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            ::close(fd);
-            return -1;
-        }
-        if (nameIsFile(dir, name, fd))
+        if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+            ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+            return {};
+        if (nameIsFile(dir, name, fd.get()))
             return fd;
-        ::close(fd);
     }
-    return -1;
+    return {};
 }
 
 // Removes a lock file while still holding it, so nobody takes the old file
@@ -76,29 +71,24 @@ void dropLock(int dir, const std::string& name, int fd) {
 }
 
 // An entry's file, open for reading, when it is a plain file of the user's
-// own that nobody else may write and not too big to read; -1 for anything
+// own that nobody else may write and not too big to read; none for anything
 // else. Never blocks: a FIFO opens at once with O_NONBLOCK and is then
 // refused.
-int openEntryFile(int dir, const std::string& name, struct stat& st) {
-    const int fd =
-        ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+UniqueFd openEntryFile(int dir, const std::string& name, struct stat& st) {
+    UniqueFd fd(
+        ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
         (st.st_mode & (S_IWGRP | S_IWOTH)) == 0 && st.st_size >= 0 &&
         std::uint64_t(st.st_size) <= JournalFolder::kMaxEntryBytes)
         return fd;
-    ::close(fd);
-    return -1;
+    return {};
 }
 
 // Up to n bytes; fewer only at the end of the file or on an error.
 std::size_t readUpTo(int fd, char* into, std::size_t n) {
     std::size_t got = 0;
     while (got < n) {
-        const ssize_t r = ::read(fd, into + got, n - got);
-        if (r < 0 && errno == EINTR)
-            continue;
+        const ssize_t r = readSome(fd, into + got, n - got);
         if (r <= 0)
             break;
         got += std::size_t(r);
@@ -110,17 +100,16 @@ std::size_t readUpTo(int fd, char* into, std::size_t n) {
 // that a large one is never held whole.
 bool isSoundEntry(int dir, const std::string& name, timespec& modified) {
     struct stat st {};
-    const int fd = openEntryFile(dir, name, st);
-    if (fd < 0)
+    const UniqueFd fd = openEntryFile(dir, name, st);
+    if (!fd)
         return false;
     JournalEntryCheck check(std::uint64_t(st.st_size));
     std::string piece(std::size_t(1) << 16, '\0');
     std::size_t got = 0;
     // Read to the end: a file that grew or shrank since fstat is refused.
     do {
-        got = readUpTo(fd, piece.data(), piece.size());
+        got = readUpTo(fd.get(), piece.data(), piece.size());
     } while (got > 0 && check.feed(std::string_view(piece.data(), got)));
-    ::close(fd);
     modified = st.st_mtim;
     return check.verdict() == JournalRefusal::None;
 }
@@ -128,14 +117,13 @@ bool isSoundEntry(int dir, const std::string& name, timespec& modified) {
 // The whole file as an entry, under the same rules.
 std::optional<JournalEntry> readEntryFile(int dir, const std::string& name, JournalTail* tail) {
     struct stat st {};
-    const int fd = openEntryFile(dir, name, st);
-    if (fd < 0)
+    const UniqueFd fd = openEntryFile(dir, name, st);
+    if (!fd)
         return std::nullopt;
     // One byte more than the size: a file that grew meanwhile is not the one
     // looked at, nor one that shrank.
     std::string bytes(std::size_t(st.st_size) + 1, '\0');
-    const std::size_t got = readUpTo(fd, bytes.data(), bytes.size());
-    ::close(fd);
+    const std::size_t got = readUpTo(fd.get(), bytes.data(), bytes.size());
     if (got != std::size_t(st.st_size))
         return std::nullopt;
     bytes.resize(got);
@@ -144,14 +132,13 @@ std::optional<JournalEntry> readEntryFile(int dir, const std::string& name, Jour
 
 std::vector<std::string> folderNames(int dir) {
     std::vector<std::string> names;
-    const int copy = ::dup(dir);
-    if (copy < 0)
+    UniqueFd copy(::dup(dir));
+    if (!copy)
         return names;
-    DIR* listing = ::fdopendir(copy);
-    if (!listing) {
-        ::close(copy);
+    DIR* listing = ::fdopendir(copy.get());
+    if (!listing)
         return names;
-    }
+    copy.release(); // closedir closes it
     while (const dirent* e = ::readdir(listing))
         names.emplace_back(e->d_name);
     ::closedir(listing);
@@ -178,70 +165,41 @@ JournalFolder::~JournalFolder() {
         ::close(m_dir);
 }
 
-namespace {
-
-// A folder of the program's own: the user's, and nobody else may add,
-// remove or replace what is in it. Reached through a link, it is the folder
-// the link leads to that counts.
-bool isPrivateFolder(int fd, struct stat& st) {
-    return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
-           (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-}
-
-} // namespace
-
 int JournalFolder::openFolder(bool make) {
     if (m_dir >= 0)
         return 0;
-    const std::size_t slash = m_folder.rfind('/');
-    if (m_folder.empty() || m_folder.front() != '/' || slash + 1 == m_folder.size())
+    if (m_folder.empty() || m_folder.front() != '/' || m_folder.back() == '/')
         return ENOENT;
     // The recovery folder and the state folder it is in: both must be
-    // private, or another user could take, plant or remove entries.
-    const std::string state = slash == 0 ? std::string("/") : m_folder.substr(0, slash);
-    const std::string leaf = m_folder.substr(slash + 1);
-    if (make) {
-        for (std::size_t end = state.find('/', 1);; end = state.find('/', end + 1)) {
-            const std::string part = state.substr(0, end);
-            if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-                return lastErrno();
-            if (end == std::string::npos)
-                break;
-        }
-    }
+    // private, or another user could take, plant or remove entries. Reached
+    // through a link, it is the folder the link leads to that counts.
+    const std::string state = folderOf(m_folder);
+    const std::string leaf = baseNameOf(m_folder);
+    if (make && !makeFolders(state))
+        return errnoOr(EIO);
     errno = 0;
-    const int up = ::open(state.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (up < 0)
-        return lastErrno();
+    const UniqueFd up(::open(state.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!up)
+        return errnoOr(EIO);
+    if (!isPrivateFolder(up.get()))
+        return EPERM;
+    errno = 0;
+    if (make && ::mkdirat(up.get(), leaf.c_str(), 0700) != 0 && errno != EEXIST)
+        return errnoOr(EIO);
+    errno = 0;
+    UniqueFd dir(::openat(up.get(), leaf.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir)
+        return errnoOr(EIO);
+    // The mode is needed below, so the rule is applied to this one fstat.
     struct stat st {};
-    if (!isPrivateFolder(up, st)) {
-        ::close(up);
+    if (::fstat(dir.get(), &st) != 0 ||
+        !isPrivateFolder(S_ISDIR(st.st_mode), st.st_mode, st.st_uid, ::geteuid()))
         return EPERM;
-    }
-    errno = 0;
-    if (make && ::mkdirat(up, leaf.c_str(), 0700) != 0 && errno != EEXIST) {
-        const int err = lastErrno();
-        ::close(up);
-        return err;
-    }
-    errno = 0;
-    const int dir = ::openat(up, leaf.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const int err = lastErrno();
-    ::close(up);
-    if (dir < 0)
-        return err;
-    if (!isPrivateFolder(dir, st)) {
-        ::close(dir);
-        return EPERM;
-    }
     // Nobody else could change it, but the entries hold recipes: nobody else
     // may list them either.
-    if ((st.st_mode & 077) != 0 && ::fchmod(dir, 0700) != 0) {
-        const int failed = lastErrno();
-        ::close(dir);
-        return failed;
-    }
-    m_dir = dir;
+    if ((st.st_mode & 077) != 0 && ::fchmod(dir.get(), 0700) != 0)
+        return errnoOr(EIO);
+    m_dir = dir.release();
     return 0;
 }
 
@@ -252,13 +210,13 @@ int JournalFolder::ensureSession() {
     if (const int err = openFolder(true); err != 0)
         return err;
     errno = 0;
-    m_lock = takeLock(m_dir, sessionLockName(m_sessionId));
-    return m_lock >= 0 ? 0 : lastErrno(EAGAIN);
+    m_lock = takeLock(m_dir, sessionLockName(m_sessionId)).release();
+    return m_lock >= 0 ? 0 : errnoOr(EAGAIN);
 }
 
 int JournalFolder::syncFolder() const {
     errno = 0;
-    return ::fsync(m_dir) == 0 || errno == EINVAL ? 0 : lastErrno();
+    return ::fsync(m_dir) == 0 || errno == EINVAL ? 0 : errnoOr(EIO);
 }
 
 int JournalFolder::writeEntry(int serial, const std::vector<std::string_view>& pieces) {
@@ -270,24 +228,20 @@ int JournalFolder::writeEntry(int serial, const std::vector<std::string_view>& p
     const std::string temp = entryTempName(name);
     ::unlinkat(m_dir, temp.c_str(), 0); // left by a write that failed
     errno = 0;
-    const int fd = m_calls.open(entryPath(temp).c_str(),
-                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return lastErrno();
+    UniqueFd fd(m_calls.open(entryPath(temp).c_str(),
+                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd)
+        return errnoOr(EIO);
     bool ok = true;
     for (const std::string_view piece : pieces)
         if (ok)
-            ok = writeAll(m_calls, fd, piece.data(), piece.size());
-    if (ok) {
-        errno = 0;
-        ok = m_calls.sync(fd) == 0 || errno == EINVAL;
-    }
-    int err = ok ? 0 : lastErrno();
-    errno = 0;
-    if (m_calls.close(fd) != 0 && err == 0)
-        err = lastErrno();
+            ok = writeAll(m_calls, fd.get(), piece.data(), piece.size());
+    ok = ok && syncData(m_calls, fd.get());
+    int err = ok ? 0 : errnoOr(EIO);
+    if (!closeChecked(m_calls, fd) && err == 0)
+        err = errnoOr(EIO);
     if (err == 0 && ::renameat(m_dir, temp.c_str(), m_dir, name.c_str()) != 0)
-        err = lastErrno();
+        err = errnoOr(EIO);
     if (err != 0) {
         ::unlinkat(m_dir, temp.c_str(), 0);
         return err;
@@ -308,32 +262,28 @@ int JournalFolder::appendEntry(int serial, std::uint64_t at, std::string_view by
         }
     }
     errno = 0;
-    const int fd =
-        m_calls.open(entryPath(name).c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0);
-    if (fd < 0) {
+    UniqueFd fd(
+        m_calls.open(entryPath(name).c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0));
+    if (!fd) {
         *lost = errno == ENOENT;
-        return lastErrno();
+        return errnoOr(EIO);
     }
     struct stat st {};
     int err = 0;
     errno = 0;
-    const bool stated = ::fstat(fd, &st) == 0;
-    const auto synced = [&] {
-        errno = 0;
-        return m_calls.sync(fd) == 0 || errno == EINVAL;
-    };
+    const bool stated = ::fstat(fd.get(), &st) == 0;
     if (stated && std::uint64_t(st.st_size) < at) {
         *lost = true;
         err = EIO;
     } else if (!stated ||
                // A torn record would hide every one appended after it.
-               (std::uint64_t(st.st_size) > at && ::ftruncate(fd, off_t(at)) != 0) ||
-               !writeAll(m_calls, fd, bytes.data(), bytes.size()) || !synced()) {
-        err = lastErrno();
+               (std::uint64_t(st.st_size) > at && ::ftruncate(fd.get(), off_t(at)) != 0) ||
+               !writeAll(m_calls, fd.get(), bytes.data(), bytes.size()) ||
+               !syncData(m_calls, fd.get())) {
+        err = errnoOr(EIO);
     }
-    errno = 0;
-    if (m_calls.close(fd) != 0 && err == 0)
-        err = lastErrno();
+    if (!closeChecked(m_calls, fd) && err == 0)
+        err = errnoOr(EIO);
     return err;
 }
 
@@ -349,7 +299,7 @@ int JournalFolder::removeEntry(int serial) {
     ::unlinkat(m_dir, entryTempName(name).c_str(), 0);
     errno = 0;
     if (::unlinkat(m_dir, name.c_str(), 0) != 0)
-        return errno == ENOENT ? 0 : lastErrno();
+        return errno == ENOENT ? 0 : errnoOr(EIO);
     return syncFolder();
 }
 
@@ -378,9 +328,8 @@ std::vector<JournalFolder::Orphan> JournalFolder::claimOrphans(int* error) {
     for (const std::string& id : sessions) {
         if (m_claims.contains(id))
             continue;
-        const int fd = takeLock(m_dir, sessionLockName(id));
-        if (fd >= 0)
-            m_claims.emplace(id, fd);
+        if (UniqueFd lock = takeLock(m_dir, sessionLockName(id)))
+            m_claims.emplace(id, lock.release());
     }
 
     std::vector<Orphan> orphans;
@@ -426,7 +375,7 @@ int JournalFolder::adopt(const std::string& orphanFileName, int serial) {
         return err;
     errno = 0;
     if (::renameat(m_dir, orphanFileName.c_str(), m_dir, name.c_str()) != 0)
-        return lastErrno();
+        return errnoOr(EIO);
     return syncFolder();
 }
 
@@ -436,7 +385,7 @@ int JournalFolder::removeOrphan(const std::string& orphanFileName) {
         return EINVAL;
     errno = 0;
     if (::unlinkat(m_dir, orphanFileName.c_str(), 0) != 0)
-        return errno == ENOENT ? 0 : lastErrno();
+        return errno == ENOENT ? 0 : errnoOr(EIO);
     return 0;
 }
 

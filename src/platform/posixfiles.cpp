@@ -49,71 +49,12 @@ FileSyscalls FileSyscalls::real() {
 
 namespace {
 
-int errnoOr(int fallback) {
-    return errno != 0 ? errno : fallback;
-}
-
-// Owns a descriptor and closes it, unchecked, when dropped: for reading, for
-// locks, and for writes being given up. A write that is kept is closed with
-// closeChecked() instead.
-class UniqueFd final {
-public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : m_fd(fd) {}
-    ~UniqueFd() { reset(); }
-    UniqueFd(UniqueFd&& other) noexcept : m_fd(other.release()) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept {
-        if (this != &other) {
-            reset();
-            m_fd = other.release();
-        }
-        return *this;
-    }
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-
-    int get() const { return m_fd; }
-    explicit operator bool() const { return m_fd >= 0; }
-    int release() { return std::exchange(m_fd, -1); }
-    void reset() {
-        if (m_fd >= 0)
-            ::close(release());
-    }
-
-private:
-    int m_fd = -1;
-};
-
-// EINVAL: the file system has nothing to sync this way.
-bool syncData(const FileSyscalls& sys, int fd) {
-    errno = 0;
-    return sys.sync(fd) == 0 || errno == EINVAL;
-}
-
-// The descriptor is gone afterwards whatever the result (as on Linux).
-bool closeChecked(const FileSyscalls& sys, UniqueFd& fd) {
-    errno = 0;
-    return sys.close(fd.release()) == 0;
-}
-
 // Makes a file's name in its folder last through a crash.
 bool syncFolder(const std::string& folder) {
     UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir)
         return false;
     return ::fsync(dir.get()) == 0 || errno == EINVAL;
-}
-
-std::string folderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string baseNameOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::string uniqueSuffix() {
@@ -147,13 +88,9 @@ UniqueFd createUnique(const FileSyscalls& sys, const std::string& stem, mode_t m
 bool readAll(int fd, std::string& out) {
     char buf[65536];
     for (;;) {
-        const ssize_t got = ::read(fd, buf, sizeof buf);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return false;
-        if (got == 0)
-            return true;
+        const ssize_t got = readSome(fd, buf, sizeof buf);
+        if (got <= 0)
+            return got == 0;
         out.append(buf, std::size_t(got));
     }
 }
@@ -163,9 +100,7 @@ std::optional<ContentDigest> digestOfFile(int fd) {
     ContentHasher hasher;
     char buf[65536];
     for (;;) {
-        const ssize_t got = ::read(fd, buf, sizeof buf);
-        if (got < 0 && errno == EINTR)
-            continue;
+        const ssize_t got = readSome(fd, buf, sizeof buf);
         if (got < 0)
             return std::nullopt;
         if (got == 0)
@@ -422,25 +357,6 @@ std::string copyNameFor(const std::string& target) {
         name.erase(0, from);
     }
     return name;
-}
-
-// Creates the folder and any missing parents, each private to the user.
-bool makeFolders(const std::string& folder) {
-    for (std::size_t end = folder.find('/', 1);; end = folder.find('/', end + 1)) {
-        const std::string part = folder.substr(0, end);
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-            return false;
-        if (end == std::string::npos)
-            break;
-    }
-    struct stat st {};
-    if (::stat(folder.c_str(), &st) != 0)
-        return false;
-    if (!S_ISDIR(st.st_mode)) {
-        errno = ENOTDIR;
-        return false;
-    }
-    return true;
 }
 
 bool writeLine(const FileSyscalls& sys, int fd, std::string_view line) {
@@ -715,9 +631,7 @@ bool putBackFromCopy(const FileSyscalls& sys, int dir, const EndedNote& ended, U
         return false;
     char buf[65536];
     for (;;) {
-        const ssize_t got = ::read(copy.get(), buf, sizeof buf);
-        if (got < 0 && errno == EINTR)
-            continue;
+        const ssize_t got = readSome(copy.get(), buf, sizeof buf);
         if (got < 0)
             return false;
         if (got == 0)
@@ -757,15 +671,10 @@ public:
     explicit PosixReadableFile(UniqueFd fd) : m_fd(std::move(fd)) {}
 
     long read(char* buf, std::size_t n) override {
-        for (;;) {
-            const ssize_t got = ::read(m_fd.get(), buf, n);
-            if (got >= 0)
-                return long(got);
-            if (errno == EINTR)
-                continue;
+        const ssize_t got = readSome(m_fd.get(), buf, n);
+        if (got < 0)
             m_error = errnoOr(EIO);
-            return -1;
-        }
+        return long(got);
     }
     int lastError() const override { return m_error; }
     std::int64_t sizeHint() const override {
@@ -938,6 +847,58 @@ bool writeAll(const FileSyscalls& sys, int fd, const char* data, std::size_t n) 
         }
         data += put;
         n -= std::size_t(put);
+    }
+    return true;
+}
+
+int errnoOr(int fallback) {
+    return errno != 0 ? errno : fallback;
+}
+
+bool syncData(const FileSyscalls& sys, int fd) {
+    errno = 0;
+    return sys.sync(fd) == 0 || errno == EINVAL;
+}
+
+bool closeChecked(const FileSyscalls& sys, UniqueFd& fd) {
+    errno = 0;
+    return sys.close(fd.release()) == 0;
+}
+
+ssize_t readSome(int fd, char* into, std::size_t n) {
+    for (;;) {
+        const ssize_t got = ::read(fd, into, n);
+        if (got >= 0 || errno != EINTR)
+            return got;
+    }
+}
+
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string baseNameOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool makeFolders(const std::string& folder) {
+    for (std::size_t end = folder.find('/', 1);; end = folder.find('/', end + 1)) {
+        const std::string part = folder.substr(0, end);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+        if (end == std::string::npos)
+            break;
+    }
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0)
+        return false;
+    if (!S_ISDIR(st.st_mode)) {
+        errno = ENOTDIR;
+        return false;
     }
     return true;
 }
