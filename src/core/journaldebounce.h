@@ -29,6 +29,8 @@ public:
     bool pending() const { return m_firstUnwritten.has_value(); }
     // When the next write is due, or nullopt when there is nothing to write.
     std::optional<TimePoint> dueAt() const;
+    // No edit for kQuiet up to now; a save or a snapshot does not count as one.
+    bool quietAt(TimePoint now) const { return now - m_lastEdit >= kQuiet; }
 
 private:
     std::optional<TimePoint> m_firstUnwritten;

@@ -79,8 +79,7 @@ void DocumentCommands::openRecipe() {
     const QPointer<RecipeDocument> recipe(m_recipes.create(path));
     if (!recipe)
         return;
-    recipe->setHasFile(true);
-    recipe->setFilePath(absolute);
+    recipe->setFile(absolute);
     const LoadOutcome outcome = loadRecipe(m_platform, *recipe, absolute);
     finishOpen(recipe, outcome);
 }
@@ -97,8 +96,7 @@ void DocumentCommands::openInBackground(const QString& path, const QString& abso
         const QPointer<RecipeDocument> recipe(m_recipes.create(path));
         if (!recipe)
             return;
-        recipe->setHasFile(true);
-        recipe->setFilePath(absolute);
+        recipe->setFile(absolute);
         finishOpen(recipe, LoadOutcome::NotRead);
         return;
     }
@@ -123,8 +121,7 @@ void DocumentCommands::filled(RecipeLoader* loader, const QString& absolute) {
     dropLoader(loader);
     if (!recipe)
         return; // ten were open by now: the user has been told
-    recipe->setHasFile(true);
-    recipe->setFilePath(absolute);
+    recipe->setFile(absolute);
     const LoadOutcome outcome = reportLoad(m_platform, read, error, cutShort);
     finishOpen(recipe, outcome);
 }
@@ -187,8 +184,7 @@ SaveOutcome DocumentCommands::saveAs(RecipeDocument* target) {
     const QString absolute = confirmChosen(path);
     if (!writeRecipe(m_platform, *target, absolute))
         return SaveOutcome::Failed;
-    target->setHasFile(true);
-    target->setFilePath(absolute);
+    target->setFile(absolute);
     markSaved(*target);
     settle(target);
     return SaveOutcome::Written;

@@ -104,7 +104,6 @@ void RecipeDocument::setFieldText(RecipeField f, const QString& text) {
         // Replaces the text and drops its undo history, as a plain-text
         // view's own setPlainText does.
         memo->setPlainText(text);
-        memo->setModified(false);
         edit.added = fieldText(f);
         m_memoLength[at(f)] = edit.added.size();
         trackText(f, edit.added);
@@ -258,7 +257,6 @@ void RecipeDocument::appendLoadedText(RecipeField f, std::string_view utf8) {
 void RecipeDocument::endLoadedField(RecipeField f, std::string bytes) {
     QTextDocument* memo = m_memos[at(f)];
     memo->setUndoRedoEnabled(true);
-    memo->setModified(false);
     m_marked[at(f)] = false;
     m_memoLength[at(f)] = textLength(f);
     rememberWrittenBytes(f, std::make_shared<const std::string>(std::move(bytes)), textLength(f));

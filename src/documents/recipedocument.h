@@ -70,6 +70,13 @@ public:
     const QString& filePath() const { return m_filePath; }
     void setFilePath(const QString& path) { m_filePath = path; }
     bool savesToFile() const { return m_hasFile && !m_filePath.isEmpty(); }
+    // The path Save writes to; empty when it asks for a name.
+    QString savePath() const { return m_hasFile ? m_filePath : QString(); }
+    // A file the recipe now stands for.
+    void setFile(const QString& path) {
+        m_hasFile = true;
+        m_filePath = path;
+    }
     // The encoding the recipe was read in and is written back in.
     TextEncoding encoding() const { return m_encoding; }
     void setEncoding(TextEncoding enc) { m_encoding = enc; }

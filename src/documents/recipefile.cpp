@@ -34,11 +34,7 @@ void setFields(RecipeDocument& recipe, RecipeFields& raw, int count);
 void setFieldsBusy(RecipeDocument& recipe, RecipeFields& raw, int count) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     setFields(recipe, raw, count);
-#ifdef __GLIBC__
-    // Decoding and laying out a large recipe frees far more than it keeps;
-    // hand the freed heap back instead of holding it for the whole run.
-    malloc_trim(0);
-#endif
+    releaseFreedHeap();
     QApplication::restoreOverrideCursor();
 }
 
@@ -85,17 +81,19 @@ void showWriteError(const Platform& platform, int error, const QString& keptCopy
 
 } // namespace
 
-void snapshotField(const RecipeDocument& recipe, RecipeField f, RecipeSnapshot& into) {
-    into.fields[std::size_t(f)] = recipe.fieldContent(f);
-    into.encoding = recipe.encoding();
-    into.writeEncoding = recipe.writeEncoding();
-}
-
 RecipeSnapshot snapshotRecipe(const RecipeDocument& recipe) {
     RecipeSnapshot s;
     for (const RecipeField f : kRecipeFieldOrder)
-        snapshotField(recipe, f, s);
+        s.fields[std::size_t(f)] = recipe.fieldContent(f);
+    s.encoding = recipe.encoding();
+    s.writeEncoding = recipe.writeEncoding();
     return s;
+}
+
+void releaseFreedHeap() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 FieldViews SnapshotRecord::views() const {

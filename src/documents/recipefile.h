@@ -29,8 +29,6 @@ struct RecipeSnapshot final {
     TextEncoding writeEncoding = TextEncoding::Utf8;
 };
 RecipeSnapshot snapshotRecipe(const RecipeDocument& recipe);
-// Takes one field again; the others stay as they were.
-void snapshotField(const RecipeDocument& recipe, RecipeField f, RecipeSnapshot& into);
 
 // The record a snapshot stands for, each field's bytes held once: those of an
 // unchanged field are the document's own.
@@ -76,6 +74,11 @@ LoadOutcome reportLoad(const Platform& platform, LoadResult::Outcome outcome, in
 // fills it from a file. False, and the recipe untouched, when the record does
 // not load.
 bool loadRecipeBytes(RecipeDocument& recipe, std::string_view record);
+
+// Decoding and laying out a large recipe frees far more than it keeps: once
+// it is in, the freed heap goes back to the system (glibc only) instead of
+// being held for the whole run.
+void releaseFreedHeap();
 
 // Tells in one message box what the start-up's repair of interrupted writes
 // in place did (FileSystem::repairInterruptedSaves); nothing when it found none.

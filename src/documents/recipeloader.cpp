@@ -3,6 +3,7 @@
 #include "core/textcodec.h"
 #include "core/utf8.h"
 #include "documents/recipedocument.h"
+#include "documents/recipefile.h"
 #include "documents/recipewindow.h"
 #include "platform/files.h"
 
@@ -11,9 +12,6 @@
 #include <array>
 #include <string>
 #include <string_view>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 namespace larnowe {
 
@@ -163,11 +161,7 @@ void RecipeLoader::fillSome() {
     }
     m_turns.stop();
     endBusy();
-#ifdef __GLIBC__
-    // Decoding and laying out a large recipe frees far more than it keeps;
-    // hand the freed heap back instead of holding it for the whole run.
-    malloc_trim(0);
-#endif
+    releaseFreedHeap();
     m_whole();
 }
 

@@ -48,7 +48,8 @@ QString displayName(RecipeField f) {
 }
 
 // The typing rule of a single-line field. QLineEdit shows the validator only
-// the text after the change, so the text before it is tracked here. An
+// the text after the change; the document still holds the one before it, as
+// it takes each text only from textChanged, after the validator. An
 // insertion that goes past the rule (a paste) is cut to the longest head
 // that still fits; nothing fitting refuses it.
 class FieldRule final : public QValidator {
@@ -56,17 +57,17 @@ public:
     FieldRule(const RecipeDocument& document, RecipeField field, QLineEdit* edit)
         : QValidator(edit), m_document(document), m_field(field) {
         connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) {
-            m_before = text;
             if (m_document.isSettingText())
                 m_programText = text;
         });
     }
 
     State validate(QString& input, int& pos) const override {
-        if (accepted(input))
+        const QString before = m_document.fieldText(m_field);
+        if (accepted(before, input))
             return Acceptable;
         const std::optional<FittedEdit> fitted =
-            fitEdit(m_field, toUtf8(m_before), toUtf8(input), m_document.editContext(m_field));
+            fitEdit(m_field, toUtf8(before), toUtf8(input), m_document.editContext(m_field));
         if (!fitted)
             return Invalid;
         input = fromUtf8(fitted->text);
@@ -75,14 +76,13 @@ public:
     }
 
 private:
-    bool accepted(const QString& text) const {
-        return m_document.isSettingText() || text == m_before || text == m_programText ||
-               m_document.editAccepted(m_field, m_before, text);
+    bool accepted(const QString& before, const QString& text) const {
+        return m_document.isSettingText() || text == before || text == m_programText ||
+               m_document.editAccepted(m_field, before, text);
     }
 
     const RecipeDocument& m_document;
     RecipeField m_field;
-    QString m_before;
     QString m_programText;
 };
 
@@ -210,7 +210,6 @@ QPlainTextEdit* RecipeWindow::memo(RecipeField f) const {
 void RecipeWindow::showReplaced(RecipeField f) {
     if (QLineEdit* line = lineEdit(f)) {
         line->setText(m_document->fieldText(f));
-        line->setModified(false);
     } else if (QPlainTextEdit* m = memo(f)) {
         m->moveCursor(QTextCursor::Start);
         m->ensureCursorVisible();

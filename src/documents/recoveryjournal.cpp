@@ -16,7 +16,9 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <optional>
 
 namespace larnowe {
 
@@ -44,6 +46,11 @@ constexpr std::size_t kRebaseFloorBytes = 64 << 10;
 constexpr std::size_t kRebaseRecords = 20000;
 // What a record takes besides its text, about.
 constexpr std::size_t kRecordOverhead = 48;
+
+// What an edit adds to the log's size, about.
+std::size_t recordCost(const JournalEdit& e) {
+    return e.added.size() + kRecordOverhead;
+}
 
 constexpr std::string_view kFieldEnd("\0\0", 2);
 
@@ -224,7 +231,6 @@ void RecoveryJournal::edited(RecipeDocument* recipe, const RecipeDocument::Edit&
         w->pending.back().before.reset();
     }
     const Clock::time_point now = Clock::now();
-    w->lastEdit = now;
     w->debounce.onEdit(now);
     armTimer();
 }
@@ -268,7 +274,7 @@ void RecoveryJournal::setBase(Watched& w, std::shared_ptr<Base> base) {
     const RecipeDocument& recipe = *w.recipe;
     // Only a path Save would write to: a recipe not read whole comes back as
     // a new one.
-    base->path = recipe.hasFile() ? recipe.filePath() : QString();
+    base->path = recipe.savePath();
     base->caption = recipe.caption();
     base->bytes = contentBytes(base->fields);
     w.base = std::move(base);
@@ -298,7 +304,7 @@ void RecoveryJournal::writeEntry(Watched& w, JournalDebounce::TimePoint now, boo
     w.debounce.onSnapshot(now);
     if (!w.base)
         return;
-    const bool paused = now - w.lastEdit >= JournalDebounce::kQuiet;
+    const bool paused = w.debounce.quietAt(now);
     const bool logFull = w.logBytes > std::max(w.base->bytes / 4, kRebaseFloorBytes) ||
                          w.log.size() > kRebaseRecords;
     if (mayRebase && paused && logFull) {
@@ -307,11 +313,10 @@ void RecoveryJournal::writeEntry(Watched& w, JournalDebounce::TimePoint now, boo
         auto base = std::make_shared<Base>();
         base->fields = snapshotRecipe(recipe);
         setBase(w, std::move(base));
-    } else if (w.base->caption != recipe.caption() ||
-               w.base->path != (recipe.hasFile() ? recipe.filePath() : QString())) {
+    } else if (w.base->caption != recipe.caption() || w.base->path != recipe.savePath()) {
         // The header is the base's: written again with the new one.
         auto base = std::make_shared<Base>(*w.base);
-        base->path = recipe.hasFile() ? recipe.filePath() : QString();
+        base->path = recipe.savePath();
         base->caption = recipe.caption();
         w.base = std::move(base);
         w.baseDue = true;
@@ -321,7 +326,7 @@ void RecoveryJournal::writeEntry(Watched& w, JournalDebounce::TimePoint now, boo
     edits.reserve(w.pending.size());
     for (const RecipeDocument::Edit& e : w.pending) {
         edits.push_back(journalEdit(e));
-        w.logBytes += edits.back().added.size() + kRecordOverhead;
+        w.logBytes += recordCost(edits.back());
     }
     w.pending.clear();
     if (w.baseDue) {
@@ -470,9 +475,6 @@ void RecoveryJournal::offerRecovery() {
             // base again, at no cost.
             auto base = std::make_shared<Base>();
             base->fields = snapshotRecipe(*recipe);
-            base->path = recipe->hasFile() ? recipe->filePath() : QString();
-            base->caption = recipe->caption();
-            base->bytes = contentBytes(base->fields);
             // The edits were numbered against the text the base showed when
             // written; a base that now shows other text gets none of them.
             bool fits = entry->baseLengths.has_value();
@@ -485,22 +487,23 @@ void RecoveryJournal::offerRecovery() {
             Watched* w = find(recipe);
             if (!w)
                 continue;
-            w->base = std::move(base);
-            w->log = fits ? std::move(entry->edits) : std::vector<JournalEdit>();
-            w->logBytes = 0;
+            setBase(*w, std::move(base));
+            if (fits)
+                w->log = std::move(entry->edits);
             for (const JournalEdit& e : w->log)
-                w->logBytes += e.added.size() + kRecordOverhead;
+                w->logBytes += recordCost(e);
             // The recipe is this run's now: its entry moves over as it is, and
             // goes on where it ends. If it cannot, its own entry is written
             // and the old one stays, offered again rather than lost; an entry
             // that cannot go on as it is (of version 1, or whose edits did not
             // fit) is written anew.
             const bool adopted = m_folder.adopt(orphan.fileName, w->serial) == 0;
-            if (adopted && fits)
+            if (adopted && fits) {
+                // The base is on disk already, in the entry taken over.
+                w->baseDue = false;
                 m_writer.adopted(w->serial, tail);
-            if (!adopted || !fits) {
-                w->baseDue = true;
-                writeEntry(*w, Clock::now(), false);
+            } else {
+                writeEntry(*w, Clock::now(), false); // setBase left the base due
             }
         }
     } else if (answer == MessageBoxes::No) {

@@ -9,10 +9,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
-#include <array>
 #include <chrono>
 #include <memory>
-#include <optional>
 #include <vector>
 
 namespace larnowe {
@@ -77,7 +75,6 @@ private:
         const QObject* key = nullptr;
         int serial = 0;
         JournalDebounce debounce;
-        JournalDebounce::TimePoint lastEdit{};
         // The entry, from the first change of the user's until the changes
         // are settled: its base, the edits given to the writer since it, and
         // the edits not given yet (a run of keys becomes one).

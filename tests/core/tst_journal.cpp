@@ -785,11 +785,8 @@ struct DebounceCase {
     std::optional<int> dueMs;
 };
 
-class Debounce : public testing::TestWithParam<DebounceCase> {};
-
-TEST_P(Debounce, WritesAfterQuietOrAtTheLatestTwoSecondsOn) {
-    JournalDebounce d;
-    for (const Event& e : GetParam().events) {
+void play(JournalDebounce& d, const std::vector<Event>& events) {
+    for (const Event& e : events) {
         const TimePoint at = TimePoint{} + std::chrono::milliseconds(e.ms);
         switch (e.kind) {
         case Event::Edit:
@@ -806,6 +803,13 @@ TEST_P(Debounce, WritesAfterQuietOrAtTheLatestTwoSecondsOn) {
             break;
         }
     }
+}
+
+class Debounce : public testing::TestWithParam<DebounceCase> {};
+
+TEST_P(Debounce, WritesAfterQuietOrAtTheLatestTwoSecondsOn) {
+    JournalDebounce d;
+    play(d, GetParam().events);
     const std::optional<int> due = GetParam().dueMs;
     EXPECT_EQ(d.pending(), due.has_value());
     EXPECT_EQ(d.dueAt(),
@@ -851,6 +855,35 @@ INSTANTIATE_TEST_SUITE_P(
         DebounceCase{"Saved", {{E, 1000}, {Event::Saved, 0}}, std::nullopt},
         DebounceCase{"EditAfterSaved", {{E, 1000}, {Event::Saved, 0}, {E, 1200}}, 1700},
         DebounceCase{"Cleared", {{E, 1000}, {E, 1100}, {Event::Clear, 0}}, std::nullopt}),
+    caseName);
+
+struct QuietCase {
+    std::string name;
+    std::vector<Event> events;
+    int atMs = 0;
+    bool quiet = false;
+};
+
+class DebounceQuiet : public testing::TestWithParam<QuietCase> {};
+
+// Quiet is half a second since the latest edit, whatever was written or saved since.
+TEST_P(DebounceQuiet, HalfASecondAfterTheLatestEdit) {
+    JournalDebounce d;
+    play(d, GetParam().events);
+    EXPECT_EQ(d.quietAt(TimePoint{} + std::chrono::milliseconds(GetParam().atMs)),
+              GetParam().quiet);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, DebounceQuiet,
+    testing::Values(QuietCase{"NothingEdited", {}, 1000, true},
+                    QuietCase{"JustUnderHalfASecond", {{E, 1000}}, 1499, false},
+                    QuietCase{"HalfASecond", {{E, 1000}}, 1500, true},
+                    QuietCase{"FromTheLatestEdit", {{E, 1000}, {E, 1300}}, 1700, false},
+                    QuietCase{"AnEarlierEditToldLate", {{E, 1300}, {E, 1000}}, 1700, false},
+                    QuietCase{"SnapshotIsNoQuiet", {{E, 1000}, {S, 1200}}, 1400, false},
+                    QuietCase{"SaveIsNoQuiet", {{E, 1000}, {Event::Saved, 0}}, 1400, false},
+                    QuietCase{"QuietAfterASave", {{E, 1000}, {Event::Saved, 0}}, 1500, true}),
     caseName);
 
 // ---- A journal that fails
