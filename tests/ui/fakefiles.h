@@ -12,8 +12,12 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <sys/types.h>
 
 namespace larnowe::test {
+
+// The inode number of path, 0 when it cannot be told.
+ino_t inodeOf(const QString& path);
 
 // Holds an flock on a file ("-x" exclusive, "-s" shared) from a separate
 // process until release() or destruction.
