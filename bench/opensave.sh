@@ -35,48 +35,15 @@ xwait=$build/bench/opensave/bench_xwait
 for exe in "$app" "$floor" "$xwait"; do
     [ -x "$exe" ] || { echo "build larnowe, bench_floorapp and bench_xwait first" >&2; exit 1; }
 done
-for tool in Xvfb openbox xdotool xdpyinfo; do
-    command -v $tool >/dev/null || { echo "$tool is not installed (bash scripts/deps.sh test)" >&2; exit 1; }
-done
-
 source "$(dirname "$0")/xsession.sh"
+require_tools Xvfb openbox xdotool xdpyinfo
 work=$(mktemp -d)
 pid=""
 trap '[ -z "$pid" ] || kill $pid 2>/dev/null; stop_x_session; rm -rf "$work"' EXIT
 cd "$work"
 start_x_session "$work"
 
-# A recipe of about SIZE MiB, half ingredients, half directions, CR LF lines.
-make_recipe() {
-    local half=$(($1 * 1048576 / 2))
-    {
-        printf '1/2/97\0\0Big soup\0\0'
-        head -c $((half / 38 * 38)) < <(yes $'250 g flour, 2 eggs, a pinch of salt\r')
-        printf '\0\0'
-        head -c $((half / 43 * 43)) < <(yes $'Stir until smooth, then bake for an hour.\r')
-        printf '\0\0Me\0\0'
-    } >"$2"
-}
-
-kib() { awk -v k="$2" '$1 == k ":" {print $2}' "/proc/$1/status"; }
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
-
-# Starts a program and waits for its window; sets pid and win.
-start() {
-    local title=$1
-    shift
-    "$@" >>"$work/programs.log" 2>&1 &
-    pid=$!
-    win=$(xdotool search --sync --onlyvisible --name "$title" | head -1)
-    xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowfocus --sync "$win"
-    sleep 0.5
-}
-
-stop() {
-    kill "$pid"
-    while kill -0 "$pid" 2>/dev/null; do sleep 0.02; done
-    pid=""
-}
 
 # Where the first recipe window's title bar appears in the main window,
 # maximized by openbox: below the menu bar and the toolbar.
@@ -133,12 +100,7 @@ for size in "${sizes[@]}"; do
         echo "$a | $f" >>"pairs-$size.txt"
     done
     awk -v size="$size" -v bytes="$(stat -c %s "$file")" -v load="$load" \
-        -v loadafter="$(cut -d' ' -f1-3 /proc/loadavg)" '
-    function q(arr, n, p,   idx, lo, f) { idx = 1 + (n - 1) * p; lo = int(idx); f = idx - lo;
-        return lo >= n ? arr[n] : arr[lo] + f * (arr[lo + 1] - arr[lo]) }
-    function sortn(arr, n,   i, j, t) { for (i = 2; i <= n; i++) { t = arr[i];
-        for (j = i - 1; j >= 1 && arr[j] > t; j--) arr[j + 1] = arr[j]; arr[j + 1] = t } }
-    function med(arr) { sortn(arr, n); return q(arr, n, .5) }
+        -v loadafter="$(cut -d' ' -f1-3 /proc/loadavg)" -f "$bench_dir/stats.awk" -f /dev/stdin "pairs-$size.txt" <<<'
     function iqr(arr) { sortn(arr, n); return sprintf("%.2f..%.2f", q(arr, n, .25), q(arr, n, .75)) }
     function iqri(arr) { sortn(arr, n); return sprintf("%.0f..%.0f", q(arr, n, .25), q(arr, n, .75)) }
     { split($0, s, "|"); split(s[1], a, " "); split(s[2], f, " "); n++
@@ -153,6 +115,6 @@ for size in "${sizes[@]}"; do
       printf "  save, until on disk: larnowe %.0f ms (idle again at %.0f ms), floor cp+sync+mv %.0f ms; ratio median %.2f, IQR %s%s\n", med(ad), med(an), med(fs), med(rs), iqr(rs), size == 64 ? sprintf(" (target: larnowe <= 350 ms: %s)", med(ad) <= 350 ? "met" : "NOT met") : ""
       printf "  RSS after open:      larnowe %.0f MiB, floor %.0f MiB; larnowe - floor median %.0f MiB, IQR %s (target <= 70: %s)\n", med(ar), med(fr), med(dr), iqri(dr), med(dr) <= 70 ? "met" : "NOT met"
       printf "  peak while saving:   larnowe %.0f MiB; over its RSS after open median %.0f MiB, IQR %s (target <= 70: %s)\n", med(ah), med(dh), iqri(dh), med(dh) <= 70 ? "met" : "NOT met"
-    }' "pairs-$size.txt"
+    }'
     rm -f "$file" "$file.orig" "floor-$file"
 done

@@ -65,11 +65,7 @@ echo "text:  $(stat -c %s "$tmp/recipes.txt") bytes, $(wc -l <"$tmp/recipes.txt"
 echo "qt:    PDF, $(stat -c %s "$tmp/out.pdf") bytes; $(cat "$tmp/qt.txt")"
 echo "paps:  PostScript, $(stat -c %s "$tmp/out.ps") bytes; pages $(grep -c '^%%Page:' "$tmp/out.ps")"
 echo "qt asking Qt's metrics for every width: $(cat "$tmp/ref.txt")"
-awk -v lb="$load_before" -v la="$load_after" '
-function q(arr, n, p,   idx, lo, f) { idx = 1 + (n - 1) * p; lo = int(idx); f = idx - lo;
-    return lo >= n ? arr[n] : arr[lo] + f * (arr[lo + 1] - arr[lo]) }
-function sortn(arr, n,   i, j, t) { for (i = 2; i <= n; i++) { t = arr[i];
-    for (j = i - 1; j >= 1 && arr[j] > t; j--) arr[j + 1] = arr[j]; arr[j + 1] = t } }
+awk -v lb="$load_before" -v la="$load_after" -f "$(dirname "$0")/stats.awk" -f /dev/stdin "$tmp/rounds.txt" <<<'
 { n++; qm[n] = $1; rm[n] = $2; pm[n] = $3; rq[n] = $1 / $3; rr[n] = $2 / $3 }
 END {
   sortn(qm, n); sortn(rm, n); sortn(pm, n); sortn(rq, n); sortn(rr, n)
@@ -77,4 +73,4 @@ END {
   printf "wall time, medians: qt %d ms, qt with Qt widths %d ms, paps %d ms\n", q(qm, n, .5), q(rm, n, .5), q(pm, n, .5)
   printf "ratio qt / paps: median %.3f, IQR %.3f..%.3f (target <= 0.55: %s)\n", q(rq, n, .5), q(rq, n, .25), q(rq, n, .75), q(rq, n, .5) <= 0.55 ? "met" : "NOT met"
   printf "ratio qt with Qt widths / paps: median %.3f, IQR %.3f..%.3f\n", q(rr, n, .5), q(rr, n, .25), q(rr, n, .75)
-}' "$tmp/rounds.txt"
+}'

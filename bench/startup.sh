@@ -27,8 +27,6 @@ trap 'stop_x_session; rm -rf "$work"' EXIT
 cd "$work"
 start_x_session "$work"
 
-rss_kib() { awk '/^VmRSS/ {print $2}' /proc/$1/status; }
-
 # One start: prints "map_ms expose_ms rss_kib [rss_with_ten_kib]".
 measure() {
     local exe=$1 title=$2 ten=$3 out pid map expose
@@ -36,14 +34,14 @@ measure() {
     read -r pid map expose <<<"$out"
     sleep 0.5
     local idle tenrss=""
-    idle=$(rss_kib "$pid")
+    idle=$(kib "$pid" VmRSS)
     if [ "$ten" = 1 ]; then
         local win
         win=$(xdotool search --onlyvisible --name "$title" | head -1)
         xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowfocus --sync "$win"
         for _ in $(seq 10); do xdotool key --window "$win" ctrl+n; sleep 0.05; done
         sleep 0.7
-        tenrss=$(rss_kib "$pid")
+        tenrss=$(kib "$pid" VmRSS)
     fi
     kill "$pid"
     while kill -0 "$pid" 2>/dev/null; do sleep 0.02; done
@@ -62,11 +60,7 @@ for i in $(seq "$pairs"); do
     echo "$a | $b" >>pairs.txt
 done
 
-awk -v load="$(cut -d' ' -f1-3 /proc/loadavg)" '
-function q(arr, n, p,   idx) { idx = 1 + (n - 1) * p; lo = int(idx); f = idx - lo;
-    return lo >= n ? arr[n] : arr[lo] + f * (arr[lo + 1] - arr[lo]) }
-function sortn(arr, n,   i, j, t) { for (i = 2; i <= n; i++) { t = arr[i];
-    for (j = i - 1; j >= 1 && arr[j] > t; j--) arr[j + 1] = arr[j]; arr[j + 1] = t } }
+awk -v load="$(cut -d' ' -f1-3 /proc/loadavg)" -f "$bench_dir/stats.awk" -f /dev/stdin pairs.txt <<<'
 { split($0, s, "|"); split(s[1], a, " "); split(s[2], b, " "); n++
   rmap[n] = a[1] / b[1]; rexp[n] = a[2] / b[2]; am[n] = a[2]; bm[n] = b[2]
   arss[n] = a[3]; brss[n] = b[3]; trss[n] = a[4] }
@@ -78,4 +72,4 @@ END {
   printf "ratio to MapNotify:    median %.3f, IQR %.3f..%.3f\n", q(rmap, n, .5), q(rmap, n, .25), q(rmap, n, .75)
   printf "resident memory idle: larnowe %.1f MiB, bare Qt %.1f MiB\n", q(arss, n, .5) / 1024, q(brss, n, .5) / 1024
   printf "resident memory with ten recipes: %.1f MiB = bare + %.1f MiB\n", q(trss, n, .5) / 1024, (q(trss, n, .5) - q(brss, n, .5)) / 1024
-}' pairs.txt
+}'

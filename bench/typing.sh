@@ -32,29 +32,14 @@ xtype=$build/bench/opensave/bench_xtype
 for exe in "$app" "$xwait" "$xtype"; do
     [ -x "$exe" ] || { echo "build larnowe, bench_xwait and bench_xtype first" >&2; exit 1; }
 done
-for tool in Xvfb openbox xdotool xdpyinfo; do
-    command -v $tool >/dev/null || { echo "$tool is not installed (bash scripts/deps.sh test)" >&2; exit 1; }
-done
-
 source "$(dirname "$0")/xsession.sh"
+require_tools Xvfb openbox xdotool xdpyinfo
 work=$(mktemp -d)
 pid=""
 trap '[ -z "$pid" ] || kill $pid 2>/dev/null; stop_x_session; rm -rf "$work"' EXIT
 cd "$work"
 start_x_session "$work"
 state=$XDG_STATE_HOME
-
-# A recipe of about SIZE MiB, half ingredients, half directions, CR LF lines.
-make_recipe() {
-    local half=$(($1 * 1048576 / 2))
-    {
-        printf '1/2/97\0\0Big soup\0\0'
-        head -c $((half / 38 * 38)) < <(yes $'250 g flour, 2 eggs, a pinch of salt\r')
-        printf '\0\0'
-        head -c $((half / 43 * 43)) < <(yes $'Stir until smooth, then bake for an hour.\r')
-        printf '\0\0Me\0\0'
-    } >"$2"
-}
 
 # a..h, then BackSpace eight times: the line never grows long enough to wrap.
 keys=(0x61 0x62 0x63 0x64 0x65 0x66 0x67 0x68 0xff08 0xff08 0xff08 0xff08 0xff08 0xff08 0xff08 0xff08)
@@ -64,14 +49,10 @@ run() {
     local journal=$1 file=$2 dialog out rss
     rm -rf "$state/larnowe"
     if [ "$journal" = on ]; then
-        XDG_STATE_HOME=$state "$app" >>"$work/programs.log" 2>&1 &
+        start '^Larnowe  Ver 0\.1b$' env XDG_STATE_HOME="$state" "$app"
     else
-        env -u XDG_STATE_HOME HOME=no-home "$app" >>"$work/programs.log" 2>&1 &
+        start '^Larnowe  Ver 0\.1b$' env -u XDG_STATE_HOME HOME=no-home "$app"
     fi
-    pid=$!
-    win=$(xdotool search --sync --onlyvisible --name '^Larnowe  Ver 0\.1b$' | head -1)
-    xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowfocus --sync "$win"
-    sleep 0.5
     xdotool key ctrl+o
     dialog=$(xdotool search --sync --onlyvisible --name '^Open File$' | head -1)
     sleep 0.3
@@ -84,7 +65,7 @@ run() {
     xdotool key End
     sleep 1
     out=$(XTYPE_SAMPLES=${TYPING_SAMPLES:+$TYPING_SAMPLES.$journal.$file} "$xtype" "$win" "$pid" "$seconds" 6 3 -- "${keys[@]}")
-    rss=$(awk '$1 == "VmRSS:" {print $2}' "/proc/$pid/status")
+    rss=$(kib "$pid" VmRSS)
     if [ "$journal" = on ] && [ -z "$(find "$state/larnowe/recovery" -name '*.entry' 2>/dev/null)" ]; then
         echo "warning: the journal kept no entry" >&2
     fi
@@ -111,12 +92,7 @@ for size in "${sizes[@]}"; do
         echo "$a | $b" >>"pairs-$size.txt"
     done
     awk -v size="$size" -v bytes="$(stat -c %s "$file")" -v load="$load" \
-        -v loadafter="$(cut -d' ' -f1-3 /proc/loadavg)" '
-    function q(arr, n, p,   idx, lo, f) { idx = 1 + (n - 1) * p; lo = int(idx); f = idx - lo;
-        return lo >= n ? arr[n] : arr[lo] + f * (arr[lo + 1] - arr[lo]) }
-    function sortn(arr, n,   i, j, t) { for (i = 2; i <= n; i++) { t = arr[i];
-        for (j = i - 1; j >= 1 && arr[j] > t; j--) arr[j + 1] = arr[j]; arr[j + 1] = t } }
-    function med(arr) { sortn(arr, n); return q(arr, n, .5) }
+        -v loadafter="$(cut -d' ' -f1-3 /proc/loadavg)" -f "$bench_dir/stats.awk" -f /dev/stdin "pairs-$size.txt" <<<'
     function range(arr, fmt) { sortn(arr, n); return sprintf(fmt "..." fmt, arr[1], arr[n]) }
     { split($0, s, "|"); split(s[1], a, " "); split(s[2], b, " "); n++
       ap99[n] = a[2]; bp99[n] = b[2]; amax[n] = a[3]; bmax[n] = b[3]
@@ -132,6 +108,6 @@ for size in "${sizes[@]}"; do
       printf "  key echo p99:    journal on %.1f ms, off %.1f ms; on / off median %.2f, range %s%s\n", med(ap99), med(bp99), med(rp99), range(rp99, "%.2f"), (size >= 64 ? sprintf(" (target <= 1.1: %s)", (med(rp99) <= 1.1 ? "met" : "NOT met")) : "")
       printf "  longest echo:    journal on %.1f ms, off %.1f ms (medians)\n", med(amax), med(bmax)
       printf "  RSS after:       journal on %.0f MiB, off %.0f MiB\n", med(arss), med(brss)
-    }' "pairs-$size.txt"
+    }'
     rm -f "$file"
 done

@@ -12,6 +12,7 @@
 #include "core/journal.h"
 #include "core/ovkrecord.h"
 #include "core/utf8.h"
+#include "journalpieces.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -22,20 +23,12 @@
 #include <vector>
 
 using namespace larnowe;
+using larnowe::test::checkInPieces;
 
 namespace {
 
 bool loads(std::string_view record) {
     return decodeRecipe(record).outcome == LoadResult::Loaded;
-}
-
-// The verdict on the bytes fed in pieces of `piece` bytes.
-JournalRefusal checkInPieces(std::string_view data, std::size_t piece) {
-    JournalEntryCheck check(data.size());
-    for (std::size_t at = 0; at < data.size(); at += piece)
-        if (!check.feed(data.substr(at, piece)))
-            break;
-    return check.verdict();
 }
 
 void checkDecode(std::string_view data) {

@@ -25,7 +25,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <poll.h>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -34,7 +33,6 @@
 
 namespace {
 
-using larnowe::bench::atom;
 using larnowe::bench::Clock;
 using larnowe::bench::msSince;
 
@@ -71,23 +69,12 @@ unsigned long long writeBytes(long pid) {
     return 0;
 }
 
-class Typist {
+class Typist : public larnowe::bench::PingClient {
 public:
-    Typist() : m_c(xcb_connect(nullptr, nullptr)) {
-        if (xcb_connection_has_error(m_c))
-            return;
-        const xcb_setup_t* setup = xcb_get_setup(m_c);
-        m_root = xcb_setup_roots_iterator(setup).data->root;
-        m_protocols = atom(m_c, "WM_PROTOCOLS");
-        m_ping = atom(m_c, "_NET_WM_PING");
-        // Qt sends its ping answers to the root window.
-        const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-        xcb_change_window_attributes(m_c, m_root, XCB_CW_EVENT_MASK, &mask);
-        readKeyboardMap(setup);
-        xcb_flush(m_c);
+    Typist() : PingClient(kPingTimeoutMs) {
+        if (ok())
+            readKeyboardMap(xcb_get_setup(connection()));
     }
-    ~Typist() { xcb_disconnect(m_c); }
-    bool ok() const { return !xcb_connection_has_error(m_c); }
 
     // The key that types keysym without modifiers; 0 when there is none.
     xcb_keycode_t keycode(xcb_keysym_t keysym) const {
@@ -98,52 +85,22 @@ public:
     }
 
     void press(xcb_keycode_t key) {
-        xcb_test_fake_input(m_c, XCB_KEY_PRESS, key, XCB_CURRENT_TIME, m_root, 0, 0, 0);
-        xcb_test_fake_input(m_c, XCB_KEY_RELEASE, key, XCB_CURRENT_TIME, m_root, 0, 0, 0);
-        xcb_flush(m_c);
+        xcb_connection_t* c = connection();
+        xcb_test_fake_input(c, XCB_KEY_PRESS, key, XCB_CURRENT_TIME, root(), 0, 0, 0);
+        xcb_test_fake_input(c, XCB_KEY_RELEASE, key, XCB_CURRENT_TIME, root(), 0, 0, 0);
+        xcb_flush(c);
     }
 
-    bool ping(xcb_window_t w) {
-        const std::uint32_t serial = ++m_serial;
-        xcb_client_message_event_t msg{};
-        msg.response_type = XCB_CLIENT_MESSAGE;
-        msg.format = 32;
-        msg.window = w;
-        msg.type = m_protocols;
-        msg.data.data32[0] = m_ping;
-        msg.data.data32[1] = serial;
-        msg.data.data32[2] = w;
-        xcb_send_event(m_c, 0, w, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&msg));
-        xcb_flush(m_c);
-        const Clock::time_point t0 = Clock::now();
-        pollfd pfd{xcb_get_file_descriptor(m_c), POLLIN, 0};
-        while (msSince(t0) < kPingTimeoutMs) {
-            xcb_generic_event_t* e = xcb_poll_for_event(m_c);
-            if (!e) {
-                if (xcb_connection_has_error(m_c))
-                    return false;
-                poll(&pfd, 1, 100);
-                continue;
-            }
-            bool hit = false;
-            if ((e->response_type & ~0x80) == XCB_CLIENT_MESSAGE) {
-                const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(e);
-                hit = m->type == m_protocols && m->data.data32[0] == m_ping &&
-                      m->data.data32[1] == serial;
-            }
-            std::free(e);
-            if (hit)
-                return true;
-        }
-        return false;
-    }
+    // One ping, given kPingTimeoutMs from now for its answer.
+    bool ping(xcb_window_t w) { return PingClient::ping(w, Clock::now()); }
 
 private:
     void readKeyboardMap(const xcb_setup_t* setup) {
         m_minKeycode = setup->min_keycode;
         const int count = setup->max_keycode - setup->min_keycode + 1;
+        xcb_connection_t* c = connection();
         xcb_get_keyboard_mapping_reply_t* r = xcb_get_keyboard_mapping_reply(
-            m_c, xcb_get_keyboard_mapping(m_c, setup->min_keycode, std::uint8_t(count)), nullptr);
+            c, xcb_get_keyboard_mapping(c, setup->min_keycode, std::uint8_t(count)), nullptr);
         if (!r)
             return;
         const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(r);
@@ -152,11 +109,6 @@ private:
         std::free(r);
     }
 
-    xcb_connection_t* m_c;
-    xcb_window_t m_root = XCB_WINDOW_NONE;
-    xcb_atom_t m_protocols = XCB_ATOM_NONE;
-    xcb_atom_t m_ping = XCB_ATOM_NONE;
-    std::uint32_t m_serial = 0;
     xcb_keycode_t m_minKeycode = 0;
     std::size_t m_perKeycode = 1;
     std::vector<xcb_keysym_t> m_keysyms;

@@ -41,7 +41,6 @@
 
 namespace {
 
-using larnowe::bench::atom;
 using larnowe::bench::Clock;
 using larnowe::bench::msSince;
 
@@ -58,27 +57,14 @@ bool run(char** argv) {
            WEXITSTATUS(status) == 0;
 }
 
-class Display {
+class Display : public larnowe::bench::PingClient {
 public:
-    Display() : m_c(xcb_connect(nullptr, nullptr)) {
-        if (xcb_connection_has_error(m_c))
-            return;
-        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root;
-        m_protocols = atom(m_c, "WM_PROTOCOLS");
-        m_ping = atom(m_c, "_NET_WM_PING");
-        // Qt sends its ping answers to the root window for structure notify
-        // and substructure redirect (the window manager's) listeners.
-        const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-        xcb_change_window_attributes(m_c, m_root, XCB_CW_EVENT_MASK, &mask);
-        xcb_flush(m_c);
-    }
-    ~Display() { xcb_disconnect(m_c); }
-    bool ok() const { return !xcb_connection_has_error(m_c); }
+    Display() : PingClient(kTimeoutMs) {}
 
     void watchGone(xcb_window_t w) {
         const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-        xcb_change_window_attributes(m_c, w, XCB_CW_EVENT_MASK, &mask);
-        xcb_flush(m_c);
+        xcb_change_window_attributes(connection(), w, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(connection());
     }
 
     // Waits for an unmap or destruction of w.
@@ -93,33 +79,12 @@ public:
         });
     }
 
-    // Sends one ping and waits for its answer.
-    bool ping(xcb_window_t w, Clock::time_point t0) {
-        const std::uint32_t serial = ++m_serial;
-        xcb_client_message_event_t msg{};
-        msg.response_type = XCB_CLIENT_MESSAGE;
-        msg.format = 32;
-        msg.window = w;
-        msg.type = m_protocols;
-        msg.data.data32[0] = m_ping;
-        msg.data.data32[1] = serial; // in place of a timestamp: ours to match
-        msg.data.data32[2] = w;
-        xcb_send_event(m_c, 0, w, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&msg));
-        xcb_flush(m_c);
-        return waitFor(t0, [this, serial](const xcb_generic_event_t* e) {
-            if ((e->response_type & ~0x80) != XCB_CLIENT_MESSAGE)
-                return false;
-            const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(e);
-            return m->type == m_protocols && m->data.data32[0] == m_ping &&
-                   m->data.data32[1] == serial;
-        });
-    }
-
     // Whether the rectangle of w holds more than one colour.
     bool drawnIn(xcb_window_t w, int x, int y, int width, int height) {
+        xcb_connection_t* c = connection();
         xcb_get_image_reply_t* r = xcb_get_image_reply(
-            m_c,
-            xcb_get_image(m_c, XCB_IMAGE_FORMAT_Z_PIXMAP, w, std::int16_t(x), std::int16_t(y),
+            c,
+            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, w, std::int16_t(x), std::int16_t(y),
                           std::uint16_t(width), std::uint16_t(height), ~0u),
             nullptr);
         if (!r)
@@ -133,34 +98,6 @@ public:
         std::free(r);
         return drawn;
     }
-
-    int fd() const { return xcb_get_file_descriptor(m_c); }
-    xcb_connection_t* connection() const { return m_c; }
-
-private:
-    template <typename Match> bool waitFor(Clock::time_point t0, Match match) {
-        pollfd pfd{fd(), POLLIN, 0};
-        while (msSince(t0) < kTimeoutMs) {
-            xcb_generic_event_t* e = xcb_poll_for_event(m_c);
-            if (!e) {
-                if (xcb_connection_has_error(m_c))
-                    return false;
-                poll(&pfd, 1, 100);
-                continue;
-            }
-            const bool hit = match(e);
-            std::free(e);
-            if (hit)
-                return true;
-        }
-        return false;
-    }
-
-    xcb_connection_t* m_c;
-    xcb_window_t m_root = XCB_WINDOW_NONE;
-    xcb_atom_t m_protocols = XCB_ATOM_NONE;
-    xcb_atom_t m_ping = XCB_ATOM_NONE;
-    std::uint32_t m_serial = 0;
 };
 
 // The work is over once a ping comes back, and the repaint it queued once a

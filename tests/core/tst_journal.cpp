@@ -2,6 +2,7 @@
 #include "core/journal.h"
 #include "core/journaldebounce.h"
 #include "core/ovkrecord.h"
+#include "journalpieces.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,6 +15,7 @@
 
 using namespace larnowe;
 using namespace std::string_literals;
+using larnowe::test::checkInPieces;
 
 // Failure messages show entries and refusals as text rather than raw bytes.
 namespace larnowe {
@@ -128,15 +130,6 @@ struct RoundTripCase {
 };
 
 class JournalRoundTrip : public testing::TestWithParam<RoundTripCase> {};
-
-// The verdict of JournalEntryCheck on bytes fed in pieces of `piece` bytes.
-JournalRefusal checkInPieces(std::string_view bytes, std::size_t piece) {
-    JournalEntryCheck check(bytes.size());
-    for (std::size_t at = 0; at < bytes.size(); at += piece)
-        if (!check.feed(bytes.substr(at, piece)))
-            break;
-    return check.verdict();
-}
 
 constexpr std::size_t kPieceSizes[] = {1, 3, 4096, kJournalHeaderMaxBytes + 1, SIZE_MAX};
 

@@ -5,9 +5,15 @@
 #include <QStandardPaths>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace larnowe::test {
+
+ino_t inodeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
 
 OtherProgramLock::OtherProgramLock(const QString& path, const QString& mode) {
     // -o: only flock itself holds the lock; it ends when the shell's read

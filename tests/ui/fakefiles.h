@@ -12,8 +12,12 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <sys/types.h>
 
 namespace larnowe::test {
+
+// The inode number of path, 0 when it cannot be told.
+ino_t inodeOf(const QString& path);
 
 // Holds an flock on a file ("-x" exclusive, "-s" shared) from a separate
 // process until release() or destruction.
@@ -45,7 +49,8 @@ public:
     SyscallFaults(const QString& target, const QString& stateFolder);
     // The next `times` such calls fail with err (-1: every one).
     void fail(Call call, File file, int err, int times = -1);
-    // Runs instead of the call the next time it is made on that file (once).
+    // Runs just before the call the next time it is made on that file
+    // (once); the call then goes ahead, or fails as fail() asked.
     void onCall(Call call, File file, std::function<void()> action);
     FileSyscalls calls();
 

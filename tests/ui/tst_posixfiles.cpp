@@ -69,11 +69,6 @@ QStringList entries(const QString& dir) {
     return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System);
 }
 
-ino_t inode(const QString& path) {
-    struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
-}
-
 int modeOf(const QString& path) {
     struct stat st {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
@@ -401,7 +396,7 @@ void TestPosixFiles::failedWriteKeepsTheOldFile() {
     const bool byName = call == Faults::Rename; // goes by the name it replaces
     s.faults.fail(Faults::Call(call), inPlace || byName ? Faults::Target : Faults::NewContent, err,
                   1);
-    const ino_t before = inode(s.file);
+    const ino_t before = inodeOf(s.file);
     PosixFileSystem fs(s.faults.calls());
     int error = 0;
     auto w = fs.openWrite(s.file, error);
@@ -413,7 +408,7 @@ void TestPosixFiles::failedWriteKeepsTheOldFile() {
     QCOMPARE(w->keptCopy(), QString());
     w.reset();
     QCOMPARE(readBytes(s.file), kOld);
-    QCOMPARE(inode(s.file), before);
+    QCOMPARE(inodeOf(s.file), before);
     QCOMPARE(entries(s.dir.path()), QStringList{QStringLiteral("r.txt")});
     QCOMPARE(s.copies(), QStringList());
 }
@@ -421,7 +416,7 @@ void TestPosixFiles::failedWriteKeepsTheOldFile() {
 void TestPosixFiles::inPlaceKeepsACopyUntilTheFileIsWhole() {
     Scene s;
     s.folderRefusesNewFiles();
-    const ino_t before = inode(s.file);
+    const ino_t before = inodeOf(s.file);
     PosixFileSystem fs(s.faults.calls());
     int error = 0;
     auto w = fs.openWrite(s.file, error);
@@ -446,7 +441,7 @@ void TestPosixFiles::inPlaceKeepsACopyUntilTheFileIsWhole() {
     QVERIFY(w->write(" and whole", 10));
     QVERIFY(w->commit());
     QCOMPARE(readBytes(s.file), QByteArray("half and whole"));
-    QCOMPARE(inode(s.file), before);
+    QCOMPARE(inodeOf(s.file), before);
     QCOMPARE(s.copies(), QStringList());
 }
 
@@ -612,7 +607,7 @@ void TestPosixFiles::asAnotherUser() {
     const QString grouped = folder + QStringLiteral("/open/group.txt");
     writeBytes(grouped, "old");
     QCOMPARE(::chown(QFile::encodeName(grouped).constData(), kNobody, 0), 0);
-    const ino_t groupedInode = inode(grouped);
+    const ino_t groupedInode = inodeOf(grouped);
     struct stat before {};
     QCOMPARE(::stat(QFile::encodeName(p).constData(), &before), 0);
 
@@ -724,7 +719,7 @@ void TestPosixFiles::replaceKeepsTheOwner() {
     QCOMPARE(::chmod(QFile::encodeName(s.file).constData(), 0640), 0);
     if (chownRefused)
         s.faults.fail(Faults::Chown, Faults::NewContent, EPERM);
-    const ino_t before = inode(s.file);
+    const ino_t before = inodeOf(s.file);
     PosixFileSystem fs(s.faults.calls());
     int error = 0;
     QVERIFY(writeWhole(fs, s.file, "new", error));
@@ -733,7 +728,7 @@ void TestPosixFiles::replaceKeepsTheOwner() {
     QCOMPARE(st.st_gid, kNogroup);
     QCOMPARE(int(st.st_mode & 07777), 0640);
     QCOMPARE(readBytes(s.file), QByteArray("new"));
-    QCOMPARE(inode(s.file) == before, chownRefused);
+    QCOMPARE(inodeOf(s.file) == before, chownRefused);
     QCOMPARE(entries(s.dir.path()), QStringList{QStringLiteral("r.txt")});
     QCOMPARE(s.copies(), QStringList());
 }

@@ -5,6 +5,7 @@
 #include "core/textcodec.h"
 #include "documents/recipedocument.h"
 #include "documents/recipewindow.h"
+#include "recipefields.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -17,6 +18,7 @@
 #include <random>
 
 using namespace larnowe;
+using larnowe::test::type;
 
 namespace {
 
@@ -24,15 +26,6 @@ using Field = RecipeField;
 
 bool wholeTextHolds(const RecipeWindow& child, Field f) {
     return holdsInCp1252(child.document()->fieldText(f).toStdString());
-}
-
-void type(QWidget* w, const QString& text) {
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text.mid(i, n));
-        QApplication::sendEvent(w, &press);
-        i += n - 1;
-    }
 }
 
 void key(QWidget* w, int k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {

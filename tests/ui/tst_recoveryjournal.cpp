@@ -3,6 +3,8 @@
 
 #include "fakefiles.h"
 #include "fakes.h"
+#include "recipefields.h"
+#include "repeat.h"
 
 #include "core/journal.h"
 #include "core/ovkrecord.h"
@@ -47,10 +49,6 @@ using Field = RecipeField;
 
 const std::string kSoup = "1/2/97\0\0Soup\0\0Water\r\nSalt\0\0\0\0Me\0\0"s;
 const QString kDead = QStringLiteral("111-dead");
-
-QByteArray bytes(const std::string& s) {
-    return QByteArray(s.data(), qsizetype(s.size()));
-}
 
 std::string entryBytes(const std::string& path, const std::string& caption,
                        const std::string& record) {
@@ -122,8 +120,8 @@ struct Scene {
         return path;
     }
     QString plantDead(int serial, const std::string& content, time_t mtime = 1000) {
-        return plant(QString::fromStdString(entryName(kDead.toStdString(), serial)), bytes(content),
-                     mtime);
+        return plant(QString::fromStdString(entryName(kDead.toStdString(), serial)),
+                     QByteArray::fromStdString(content), mtime);
     }
 };
 
@@ -144,13 +142,6 @@ void typeSoup(RecipeWindow* c) {
     typeInto(c->memo(RecipeField::Ingredients), QStringLiteral("Salt"));
     typeInto(c->lineEdit(RecipeField::RecipeName), QStringLiteral("Soup"));
     typeInto(c->lineEdit(RecipeField::RecipeFrom), QStringLiteral("Me"));
-}
-
-QStringList fieldsOf(const RecipeWindow* c) {
-    QStringList out;
-    for (int f = 0; f < kRecipeFieldCount; ++f)
-        out << c->document()->fieldText(Field(f));
-    return out;
 }
 
 bool allModified(const RecipeWindow* c) {
@@ -183,18 +174,14 @@ Recovered recover(const QByteArray& entry) {
     out.fields = fieldsOf(c);
     out.caption = c->windowTitle();
     out.path = c->document()->hasFile() ? c->document()->filePath() : QString();
-    out.record = bytes(encodeRecipe(encodeRecipeSnapshot(snapshotRecipe(*c->document())).bytes));
+    out.record = QByteArray::fromStdString(
+        encodeRecipe(encodeRecipeSnapshot(snapshotRecipe(*c->document())).bytes));
     s.journal().flush();
     return out;
 }
 
 std::optional<JournalEntry> entryIn(const QString& path) {
     return decodeJournalEntry(readBytes(path).toStdString());
-}
-
-ino_t inodeOf(const QString& path) {
-    struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
 }
 
 // The soup file's entry of version 2: Date, Ingredients and Recipe From
@@ -236,7 +223,6 @@ enum class Folders {
 
 } // namespace
 
-Q_DECLARE_METATYPE(larnowe::RecipeField)
 Q_DECLARE_METATYPE(Settle)
 Q_DECLARE_METATYPE(Bad)
 Q_DECLARE_METATYPE(Folders)
@@ -281,19 +267,21 @@ void TestRecoveryJournal::typingWritesTheRecordASaveWould_data() {
     QTest::addColumn<QByteArray>("record");
     QTest::addColumn<QString>("caption");
 
-    QTest::newRow("new recipe") << QByteArray() << RecipeField::Date << QString() << bytes(kSoup)
-                                << QStringLiteral("Untitled1");
+    QTest::newRow("new recipe") << QByteArray() << RecipeField::Date << QString()
+                                << QByteArray::fromStdString(kSoup) << QStringLiteral("Untitled1");
     // Untouched fields keep their bytes: the Windows-1252 name and the memo's
     // lone CR, which the widget shows as a line break.
-    const QByteArray cp1252 = bytes("1/2/97\0\0Caf\xe9\0\0Milk\rFoam\0\0\0\0Me\0\0"s);
+    const QByteArray cp1252 =
+        QByteArray::fromStdString("1/2/97\0\0Caf\xe9\0\0Milk\rFoam\0\0\0\0Me\0\0"s);
     QTest::newRow("opened Windows-1252 recipe")
         << cp1252 << RecipeField::Date << QStringLiteral("8")
-        << bytes("1/2/978\0\0Caf\xe9\0\0Milk\rFoam\0\0\0\0Me\0\0"s) << QStringLiteral("Caf\u00e9");
+        << QByteArray::fromStdString("1/2/978\0\0Caf\xe9\0\0Milk\rFoam\0\0\0\0Me\0\0"s)
+        << QStringLiteral("Caf\u00e9");
     // Text Windows-1252 cannot hold: the whole recipe goes to UTF-8, the
     // untouched fields transcoded from their bytes, the lone CR kept.
     QTest::newRow("Windows-1252 recipe, typed beyond it")
         << cp1252 << RecipeField::RecipeFrom << QStringLiteral("\u03a9")
-        << bytes("1/2/97\0\0Caf\xc3\xa9\0\0Milk\rFoam\0\0\0\0Me\xce\xa9\0\0"s)
+        << QByteArray::fromStdString("1/2/97\0\0Caf\xc3\xa9\0\0Milk\rFoam\0\0\0\0Me\xce\xa9\0\0"s)
         << QStringLiteral("Caf\u00e9");
 }
 
@@ -337,7 +325,7 @@ void TestRecoveryJournal::typingWritesTheRecordASaveWould() {
     const std::optional<JournalEntry> e = decodeJournalEntry(entry.toStdString());
     QVERIFY(e && e->baseLengths);
     if (!file.isEmpty()) {
-        QCOMPARE(bytes(e->record), file);
+        QCOMPARE(QByteArray::fromStdString(e->record), file);
         QCOMPARE(e->edits.size(), std::size_t(1));
     }
     struct stat st {};
@@ -375,7 +363,7 @@ void TestRecoveryJournal::entryGoesOnlyWhenTheChangesAreSettled() {
     case Settle::Save:
         s.fakes.fileDialogs.saveAnswers << target;
         s.main->saveRecipe();
-        QCOMPARE(readBytes(target), bytes(kSoup));
+        QCOMPARE(readBytes(target), QByteArray::fromStdString(kSoup));
         break;
     case Settle::SaveFails:
         s.fakes.fileDialogs.saveAnswers << target;
@@ -413,7 +401,8 @@ void TestRecoveryJournal::entryGoesOnlyWhenTheChangesAreSettled() {
         s.journal().flush();
         QCOMPARE(entryIn(s.own(0))->record, kSoup);
         const Recovered back = recover(readBytes(s.own(0)));
-        QCOMPARE(back.record, bytes("1/2/97\0\0Soup\0\0Water\r\nSalt\0\0\0\0Me!\0\0"s));
+        QCOMPARE(back.record,
+                 QByteArray::fromStdString("1/2/97\0\0Soup\0\0Water\r\nSalt\0\0\0\0Me!\0\0"s));
         QCOMPARE(back.path, target);
     }
 }
@@ -444,7 +433,7 @@ void TestRecoveryJournal::typingAppendsOnlyTheEdits() {
     while (lines.size() < (std::size_t(4) << 20))
         lines += "250 g flour, 2 eggs, a pinch of salt\r\n";
     const std::string big = encodeRecipe({"1/2/97", "Big", lines, "Stir.", "Me"});
-    writeBytes(path, bytes(big));
+    writeBytes(path, QByteArray::fromStdString(big));
     RecipeWindow* c = s.open(path);
     QVERIFY(c);
     QPlainTextEdit* memo = c->memo(RecipeField::Ingredients);
@@ -474,9 +463,7 @@ void TestRecoveryJournal::typingAppendsOnlyTheEdits() {
 void TestRecoveryJournal::documentEditsRebuildTheText() {
     RecipeWindow window;
     RecipeDocument* doc = window.document();
-    std::string loaded;
-    for (int i = 0; i < 10; ++i)
-        loaded += "flour\r\nsugar\r\n";
+    const std::string loaded = times("flour\r\nsugar\r\n", 10);
     doc->setLoadedField(RecipeField::Ingredients, QStringLiteral("flour\nsugar\n").repeated(10),
                         loaded);
     doc->setFieldText(RecipeField::Date, QStringLiteral("1/2/97"));
@@ -889,7 +876,8 @@ void TestRecoveryJournal::terminationSignalFlushesWithoutRemoving() {
     QTRY_COMPARE(received, 1);
     // The latest text at once, not when the edit's delay is up.
     const Recovered back = recover(readBytes(s.own(0)));
-    QCOMPARE(back.record, bytes("1/2/97\0\0Soup\0\0Water\r\nSalt\0\0\0\0Me too\0\0"s));
+    QCOMPARE(back.record,
+             QByteArray::fromStdString("1/2/97\0\0Soup\0\0Water\r\nSalt\0\0\0\0Me too\0\0"s));
     QCOMPARE(back.caption, QStringLiteral("Untitled1"));
 }
 
@@ -901,14 +889,16 @@ void TestRecoveryJournal::recoveryRestoresAndAdopts() {
     const std::string edited = "1/2/98\0\0Soup\0\0Water\r\nSalt\0\0\0\0Me\0\0"s;
     // Two runs that ended, the newer entry first in name order.
     s.plant(QStringLiteral("222-a.0.entry"),
-            bytes(entryBytes(original.toStdString(), "Soup", edited)), 2000);
+            QByteArray::fromStdString(entryBytes(original.toStdString(), "Soup", edited)), 2000);
     s.plant(QStringLiteral("111-b.4.entry"),
-            bytes(entryBytes("", "Untitled1", "\0\0Pie\0\0\0\0\0\0\0\0"s)), 1000);
+            QByteArray::fromStdString(entryBytes("", "Untitled1", "\0\0Pie\0\0\0\0\0\0\0\0"s)),
+            1000);
     s.plant(QStringLiteral("111-b.5.entry.tmp"), QByteArray("larnowe-journal 1\npath"));
     s.plant(QStringLiteral("session-111-b.lock"), QByteArray());
     // A run still going: its lock is held, its entry is not ours to offer.
-    const QString live = s.plant(QStringLiteral("333-c.0.entry"),
-                                 bytes(entryBytes("", "Untitled1", "\0\0\0\0\0\0\0\0\0\0"s)));
+    const QString live =
+        s.plant(QStringLiteral("333-c.0.entry"),
+                QByteArray::fromStdString(entryBytes("", "Untitled1", "\0\0\0\0\0\0\0\0\0\0"s)));
     const QString liveLock = s.plant(QStringLiteral("session-333-c.lock"), QByteArray());
     OtherProgramLock running(liveLock, QStringLiteral("-x"));
     QVERIFY(running.holding());
@@ -948,12 +938,13 @@ void TestRecoveryJournal::recoveryRestoresAndAdopts() {
     expected.sort();
     QCOMPARE(s.files(), expected);
     QCOMPARE(entryIn(s.own(1))->baseLengths.has_value(), true);
-    QCOMPARE(recover(readBytes(s.own(1))).record, bytes(edited));
-    QCOMPARE(readBytes(live), bytes(entryBytes("", "Untitled1", "\0\0\0\0\0\0\0\0\0\0"s)));
+    QCOMPARE(recover(readBytes(s.own(1))).record, QByteArray::fromStdString(edited));
+    QCOMPARE(readBytes(live),
+             QByteArray::fromStdString(entryBytes("", "Untitled1", "\0\0\0\0\0\0\0\0\0\0"s)));
 
     // Save goes back to the recipe's own file, byte for byte; its entry goes.
     s.main->saveRecipe();
-    QCOMPARE(readBytes(original), bytes(edited));
+    QCOMPARE(readBytes(original), QByteArray::fromStdString(edited));
     s.journal().flush();
     QVERIFY(!QFile::exists(s.own(1)));
     // Closing the other asks the save question.
@@ -969,7 +960,7 @@ void TestRecoveryJournal::recoveryRestoresAndAdopts() {
 void TestRecoveryJournal::recoveredEditsGoOnInTheirEntry() {
     Scene s;
     const QString original = s.dir.filePath(QStringLiteral("soup.txt"));
-    writeBytes(original, bytes(kSoup));
+    writeBytes(original, QByteArray::fromStdString(kSoup));
     std::string entry = encodeJournalEntry(editedSoupEntry(original.toStdString()));
     const std::size_t good = entry.size();
     entry += "edit 4 1 0 0 4 0123";
@@ -991,14 +982,16 @@ void TestRecoveryJournal::recoveredEditsGoOnInTheirEntry() {
     typeInto(c->lineEdit(RecipeField::RecipeName), QStringLiteral("!"));
     s.journal().flush();
     QCOMPARE(inodeOf(s.own(0)), inode);
-    QCOMPARE(readBytes(s.own(0)).left(qsizetype(good)), bytes(entry.substr(0, good)));
+    QCOMPARE(readBytes(s.own(0)).left(qsizetype(good)),
+             QByteArray::fromStdString(entry.substr(0, good)));
     QCOMPARE(entryIn(s.own(0))->edits.size(), std::size_t(4));
     QCOMPARE(recover(readBytes(s.own(0))).fields, fieldsOf(c));
 
     // Save writes the text; the Recipe Name no edit touched before stays the
     // file's own bytes.
     s.main->saveRecipe();
-    QCOMPARE(readBytes(original), bytes("1/2/97!\0\0Soup!\0\0Water\r\nPepper\0\0\0\0Gran\0\0"s));
+    QCOMPARE(readBytes(original),
+             QByteArray::fromStdString("1/2/97!\0\0Soup!\0\0Water\r\nPepper\0\0\0\0Gran\0\0"s));
 }
 
 // A base that no longer shows the text its edits were counted in (here its
@@ -1040,7 +1033,7 @@ void TestRecoveryJournal::pathsComeBackAsTheyAre() {
     {
         Scene crashed;
         path = crashed.dir.filePath(name);
-        writeBytes(path, bytes(kSoup));
+        writeBytes(path, QByteArray::fromStdString(kSoup));
         RecipeWindow* c = crashed.open(path);
         QVERIFY(c);
         QCOMPARE(c->document()->filePath(), path);
@@ -1061,7 +1054,7 @@ void TestRecoveryJournal::pathsComeBackAsTheyAre() {
     QVERIFY(c->document()->hasFile());
     s.main->saveRecipe();
     QCOMPARE(s.fakes.fileDialogs.saveRequests.size(), 0);
-    QCOMPARE(readBytes(path), bytes(edited));
+    QCOMPARE(readBytes(path), QByteArray::fromStdString(edited));
     QDir(QFileInfo(path).path()).removeRecursively();
 }
 
@@ -1076,7 +1069,7 @@ void TestRecoveryJournal::pathNoFileNameHoldsIsLeftOut() {
     s.journal().flush();
     const Recovered back = recover(readBytes(s.own(0)));
     QCOMPARE(back.path, QString());
-    QCOMPARE(back.record, bytes(kSoup));
+    QCOMPARE(back.record, QByteArray::fromStdString(kSoup));
 }
 
 void TestRecoveryJournal::recoveryReadsEachEntryWhenItsWindowOpens() {
@@ -1088,7 +1081,8 @@ void TestRecoveryJournal::recoveryReadsEachEntryWhenItsWindowOpens() {
     // only now, it comes back as it now is.
     connect(&s.main->recipes(), &RecipeWindowList::created, this, [&] {
         if (s.main->recipes().count() == 1)
-            writeBytes(second, bytes(entryBytes("", "Untitled1", "\0\0Flan\0\0\0\0\0\0\0\0"s)));
+            writeBytes(second, QByteArray::fromStdString(
+                                   entryBytes("", "Untitled1", "\0\0Flan\0\0\0\0\0\0\0\0"s)));
     });
     s.fakes.messages.answers << MessageBoxes::Yes;
     s.journal().offerRecovery();
@@ -1175,7 +1169,7 @@ void TestRecoveryJournal::recoverySkipsUnsoundEntries() {
     const QByteArray encodedPath = QFile::encodeName(path);
     switch (bad) {
     case Bad::Symlink:
-        writeBytes(elsewhere, bytes(good));
+        writeBytes(elsewhere, QByteArray::fromStdString(good));
         QVERIFY(QFile::link(elsewhere, path));
         break;
     case Bad::Fifo:
@@ -1211,7 +1205,7 @@ void TestRecoveryJournal::recoverySkipsUnsoundEntries() {
         if (!OtherProgramLock::available())
             QSKIP("flock(1) is not installed");
         name = QStringLiteral("333-beef.0.entry");
-        path = s.plant(name, bytes(good));
+        path = s.plant(name, QByteArray::fromStdString(good));
         running = std::make_unique<OtherProgramLock>(
             s.plant(QStringLiteral("session-333-beef.lock"), QByteArray()), QStringLiteral("-x"));
         QVERIFY(running->holding());
@@ -1232,7 +1226,7 @@ void TestRecoveryJournal::recoverySkipsUnsoundEntries() {
     QCOMPARE(after.st_mode, before.st_mode);
     QCOMPARE(after.st_size, before.st_size);
     if (bad == Bad::Symlink)
-        QCOMPARE(readBytes(elsewhere), bytes(good));
+        QCOMPARE(readBytes(elsewhere), QByteArray::fromStdString(good));
 }
 
 QTEST_MAIN(TestRecoveryJournal)
