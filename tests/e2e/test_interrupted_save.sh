@@ -36,6 +36,9 @@ save_and_kill() {
     keys Return
     wait_gone '^Open File$'
     sleep 1
+    # Under load the keyboard may not be back from the dialog yet: a key typed
+    # then is lost.
+    focus_main
     text "X"
     # The journal has the edit before the save starts.
     sleep 1.5

@@ -35,6 +35,9 @@ text "soup.txt"
 keys Return
 wait_gone '^Open File$'
 sleep 0.5
+# Under load the keyboard may not be back from the dialog yet: a key typed
+# then is lost.
+focus_main
 text "X"
 wait_entries 1 || fail "the opened recipe's edit was not journaled within 3 s"
 
