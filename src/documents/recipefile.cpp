@@ -161,18 +161,19 @@ bool writeRecipe(const Platform& platform, RecipeDocument& recipe, const QString
         return false;
     }
 
-    int error = 0;
-    std::unique_ptr<WritableFile> file = platform.files->openWrite(path, error);
-    if (!file) {
+    Result<std::unique_ptr<WritableFile>> opened = platform.files->openWrite(path);
+    if (!opened) {
         platform.messages->error(kSaveFailed);
         return false;
     }
-    if (!writeRecord(out.views(), *file) || !file->commit()) {
-        error = file->lastError();
-        file->cancel(); // the old file stays, or is put back
+    std::unique_ptr<WritableFile> file = std::move(*opened);
+    // A write that fails ends the record there, and commit() reports it; the
+    // old file then stays, or is put back.
+    writeRecord(out.views(), *file);
+    if (const Status saved = file->commit(); !saved) {
         const QString copy = file->keptCopy();
         file.reset();
-        showWriteError(platform, error, copy);
+        showWriteError(platform, saved.error(), copy);
         return false;
     }
     file.reset();
@@ -187,9 +188,8 @@ bool writeRecipe(const Platform& platform, RecipeDocument& recipe, const QString
 
 std::unique_ptr<ReadableFile> openRecipeFile(const Platform& platform, const QString& path) {
     for (;;) {
-        int error = 0;
-        if (std::unique_ptr<ReadableFile> file = platform.files->openRead(path, error))
-            return file;
+        if (Result<std::unique_ptr<ReadableFile>> file = platform.files->openRead(path))
+            return std::move(*file);
         if (platform.messages->ask(MessageBoxes::Kind::Error, kCannotRead,
                                    MessageBoxes::Abort | MessageBoxes::Retry) !=
             MessageBoxes::Retry)

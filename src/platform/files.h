@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ovkrecord.h"
+#include "platform/result.h"
 
 #include <QList>
 #include <QString>
@@ -17,14 +18,14 @@ class ReadableFile : public ByteSource {};
 // A file being written, held with an exclusive lock. Nothing replaces the file
 // at its path until commit() succeeds, so a failed or abandoned write leaves
 // the previous file whole. (Where only writing in place is possible, the old
-// content is put back instead, and a copy of it is kept until then.)
+// content is put back instead, and a copy of it is kept until then.) Once a
+// write() has failed, every later one does too, and commit() reports it.
 class WritableFile : public ByteSink {
 public:
-    virtual int lastError() const = 0;
-    // Syncs, closes and puts the new content in place. False on failure,
-    // with the errno value in lastError(); the old file is then as cancel()
+    // Syncs, closes and puts the new content in place. On failure, the first
+    // one of the writes or of these steps; the old file is then as cancel()
     // leaves it.
-    virtual bool commit() = 0;
+    virtual Status commit() = 0;
     // Gives the write up: the old file stays, or is put back where the write
     // went in place. Runs on destruction unless commit() or cancel() has run.
     virtual void cancel() = 0;
@@ -45,10 +46,10 @@ struct InterruptedSaves final {
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
-    // Relative paths resolve against the current directory at the moment of the call.
-    // On failure: nullptr, with the errno value in error.
-    virtual std::unique_ptr<ReadableFile> openRead(const QString& path, int& error) = 0;
-    virtual std::unique_ptr<WritableFile> openWrite(const QString& path, int& error) = 0;
+    // Relative paths resolve against the current directory at the moment of
+    // the call. A file that opened is never null.
+    virtual Result<std::unique_ptr<ReadableFile>> openRead(const QString& path) = 0;
+    virtual Result<std::unique_ptr<WritableFile>> openWrite(const QString& path) = 0;
     // Finishes or undoes the writes in place of runs that have ended, so each
     // file is whole again; for the start-up, before anything is read.
     virtual InterruptedSaves repairInterruptedSaves() { return {}; }

@@ -50,11 +50,12 @@ FileSyscalls FileSyscalls::real() {
 namespace {
 
 // Makes a file's name in its folder last through a crash.
-bool syncFolder(const std::string& folder) {
+Status syncFolder(const std::string& folder) {
+    errno = 0;
     UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!dir)
-        return false;
-    return ::fsync(dir.get()) == 0 || errno == EINVAL;
+    if (!dir || (::fsync(dir.get()) != 0 && errno != EINVAL))
+        return errnoFailure(EIO);
+    return {};
 }
 
 std::string uniqueSuffix() {
@@ -67,45 +68,50 @@ std::string uniqueSuffix() {
     return s;
 }
 
+struct NamedFd final {
+    UniqueFd fd;
+    std::string path;
+};
+
 // Creates a new file named stem + six random characters.
-UniqueFd createUnique(const FileSyscalls& sys, const std::string& stem, mode_t mode,
-                      std::string& path, int& error) {
+Result<NamedFd> createUnique(const FileSyscalls& sys, const std::string& stem, mode_t mode) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        path = stem + uniqueSuffix();
+        std::string path = stem + uniqueSuffix();
         errno = 0;
         const int fd = sys.open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0)
-            return UniqueFd(fd);
-        if (errno != EEXIST) {
-            error = errnoOr(EIO);
-            return {};
-        }
+            return NamedFd{UniqueFd(fd), std::move(path)};
+        if (errno != EEXIST)
+            return errnoFailure(EIO);
     }
-    error = EEXIST;
-    return {};
+    return Failure{EEXIST};
 }
 
-bool readAll(int fd, std::string& out) {
+// What is left to read, all of it.
+Result<std::string> readAll(int fd) {
+    std::string out;
     char buf[65536];
     for (;;) {
-        const ssize_t got = readSome(fd, buf, sizeof buf);
-        if (got <= 0)
-            return got == 0;
-        out.append(buf, std::size_t(got));
+        const Result<std::size_t> got = readSome(fd, buf, sizeof buf);
+        if (!got)
+            return Failure{got.error()};
+        if (*got == 0)
+            return out;
+        out.append(buf, *got);
     }
 }
 
 // The length and hash of what is left to read.
-std::optional<ContentDigest> digestOfFile(int fd) {
+Result<ContentDigest> digestOfFile(int fd) {
     ContentHasher hasher;
     char buf[65536];
     for (;;) {
-        const ssize_t got = readSome(fd, buf, sizeof buf);
-        if (got < 0)
-            return std::nullopt;
-        if (got == 0)
+        const Result<std::size_t> got = readSome(fd, buf, sizeof buf);
+        if (!got)
+            return Failure{got.error()};
+        if (*got == 0)
             return hasher.digest();
-        hasher.add({buf, std::size_t(got)});
+        hasher.add({buf, *got});
     }
 }
 
@@ -113,19 +119,16 @@ std::optional<ContentDigest> digestOfFile(int fd) {
 // under the kernel's protected-symlinks rule (core/filerules.h): the program
 // follows links itself, so the kernel's own check never sees them. The result
 // is absolute and holds no link, "." or ".."; its last part need not exist.
-// False with error: EACCES for a link the rule refuses, ELOOP, ENOENT...
-bool finalTarget(const std::string& path, std::string& out, int& error) {
-    if (path.empty()) {
-        error = ENOENT;
-        return false;
-    }
+// Fails with EACCES for a link the rule refuses, ELOOP, ENOENT...
+Result<std::string> finalTarget(const std::string& path) {
+    if (path.empty())
+        return Failure{ENOENT};
     std::string done; // the resolved part; empty for the root
     if (path.front() != '/') {
         char cwd[PATH_MAX];
-        if (!::getcwd(cwd, sizeof cwd)) {
-            error = errnoOr(ENOENT);
-            return false;
-        }
+        errno = 0;
+        if (!::getcwd(cwd, sizeof cwd))
+            return errnoFailure(ENOENT);
         done = cwd;
         if (done == "/")
             done.clear();
@@ -151,48 +154,41 @@ bool finalTarget(const std::string& path, std::string& out, int& error) {
         std::string next = done;
         next.append(1, '/').append(part);
         struct stat st {};
+        errno = 0;
         if (::lstat(next.c_str(), &st) != 0) {
             if (errno == ENOENT && last) {
                 done = next; // the file to be made
                 break;
             }
-            error = errnoOr(ENOENT);
-            return false;
+            return errnoFailure(ENOENT);
         }
         if (S_ISLNK(st.st_mode)) {
             struct stat folder {};
-            if (++links > 40) {
-                error = ELOOP;
-                return false;
-            }
-            if (::stat(done.empty() ? "/" : done.c_str(), &folder) != 0) {
-                error = errnoOr(EACCES);
-                return false;
-            }
-            if (!mayFollowLink(folder.st_mode, folder.st_uid, st.st_uid, ::geteuid())) {
-                error = EACCES;
-                return false;
-            }
+            if (++links > 40)
+                return Failure{ELOOP};
+            errno = 0;
+            if (::stat(done.empty() ? "/" : done.c_str(), &folder) != 0)
+                return errnoFailure(EACCES);
+            if (!mayFollowLink(folder.st_mode, folder.st_uid, st.st_uid, ::geteuid()))
+                return Failure{EACCES};
             char target[PATH_MAX];
+            errno = 0;
             const ssize_t n = ::readlink(next.c_str(), target, sizeof target);
-            if (n < 0 || std::size_t(n) >= sizeof target) {
-                error = n < 0 ? errnoOr(EIO) : ENAMETOOLONG;
-                return false;
-            }
+            if (n < 0)
+                return errnoFailure(EIO);
+            if (std::size_t(n) >= sizeof target)
+                return Failure{ENAMETOOLONG};
             rest = std::string(target, std::size_t(n)) + '/' + rest.substr(pos);
             pos = 0;
             if (target[0] == '/')
                 done.clear();
             continue;
         }
-        if (!last && !S_ISDIR(st.st_mode)) {
-            error = ENOTDIR;
-            return false;
-        }
+        if (!last && !S_ISDIR(st.st_mode))
+            return Failure{ENOTDIR};
         done = next;
     }
-    out = done.empty() ? "/" : done;
-    return true;
+    return done.empty() ? std::string("/") : done;
 }
 
 // The new content of a file being replaced: an unnamed file in its folder
@@ -222,8 +218,9 @@ std::string procPath(int fd) {
     return "/proc/self/fd/" + std::to_string(fd);
 }
 
-NewContent createNewContent(const FileSyscalls& sys, const std::string& target, mode_t mode,
-                            int& error) {
+// Fails with EACCES where the folder takes no new files.
+Result<NewContent> createNewContent(const FileSyscalls& sys, const std::string& target,
+                                    mode_t mode) {
     NewContent out;
     errno = 0;
     out.fd = UniqueFd(sys.open(folderOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
@@ -234,12 +231,13 @@ NewContent createNewContent(const FileSyscalls& sys, const std::string& target, 
             return out;
         out.fd.reset();
     } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-        error = errnoOr(EIO); // EACCES: the folder takes no new files
-        return out;
+        return errnoFailure(EIO);
     }
-    out.fd = createUnique(sys, tempStem(target), mode, out.temp, error);
-    if (!out.fd)
-        out.temp.clear();
+    Result<NamedFd> named = createUnique(sys, tempStem(target), mode);
+    if (!named)
+        return Failure{named.error()};
+    out.fd = std::move(named->fd);
+    out.temp = std::move(named->path);
     return out;
 }
 
@@ -270,33 +268,29 @@ public:
     ~AtomicWriter() override { cancel(); }
 
     bool write(const char* data, std::size_t n) override {
-        if (m_error || m_done)
+        if (!m_status || m_done)
             return false;
-        if (!writeAll(m_sys, m_content.fd.get(), data, n)) {
-            m_error = errnoOr(EIO);
-            return false;
-        }
-        return true;
+        m_status = writeAll(m_sys, m_content.fd.get(), data, n);
+        return m_status.ok();
     }
 
-    bool commit() override {
-        if (m_error || m_done) {
+    Status commit() override {
+        Q_ASSERT(!m_done); // committed or given up already
+        if (m_done)
+            return Failure{EBADF};
+        if (m_status)
+            m_status = putInPlace();
+        if (!m_status) {
             cancel();
-            return false;
-        }
-        if (!syncData(m_sys, m_content.fd.get()) || !closeChecked(m_sys, m_content.fd) ||
-            !linkIn() || m_sys.rename(m_content.temp.c_str(), m_target.c_str()) != 0) {
-            m_error = errnoOr(EIO);
-            cancel();
-            return false;
+            return m_status;
         }
         m_done = true;
         m_content.handle.reset();
         // Only makes the rename last sooner: unsynced, a crash leaves the path
         // holding the old file or the new one, both whole.
-        syncFolder(folderOf(m_target));
+        (void)syncFolder(folderOf(m_target));
         removeStaleCopies(m_target);
-        return true;
+        return {};
     }
 
     void cancel() override {
@@ -306,14 +300,25 @@ public:
         m_content.discard();
     }
 
-    int lastError() const override { return m_error; }
-
 private:
+    Status putInPlace() {
+        if (Status synced = syncData(m_sys, m_content.fd.get()); !synced)
+            return synced;
+        if (Status closed = closeChecked(m_sys, m_content.fd); !closed)
+            return closed;
+        if (Status linked = linkIn(); !linked)
+            return linked;
+        errno = 0;
+        if (m_sys.rename(m_content.temp.c_str(), m_target.c_str()) != 0)
+            return errnoFailure(EIO);
+        return {};
+    }
+
     // The unnamed file gets its name beside the target; a kill between this
     // and the rename is all that can leave it there.
-    bool linkIn() {
+    Status linkIn() {
         if (!m_content.handle)
-            return true; // named from the start
+            return {}; // named from the start
         const std::string from = procPath(m_content.handle.get());
         for (int attempt = 0; attempt < 100; ++attempt) {
             std::string name = tempStem(m_target) + uniqueSuffix();
@@ -321,20 +326,19 @@ private:
             if (m_sys.linkat(AT_FDCWD, from.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) ==
                 0) {
                 m_content.temp = std::move(name);
-                return true;
+                return {};
             }
             if (errno != EEXIST)
-                return false;
+                return errnoFailure(EIO);
         }
-        errno = EEXIST;
-        return false;
+        return Failure{EEXIST};
     }
 
     FileSyscalls m_sys;
     std::string m_target;
     NewContent m_content;
     UniqueFd m_lock; // on the file being replaced, until the writer is gone
-    int m_error = 0;
+    Status m_status; // the first failure, which ends the write
     bool m_done = false;
 };
 
@@ -359,8 +363,10 @@ std::string copyNameFor(const std::string& target) {
     return name;
 }
 
-bool writeLine(const FileSyscalls& sys, int fd, std::string_view line) {
-    return writeAll(sys, fd, line.data(), line.size()) && syncData(sys, fd);
+Status writeLine(const FileSyscalls& sys, int fd, std::string_view line) {
+    if (Status written = writeAll(sys, fd, line.data(), line.size()); !written)
+        return written;
+    return syncData(sys, fd);
 }
 
 // The old content in the state folder, and its note, locked for as long as
@@ -379,35 +385,37 @@ struct SafetyCopy final {
     }
 };
 
+// Fills a new safety copy with the old content and completes its note.
+Status fillSafetyCopy(const FileSyscalls& sys, const std::string& folder, int copyFd, int noteFd,
+                      const std::string& old) {
+    UniqueFd fd(copyFd);
+    Status done = writeAll(sys, fd.get(), old.data(), old.size());
+    if (done)
+        done = syncData(sys, fd.get());
+    if (done)
+        done = closeChecked(sys, fd);
+    if (done)
+        done = writeLine(sys, noteFd, safetyCopyOldLine(digestOf(old)));
+    if (done)
+        done = syncFolder(folder);
+    return done;
+}
+
 // Writes the old content to a new file in the state folder, with its note,
-// and makes both last through a crash. Empty (with error) when it could not.
-SafetyCopy keepSafetyCopy(const FileSyscalls& sys, const std::string& target,
-                          const std::string& old, int& error) {
-    SafetyCopy out;
+// and makes both last through a crash.
+Result<SafetyCopy> keepSafetyCopy(const FileSyscalls& sys, const std::string& target,
+                                  const std::string& old) {
     const std::string folder = programStateFolder();
-    if (folder.empty()) {
-        error = ENOENT;
-        return out;
-    }
-    errno = 0;
-    if (!makeFolders(folder)) {
-        error = errnoOr(EACCES);
-        return out;
-    }
+    if (folder.empty())
+        return Failure{ENOENT};
+    if (Status made = makeFolders(folder); !made)
+        return Failure{made.error()};
     // Someone else could remove or swap the copy there.
-    if (!isPrivateFolder(folder)) {
-        error = EACCES;
-        return out;
-    }
+    if (!isPrivateFolder(folder))
+        return Failure{EACCES};
     const std::string stem = folder + '/' + copyNameFor(target) + '~';
-    const auto fail = [&](bool madeCopy) {
-        error = errnoOr(EIO);
-        ::unlink(out.note.c_str());
-        if (madeCopy)
-            ::unlink(out.copy.c_str());
-        return SafetyCopy{};
-    };
     for (int attempt = 0; attempt < 100; ++attempt) {
+        SafetyCopy out;
         out.copy = stem + uniqueSuffix();
         out.note = out.copy + std::string(kSafetyCopyNoteSuffix);
         constexpr int kNew = O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
@@ -416,31 +424,37 @@ SafetyCopy keepSafetyCopy(const FileSyscalls& sys, const std::string& target,
         if (!out.noteFd) {
             if (errno == EEXIST)
                 continue;
-            error = errnoOr(EIO);
-            return {};
+            return errnoFailure(EIO);
         }
         // Locked before it says anything, so a start-up that finds it saying
         // something and unlocked knows its writer is gone.
-        if (::flock(out.noteFd.get(), LOCK_EX | LOCK_NB) != 0 ||
-            !writeLine(sys, out.noteFd.get(), safetyCopyNoteHead(target)))
-            return fail(false);
         errno = 0;
-        UniqueFd fd(sys.open(out.copy.c_str(), O_WRONLY | kNew, 0600));
-        if (!fd) {
-            if (errno != EEXIST)
-                return fail(false);
+        if (::flock(out.noteFd.get(), LOCK_EX | LOCK_NB) != 0) {
+            const Failure failed = errnoFailure(EIO);
             ::unlink(out.note.c_str());
+            return failed;
+        }
+        if (Status head = writeLine(sys, out.noteFd.get(), safetyCopyNoteHead(target)); !head) {
+            ::unlink(out.note.c_str());
+            return Failure{head.error()};
+        }
+        errno = 0;
+        const int fd = sys.open(out.copy.c_str(), O_WRONLY | kNew, 0600);
+        if (fd < 0) {
+            const Failure failed = errnoFailure(EIO);
+            ::unlink(out.note.c_str());
+            if (failed.error != EEXIST)
+                return failed;
             continue;
         }
-        if (!writeAll(sys, fd.get(), old.data(), old.size()) || !syncData(sys, fd.get()) ||
-            !closeChecked(sys, fd) ||
-            !writeLine(sys, out.noteFd.get(), safetyCopyOldLine(digestOf(old))) ||
-            !syncFolder(folder))
-            return fail(true);
+        if (Status filled = fillSafetyCopy(sys, folder, fd, out.noteFd.get(), old); !filled) {
+            ::unlink(out.note.c_str());
+            ::unlink(out.copy.c_str());
+            return Failure{filled.error()};
+        }
         return out;
     }
-    error = EEXIST;
-    return {};
+    return Failure{EEXIST};
 }
 
 // A folder that takes no new files, or a file whose owner a new file cannot
@@ -458,33 +472,35 @@ public:
     ~InPlaceWriter() override { cancel(); }
 
     bool write(const char* data, std::size_t n) override {
-        if (m_error || m_done)
+        if (!m_status || m_done)
             return false;
-        if (!writeAll(m_sys, m_fd.get(), data, n)) {
-            m_error = errnoOr(EIO);
+        m_status = writeAll(m_sys, m_fd.get(), data, n);
+        if (!m_status)
             return false;
-        }
         m_written.add({data, n});
         return true;
     }
 
-    bool commit() override {
-        if (m_error || m_done) {
-            cancel();
-            return false;
+    Status commit() override {
+        Q_ASSERT(!m_done); // committed or given up already
+        if (m_done)
+            return Failure{EBADF};
+        if (m_status) {
+            // Unrecorded, a kill from here on is undone at the next start, as
+            // for any write that did not finish.
+            (void)writeLine(m_sys, m_copy.noteFd.get(), safetyCopyNewLine(m_written.digest()));
+            m_status = syncData(m_sys, m_fd.get());
+            if (m_status) // else the file stays open for the old content to go back
+                m_status = closeChecked(m_sys, m_fd);
         }
-        // Unrecorded, a kill from here on is undone at the next start, as
-        // for any write that did not finish.
-        writeLine(m_sys, m_copy.noteFd.get(), safetyCopyNewLine(m_written.digest()));
-        if (!syncData(m_sys, m_fd.get()) || !closeChecked(m_sys, m_fd)) {
-            m_error = errnoOr(EIO);
+        if (!m_status) {
             cancel();
-            return false;
+            return m_status;
         }
         m_done = true;
         m_copy.remove();
         removeStaleCopies(m_target);
-        return true;
+        return {};
     }
 
     void cancel() override {
@@ -497,12 +513,11 @@ public:
         }
         // The copy is the user's now: told where it is, and never put back
         // over whatever the file holds by then.
-        writeLine(m_sys, m_copy.noteFd.get(), kSafetyCopyKeptLine);
+        (void)writeLine(m_sys, m_copy.noteFd.get(), kSafetyCopyKeptLine);
         m_copy.noteFd.reset();
         m_kept = true;
     }
 
-    int lastError() const override { return m_error; }
     QString keptCopy() const override {
         return m_kept ? QFile::decodeName(m_copy.copy.c_str()) : QString();
     }
@@ -524,35 +539,32 @@ private:
     SafetyCopy m_copy;
     UniqueFd m_lock;
     ContentHasher m_written;
-    int m_error = 0;
+    Status m_status; // the first failure, which ends the write
     bool m_done = false;
     bool m_kept = false;
 };
 
-std::unique_ptr<WritableFile> openInPlace(const FileSyscalls& sys, const std::string& target,
-                                          UniqueFd lock, int& error) {
+Result<std::unique_ptr<WritableFile>> openInPlace(const FileSyscalls& sys,
+                                                  const std::string& target, UniqueFd lock) {
     errno = 0;
     UniqueFd fd(sys.open(target.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0));
-    if (!fd) {
-        error = errnoOr(EACCES);
-        return nullptr;
-    }
-    std::string old;
-    if (!readAll(fd.get(), old)) {
-        error = errnoOr(EIO);
-        return nullptr;
-    }
+    if (!fd)
+        return errnoFailure(EACCES);
+    Result<std::string> old = readAll(fd.get());
+    if (!old)
+        return Failure{old.error()};
     // No copy, no writing in place: the save fails as for any unwritable file.
-    SafetyCopy copy = keepSafetyCopy(sys, target, old, error);
-    if (!copy.noteFd)
-        return nullptr;
+    Result<SafetyCopy> copy = keepSafetyCopy(sys, target, *old);
+    if (!copy)
+        return Failure{copy.error()};
+    errno = 0;
     if (::ftruncate(fd.get(), 0) != 0 || ::lseek(fd.get(), 0, SEEK_SET) != 0) {
-        error = errnoOr(EIO);
-        copy.remove();
-        return nullptr;
+        const Failure failed = errnoFailure(EIO);
+        copy->remove();
+        return failed;
     }
-    return std::make_unique<InPlaceWriter>(sys, target, std::move(fd), std::move(old),
-                                           std::move(copy), std::move(lock));
+    return std::unique_ptr<WritableFile>(std::make_unique<InPlaceWriter>(
+        sys, target, std::move(fd), std::move(*old), std::move(*copy), std::move(lock)));
 }
 
 // A note in the state folder whose writer is gone, held locked while it is
@@ -575,10 +587,10 @@ std::optional<EndedNote> openEndedNote(int dir, const std::string& name) {
         st.st_uid != ::geteuid() || st.st_size > (1 << 20) ||
         ::flock(out.fd.get(), LOCK_EX | LOCK_NB) != 0)
         return std::nullopt;
-    std::string bytes;
-    if (!readAll(out.fd.get(), bytes))
+    const Result<std::string> bytes = readAll(out.fd.get());
+    if (!bytes)
         return std::nullopt;
-    out.note = readSafetyCopyNote(bytes);
+    out.note = readSafetyCopyNote(*bytes);
     return out;
 }
 
@@ -624,19 +636,23 @@ void removeStaleCopies(const std::string& target) {
 bool putBackFromCopy(const FileSyscalls& sys, int dir, const EndedNote& ended, UniqueFd& file) {
     UniqueFd copy(::openat(dir, ended.copyName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st {};
-    if (!copy || ::fstat(copy.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        st.st_uid != ::geteuid() || digestOfFile(copy.get()) != ended.note->old ||
-        ::lseek(copy.get(), 0, SEEK_SET) != 0 || ::ftruncate(file.get(), 0) != 0 ||
+    if (!copy || ::fstat(copy.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+        return false;
+    Q_ASSERT(ended.note && ended.note->old);
+    if (const Result<ContentDigest> digest = digestOfFile(copy.get());
+        !digest || *digest != *ended.note->old)
+        return false;
+    if (::lseek(copy.get(), 0, SEEK_SET) != 0 || ::ftruncate(file.get(), 0) != 0 ||
         ::lseek(file.get(), 0, SEEK_SET) != 0)
         return false;
     char buf[65536];
     for (;;) {
-        const ssize_t got = readSome(copy.get(), buf, sizeof buf);
-        if (got < 0)
+        const Result<std::size_t> got = readSome(copy.get(), buf, sizeof buf);
+        if (!got)
             return false;
-        if (got == 0)
+        if (*got == 0)
             break;
-        if (!writeAll(sys, file.get(), buf, std::size_t(got)))
+        if (!writeAll(sys, file.get(), buf, *got))
             return false;
     }
     return syncData(sys, file.get()) && closeChecked(sys, file);
@@ -650,18 +666,16 @@ int notRegularError(mode_t mode) {
 // Opens an existing regular file for reading, at a path that holds no link.
 // O_NONBLOCK keeps a named pipe from hanging the program in open(); anything
 // but a regular file is refused.
-UniqueFd openRegular(const char* native, int& error) {
+Result<UniqueFd> openRegular(const char* native) {
+    errno = 0;
     UniqueFd fd(::open(native, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
-    if (!fd) {
-        error = errnoOr(EIO);
-        return {};
-    }
+    if (!fd)
+        return errnoFailure(EIO);
     struct stat st {};
-    const bool statted = ::fstat(fd.get(), &st) == 0;
-    if (!statted || !S_ISREG(st.st_mode)) {
-        error = statted ? notRegularError(st.st_mode) : errnoOr(EIO);
-        return {};
-    }
+    if (::fstat(fd.get(), &st) != 0)
+        return errnoFailure(EIO);
+    if (!S_ISREG(st.st_mode))
+        return Failure{notRegularError(st.st_mode)};
     ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
@@ -671,10 +685,12 @@ public:
     explicit PosixReadableFile(UniqueFd fd) : m_fd(std::move(fd)) {}
 
     long read(char* buf, std::size_t n) override {
-        const ssize_t got = readSome(m_fd.get(), buf, n);
-        if (got < 0)
-            m_error = errnoOr(EIO);
-        return long(got);
+        const Result<std::size_t> got = readSome(m_fd.get(), buf, n);
+        if (!got) {
+            m_error = got.error();
+            return -1;
+        }
+        return long(*got);
     }
     int lastError() const override { return m_error; }
     std::int64_t sizeHint() const override {
@@ -725,68 +741,68 @@ bool isPrivateFolder(int folderFd) {
 
 PosixFileSystem::PosixFileSystem(FileSyscalls calls) : m_calls(std::move(calls)) {}
 
-std::unique_ptr<ReadableFile> PosixFileSystem::openRead(const QString& path, int& error) {
-    std::string resolved;
-    if (!finalTarget(QFile::encodeName(path).toStdString(), resolved, error))
-        return nullptr;
-    UniqueFd fd = openRegular(resolved.c_str(), error);
+Result<std::unique_ptr<ReadableFile>> PosixFileSystem::openRead(const QString& path) {
+    const Result<std::string> resolved = finalTarget(QFile::encodeName(path).toStdString());
+    if (!resolved)
+        return Failure{resolved.error()};
+    Result<UniqueFd> fd = openRegular(resolved->c_str());
     if (!fd)
-        return nullptr;
-    if (::flock(fd.get(), LOCK_SH | LOCK_NB) != 0) {
-        error = errnoOr(EWOULDBLOCK);
-        return nullptr;
-    }
-    return std::make_unique<PosixReadableFile>(std::move(fd));
+        return Failure{fd.error()};
+    errno = 0;
+    if (::flock(fd->get(), LOCK_SH | LOCK_NB) != 0)
+        return errnoFailure(EWOULDBLOCK);
+    return std::unique_ptr<ReadableFile>(std::make_unique<PosixReadableFile>(std::move(*fd)));
 }
 
-std::unique_ptr<WritableFile> PosixFileSystem::openWrite(const QString& path, int& error) {
-    std::string target;
-    if (!finalTarget(QFile::encodeName(path).toStdString(), target, error))
-        return nullptr;
+Result<std::unique_ptr<WritableFile>> PosixFileSystem::openWrite(const QString& path) {
+    const Result<std::string> resolved = finalTarget(QFile::encodeName(path).toStdString());
+    if (!resolved)
+        return Failure{resolved.error()};
+    const std::string& target = *resolved;
     // A file that does not exist yet has nobody to exclude; a path that is no
     // regular file (a folder, a pipe, a device) is not written at all.
     struct stat st {};
     const bool exists = ::lstat(target.c_str(), &st) == 0;
     UniqueFd lock;
     if (exists) {
-        if (!S_ISREG(st.st_mode)) {
-            error = notRegularError(st.st_mode);
-            return nullptr;
-        }
+        if (!S_ISREG(st.st_mode))
+            return Failure{notRegularError(st.st_mode)};
         // A read-only file is not replaced, though its folder would allow it.
         errno = 0;
-        if (::access(target.c_str(), W_OK) != 0) {
-            error = errnoOr(EACCES);
-            return nullptr;
-        }
-        int ignored = 0;
-        lock = openRegular(target.c_str(), ignored); // an unreadable file is written unlocked
-        if (lock && ::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
-            error = errnoOr(EWOULDBLOCK);
-            return nullptr;
-        }
+        if (::access(target.c_str(), W_OK) != 0)
+            return errnoFailure(EACCES);
+        // An unreadable file is written unlocked.
+        if (Result<UniqueFd> held = openRegular(target.c_str()))
+            lock = std::move(*held);
+        errno = 0;
+        if (lock && ::flock(lock.get(), LOCK_EX | LOCK_NB) != 0)
+            return errnoFailure(EWOULDBLOCK);
     }
-    NewContent content = createNewContent(m_calls, target, exists ? 0600 : 0666, error);
-    if (content.fd) {
-        if (!exists)
-            return std::make_unique<AtomicWriter>(m_calls, target, std::move(content),
-                                                  std::move(lock));
-        // A file that would change hands is written in place instead, so it
-        // stays whose it was.
-        if (!keepOwner(m_calls, content.fd.get(), st)) {
-            content.discard();
-            return openInPlace(m_calls, target, std::move(lock), error);
-        }
-        if (::fchmod(content.fd.get(), st.st_mode & 07777) != 0) {
-            error = errnoOr(EPERM);
-            content.discard();
-            return nullptr;
-        }
-        return std::make_unique<AtomicWriter>(m_calls, target, std::move(content), std::move(lock));
+    Result<NewContent> content = createNewContent(m_calls, target, exists ? 0600 : 0666);
+    if (!content) {
+        if (exists && content.error() == EACCES)
+            return openInPlace(m_calls, target, std::move(lock));
+        return Failure{content.error()};
     }
-    if (exists && error == EACCES)
-        return openInPlace(m_calls, target, std::move(lock), error);
-    return nullptr;
+    const auto atomic = [&] {
+        return std::unique_ptr<WritableFile>(
+            std::make_unique<AtomicWriter>(m_calls, target, std::move(*content), std::move(lock)));
+    };
+    if (!exists)
+        return atomic();
+    // A file that would change hands is written in place instead, so it
+    // stays whose it was.
+    if (!keepOwner(m_calls, content->fd.get(), st)) {
+        content->discard();
+        return openInPlace(m_calls, target, std::move(lock));
+    }
+    errno = 0;
+    if (::fchmod(content->fd.get(), st.st_mode & 07777) != 0) {
+        const Failure failed = errnoFailure(EPERM);
+        content->discard();
+        return failed;
+    }
+    return atomic();
 }
 
 // A note whose run has ended means a write in place did not finish. The
@@ -807,18 +823,16 @@ InterruptedSaves PosixFileSystem::repairInterruptedSaves() {
             return;
         }
         // The very file that was written: no link on the way to it now either.
-        std::string resolved;
-        int error = 0;
         UniqueFd file;
-        if (finalTarget(note.path, resolved, error) && resolved == note.path)
+        if (const Result<std::string> resolved = finalTarget(note.path);
+            resolved && *resolved == note.path)
             file = UniqueFd(
                 m_calls.open(note.path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0));
         struct stat st {};
         const bool usable = file && ::fstat(file.get(), &st) == 0 && S_ISREG(st.st_mode) &&
                             ::flock(file.get(), LOCK_EX | LOCK_NB) == 0;
-        const std::optional<ContentDigest> now =
-            usable ? digestOfFile(file.get()) : std::optional<ContentDigest>();
-        if (now && (now == note.written || now == note.old)) {
+        const Result<ContentDigest> now = usable ? digestOfFile(file.get()) : Failure{EBADF};
+        if (now && (*now == note.written || *now == note.old)) {
             removeEnded(dir, ended);
             return;
         }
@@ -827,49 +841,55 @@ InterruptedSaves PosixFileSystem::repairInterruptedSaves() {
             removeEnded(dir, ended);
             return;
         }
-        writeLine(m_calls, ended.fd.get(), kSafetyCopyKeptLine);
+        (void)writeLine(m_calls, ended.fd.get(), kSafetyCopyKeptLine);
         out.kept.append(std::make_pair(QFile::decodeName(note.path.c_str()),
                                        QFile::decodeName((folder + '/' + ended.copyName).c_str())));
     });
     return out;
 }
 
-bool writeAll(const FileSyscalls& sys, int fd, const char* data, std::size_t n) {
+Status writeAll(const FileSyscalls& sys, int fd, const char* data, std::size_t n) {
     while (n > 0) {
         errno = 0;
         const ssize_t put = sys.write(fd, data, n);
         if (put < 0 && errno == EINTR)
             continue;
-        if (put <= 0) {
-            if (put == 0)
-                errno = EIO;
-            return false;
-        }
+        if (put == 0)
+            errno = EIO;
+        if (put <= 0)
+            return errnoFailure(EIO);
         data += put;
         n -= std::size_t(put);
     }
-    return true;
+    return {};
 }
 
 int errnoOr(int fallback) {
     return errno != 0 ? errno : fallback;
 }
 
-bool syncData(const FileSyscalls& sys, int fd) {
+Status syncData(const FileSyscalls& sys, int fd) {
     errno = 0;
-    return sys.sync(fd) == 0 || errno == EINVAL;
+    if (sys.sync(fd) == 0 || errno == EINVAL)
+        return {};
+    return errnoFailure(EIO);
 }
 
-bool closeChecked(const FileSyscalls& sys, UniqueFd& fd) {
+Status closeChecked(const FileSyscalls& sys, UniqueFd& fd) {
     errno = 0;
-    return sys.close(fd.release()) == 0;
+    if (sys.close(fd.release()) == 0)
+        return {};
+    return errnoFailure(EIO);
 }
 
-ssize_t readSome(int fd, char* into, std::size_t n) {
+Result<std::size_t> readSome(int fd, char* into, std::size_t n) {
     for (;;) {
+        errno = 0;
         const ssize_t got = ::read(fd, into, n);
-        if (got >= 0 || errno != EINTR)
-            return got;
+        if (got >= 0)
+            return std::size_t(got);
+        if (errno != EINTR)
+            return errnoFailure(EIO);
     }
 }
 
@@ -885,22 +905,22 @@ std::string baseNameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool makeFolders(const std::string& folder) {
+Status makeFolders(const std::string& folder) {
     for (std::size_t end = folder.find('/', 1);; end = folder.find('/', end + 1)) {
         const std::string part = folder.substr(0, end);
+        errno = 0;
         if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-            return false;
+            return errnoFailure(EACCES);
         if (end == std::string::npos)
             break;
     }
     struct stat st {};
+    errno = 0;
     if (::stat(folder.c_str(), &st) != 0)
-        return false;
-    if (!S_ISDIR(st.st_mode)) {
-        errno = ENOTDIR;
-        return false;
-    }
-    return true;
+        return errnoFailure(EACCES);
+    if (!S_ISDIR(st.st_mode))
+        return Failure{ENOTDIR};
+    return {};
 }
 
 } // namespace larnowe

@@ -23,12 +23,13 @@ void showIoError(MessageBoxes& messages, int error) {
 // A write in place is undone before the box is up; where it cannot be, the
 // message says where the old content is.
 bool writeAll(WritableFile& file, std::string_view bytes, MessageBoxes& messages) {
-    if (file.write(bytes.data(), bytes.size()) && file.commit())
+    // A failed write is reported by commit(), which then gives the file up.
+    file.write(bytes.data(), bytes.size());
+    const Status saved = file.commit();
+    if (saved)
         return true;
-    const int error = file.lastError();
-    file.cancel();
     messages.generalError(
-        QString::fromStdString(writeErrorText(error, file.keptCopy().toStdString())));
+        QString::fromStdString(writeErrorText(saved.error(), file.keptCopy().toStdString())));
     return false;
 }
 
@@ -42,26 +43,24 @@ void applyFlag(DisplayToggles& display, ToolTips& toolTips, DisplayOption option
 
 void loadPreferences(DisplayToggles& display, ToolTips& toolTips, FileSystem& files,
                      MessageBoxes& messages) {
-    int error = 0;
-    const auto in = files.openRead(fileName(), error);
+    const auto in = files.openRead(fileName());
     if (!in) {
         // First start (or an unreadable file): the window keeps its designed
         // state and the file gets it. Not being able to create it is no news.
-        if (const auto out = files.openWrite(fileName(), error))
-            writeAll(*out, kDefaultPreferencesContent, messages);
+        if (const auto out = files.openWrite(fileName()))
+            writeAll(**out, kDefaultPreferencesContent, messages);
         return;
     }
     // A file that was read is never rewritten here, whatever it held.
     if (const int readError = readPreferences(
-            *in, [&](DisplayOption option, bool on) { applyFlag(display, toolTips, option, on); }))
+            **in, [&](DisplayOption option, bool on) { applyFlag(display, toolTips, option, on); }))
         showIoError(messages, readError);
 }
 
 bool savePreferences(FileSystem& files, MessageBoxes& messages, const DisplayPreferences& prefs) {
     const std::string bytes = formatPreferences(prefs);
     for (;;) {
-        int error = 0;
-        const auto out = files.openWrite(fileName(), error);
+        const auto out = files.openWrite(fileName());
         if (!out) {
             const auto answer =
                 messages.ask(MessageBoxes::Kind::Error,
@@ -74,7 +73,7 @@ bool savePreferences(FileSystem& files, MessageBoxes& messages, const DisplayPre
         }
         // Nothing replaces the old file unless the whole new content is in
         // place, so a failure here never leaves a shortened file behind.
-        return writeAll(*out, bytes, messages);
+        return writeAll(**out, bytes, messages);
     }
 }
 
