@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -54,5 +55,24 @@ public:
     // file is whole again; for the start-up, before anything is read.
     virtual InterruptedSaves repairInterruptedSaves() { return {}; }
 };
+
+// What became of writing a whole file.
+struct [[nodiscard]] WriteOutcome final {
+    enum Kind {
+        Written,
+        Refused, // nothing was written: the file did not open for writing, or may not be
+        Failed   // writing failed once the file was open
+    };
+    Kind kind = Written;
+    int error = 0;    // the errno value, where there is one
+    QString keptCopy; // Failed: where the old content is, when it could not be put back
+
+    explicit operator bool() const { return kind == Written; }
+};
+
+// Opens path for writing, lets fill write the whole content and puts it in
+// place; the file is closed by the time this returns.
+WriteOutcome writeFile(FileSystem& files, const QString& path,
+                       const std::function<void(ByteSink&)>& fill);
 
 } // namespace larnowe

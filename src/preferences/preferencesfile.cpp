@@ -20,17 +20,18 @@ void showIoError(MessageBoxes& messages, int error) {
     messages.generalError(QString::fromStdString(ioErrorText(error)));
 }
 
+// The whole file, put in place only once all of it is written.
+WriteOutcome writePreferencesFile(FileSystem& files, std::string_view bytes) {
+    return writeFile(files, fileName(),
+                     [&](ByteSink& file) { file.write(bytes.data(), bytes.size()); });
+}
+
 // A write in place is undone before the box is up; where it cannot be, the
 // message says where the old content is.
-bool writeAll(WritableFile& file, std::string_view bytes, MessageBoxes& messages) {
-    // A failed write is reported by commit(), which then gives the file up.
-    file.write(bytes.data(), bytes.size());
-    const Status saved = file.commit();
-    if (saved)
-        return true;
+void showWriteFailure(MessageBoxes& messages, const WriteOutcome& failed) {
+    Q_ASSERT(failed.kind == WriteOutcome::Failed);
     messages.generalError(
-        QString::fromStdString(writeErrorText(saved.error(), file.keptCopy().toStdString())));
-    return false;
+        QString::fromStdString(writeErrorText(failed.error, failed.keptCopy.toStdString())));
 }
 
 void applyFlag(DisplayToggles& display, ToolTips& toolTips, DisplayOption option, bool on) {
@@ -47,8 +48,9 @@ void loadPreferences(DisplayToggles& display, ToolTips& toolTips, FileSystem& fi
     if (!in) {
         // First start (or an unreadable file): the window keeps its designed
         // state and the file gets it. Not being able to create it is no news.
-        if (const auto out = files.openWrite(fileName()))
-            writeAll(**out, kDefaultPreferencesContent, messages);
+        if (const WriteOutcome made = writePreferencesFile(files, kDefaultPreferencesContent);
+            made.kind == WriteOutcome::Failed)
+            showWriteFailure(messages, made);
         return;
     }
     // A file that was read is never rewritten here, whatever it held.
@@ -60,8 +62,8 @@ void loadPreferences(DisplayToggles& display, ToolTips& toolTips, FileSystem& fi
 bool savePreferences(FileSystem& files, MessageBoxes& messages, const DisplayPreferences& prefs) {
     const std::string bytes = formatPreferences(prefs);
     for (;;) {
-        const auto out = files.openWrite(fileName());
-        if (!out) {
+        const WriteOutcome written = writePreferencesFile(files, bytes);
+        if (written.kind == WriteOutcome::Refused) {
             const auto answer =
                 messages.ask(MessageBoxes::Kind::Error,
                              QString::fromLatin1(kPreferencesWriteFailedMessage.data(),
@@ -73,7 +75,9 @@ bool savePreferences(FileSystem& files, MessageBoxes& messages, const DisplayPre
         }
         // Nothing replaces the old file unless the whole new content is in
         // place, so a failure here never leaves a shortened file behind.
-        return writeAll(**out, bytes, messages);
+        if (!written)
+            showWriteFailure(messages, written);
+        return bool(written);
     }
 }
 
