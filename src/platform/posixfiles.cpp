@@ -97,6 +97,7 @@ Result<std::string> readAll(int fd) {
             return Failure{got.error()};
         if (*got == 0)
             return out;
+        Q_ASSERT(*got <= sizeof buf);
         out.append(buf, *got);
     }
 }
@@ -264,7 +265,9 @@ class AtomicWriter final : public WritableFile {
 public:
     AtomicWriter(FileSyscalls sys, std::string target, NewContent content, UniqueFd lock)
         : m_sys(std::move(sys)), m_target(std::move(target)), m_content(std::move(content)),
-          m_lock(std::move(lock)) {}
+          m_lock(std::move(lock)) {
+        Q_ASSERT(m_content.fd && (m_content.handle || !m_content.temp.empty()));
+    }
     ~AtomicWriter() override { cancel(); }
 
     bool write(const char* data, std::size_t n) override {
@@ -468,7 +471,9 @@ public:
     InPlaceWriter(FileSyscalls sys, std::string target, UniqueFd fd, std::string old,
                   SafetyCopy copy, UniqueFd lock)
         : m_sys(std::move(sys)), m_target(std::move(target)), m_fd(std::move(fd)),
-          m_old(std::move(old)), m_copy(std::move(copy)), m_lock(std::move(lock)) {}
+          m_old(std::move(old)), m_copy(std::move(copy)), m_lock(std::move(lock)) {
+        Q_ASSERT(m_fd && m_copy.noteFd); // no writing in place without a safety copy
+    }
     ~InPlaceWriter() override { cancel(); }
 
     bool write(const char* data, std::size_t n) override {
@@ -876,6 +881,7 @@ Status syncData(const FileSyscalls& sys, int fd) {
 }
 
 Status closeChecked(const FileSyscalls& sys, UniqueFd& fd) {
+    Q_ASSERT(fd);
     errno = 0;
     if (sys.close(fd.release()) == 0)
         return {};
