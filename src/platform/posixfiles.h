@@ -47,6 +47,12 @@ Status syncData(const FileSyscalls& sys, int fd);
 // afterwards whatever the result (as on Linux).
 Status closeChecked(const FileSyscalls& sys, UniqueFd& fd);
 
+// Makes a file's name in its folder last through a crash.
+Status syncFolder(const std::string& folder);
+
+// Six random letters and digits, for names no one else picked.
+std::string uniqueSuffix();
+
 // Splits a path at its last "/": the folder ("." for none, "/" for the root)
 // and the name after it.
 std::string folderOf(const std::string& path);
