@@ -20,6 +20,7 @@
 #include "documents/recoveryjournal.h"
 #include "platform/journalfolder.h"
 #include "platform/messages.h"
+#include "platform/useractivity.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -57,6 +58,13 @@ public:
     void generalError(const QString&) override {}
 };
 
+class NeverIdle final : public UserActivity {
+public:
+    void whenIdle(std::chrono::milliseconds, Idle) override {}
+    void cancelWait() override {}
+    bool isBusy() const override { return true; }
+};
+
 double threadCpuMs() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -77,7 +85,8 @@ struct Recipe {
     JournalFolder folder{dir.filePath(QStringLiteral("recovery")).toStdString()};
     NoRecipes recipes;
     NoMessages messages;
-    RecoveryJournal journal{folder, recipes, messages};
+    NeverIdle activity;
+    RecoveryJournal journal{folder, activity, recipes, messages};
     QMdiArea area;
     RecipeWindow* window = new RecipeWindow(&area);
     RecipeDocument& doc = *window->document();

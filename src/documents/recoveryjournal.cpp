@@ -8,17 +8,13 @@
 #include "platform/journalfolder.h"
 #include "platform/messages.h"
 #include "platform/qtutf8.h"
+#include "platform/useractivity.h"
 
-#include <QApplication>
 #include <QFile>
-#include <QGuiApplication>
-#include <QMenuBar>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <optional>
+#include <utility>
 
 namespace larnowe {
 
@@ -84,22 +80,21 @@ bool merge(RecipeDocument::Edit& last, const RecipeDocument::Edit& next) {
 
 } // namespace
 
-RecoveryJournal::RecoveryJournal(JournalFolder& folder, OpenRecipes& recipes,
-                                 MessageBoxes& messages, QObject* parent)
-    : QObject(parent), m_folder(folder), m_recipes(recipes), m_messages(messages),
-      m_trouble(std::make_unique<JournalTrouble>()),
+RecoveryJournal::RecoveryJournal(JournalFolder& folder, UserActivity& activity,
+                                 OpenRecipes& recipes, MessageBoxes& messages, QObject* parent)
+    : QObject(parent), m_folder(folder), m_activity(activity), m_recipes(recipes),
+      m_messages(messages), m_trouble(std::make_unique<JournalTrouble>()),
       m_writer(folder, [this](const JournalWriter::Result& result) {
           QMetaObject::invokeMethod(
               this, [this, result] { writeResult(result); }, Qt::QueuedConnection);
       }) {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &RecoveryJournal::writeDue);
-    m_noticeTimer.setSingleShot(true);
-    connect(&m_noticeTimer, &QTimer::timeout, this, &RecoveryJournal::noticeDue);
 }
 
 RecoveryJournal::~RecoveryJournal() {
-    watchInput(false);
+    if (m_noticeWaits)
+        m_activity.cancelWait();
 }
 
 void RecoveryJournal::writeResult(const JournalWriter::Result& result) {
@@ -115,71 +110,22 @@ void RecoveryJournal::writeResult(const JournalWriter::Result& result) {
 void RecoveryJournal::journalResult(int err) {
     m_trouble->onResult(err);
     if (m_trouble->due() == 0) {
-        m_noticeTimer.stop();
-        watchInput(false);
+        if (std::exchange(m_noticeWaits, false))
+            m_activity.cancelWait();
         return;
     }
-    if (!m_noticeTimer.isActive()) {
-        watchInput(true);
-        m_noticeTimer.start(kNoticePause);
+    if (!m_noticeWaits) {
+        m_noticeWaits = true;
+        m_activity.whenIdle(kNoticePause, [this] { noticeDue(); });
     }
-}
-
-void RecoveryJournal::watchInput(bool on) {
-    if (on == m_watchingInput)
-        return;
-    m_watchingInput = on;
-    if (on) {
-        m_sinceInput.start();
-        qApp->installEventFilter(this);
-    } else {
-        qApp->removeEventFilter(this);
-    }
-}
-
-bool RecoveryJournal::eventFilter(QObject* watched, QEvent* event) {
-    switch (event->type()) {
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::InputMethod:
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-        m_sinceInput.restart();
-        break;
-    default:
-        break;
-    }
-    return QObject::eventFilter(watched, event);
-}
-
-// Nothing the user is in the middle of: no key or button held, no menu open
-// (the menu bar holds the keyboard after a lone Alt, too), no other box up,
-// and the program is the one in front.
-bool RecoveryJournal::mayInterrupt() const {
-    return QGuiApplication::applicationState() == Qt::ApplicationActive &&
-           !QApplication::activeModalWidget() && !QApplication::activePopupWidget() &&
-           !qobject_cast<QMenuBar*>(QApplication::focusWidget()) &&
-           QGuiApplication::mouseButtons() == Qt::NoButton &&
-           QGuiApplication::queryKeyboardModifiers() == Qt::NoModifier;
 }
 
 void RecoveryJournal::noticeDue() {
+    m_noticeWaits = false;
     const int err = m_trouble->due();
     if (err == 0)
         return;
-    const auto quiet = std::chrono::milliseconds(m_sinceInput.elapsed());
-    if (quiet < kNoticePause) {
-        m_noticeTimer.start(kNoticePause - quiet);
-        return;
-    }
-    if (!mayInterrupt()) {
-        m_noticeTimer.start(std::chrono::milliseconds(250));
-        return;
-    }
     m_trouble->told();
-    watchInput(false);
     const std::string text = journalFailureNotice(m_folder.path(), err);
     m_messages.error(QFile::decodeName(QByteArray(text.data(), qsizetype(text.size()))));
 }
@@ -394,44 +340,6 @@ void RecoveryJournal::flush() {
     m_writer.waitForDone();
 }
 
-void RecoveryJournal::replay(RecipeDocument& recipe, const std::vector<JournalEdit>& edits) {
-    std::array<std::optional<QString>, kRecipeFieldCount> lines;
-    std::array<bool, kRecipeFieldCount> undoWas{};
-    for (const RecipeField f : kRecipeFieldOrder) {
-        if (QTextDocument* memo = recipe.textDocument(f)) {
-            // The recovered text is where undo starts, as after loading.
-            undoWas[std::size_t(f)] = memo->isUndoRedoEnabled();
-            memo->setUndoRedoEnabled(false);
-        }
-    }
-    for (const JournalEdit& e : edits) {
-        const auto f = RecipeField(e.field);
-        const QString added = fromUtf8(e.added);
-        if (QTextDocument* memo = recipe.textDocument(f)) {
-            // The memo takes each edit as it took it from the user: its own
-            // text structure makes that cheap however large it is.
-            QTextCursor cursor(memo);
-            cursor.setPosition(int(e.position));
-            cursor.setPosition(int(e.position + e.removed), QTextCursor::KeepAnchor);
-            if (cursor.hasSelection())
-                cursor.removeSelectedText();
-            if (!added.isEmpty())
-                cursor.insertText(added);
-            continue;
-        }
-        std::optional<QString>& line = lines[std::size_t(f)];
-        if (!line)
-            line = recipe.fieldText(f);
-        line->replace(qsizetype(e.position), qsizetype(e.removed), added);
-    }
-    for (const RecipeField f : kRecipeFieldOrder) {
-        if (QTextDocument* memo = recipe.textDocument(f))
-            memo->setUndoRedoEnabled(undoWas[std::size_t(f)]);
-        if (const std::optional<QString>& line = lines[std::size_t(f)])
-            recipe.setFieldText(f, *line);
-    }
-}
-
 void RecoveryJournal::offerRecovery() {
     int refused = 0;
     const std::vector<JournalFolder::Orphan> orphans = m_folder.claimOrphans(&refused);
@@ -481,7 +389,7 @@ void RecoveryJournal::offerRecovery() {
             for (std::size_t i = 0; fits && i < base->fields.fields.size(); ++i)
                 fits = std::uint64_t(base->fields.fields[i].length) == (*entry->baseLengths)[i];
             if (fits)
-                replay(*recipe, entry->edits);
+                recipe->applyRecoveredEdits(entry->edits);
             m_restoring = nullptr;
             recipe->markAllModified();
             Watched* w = find(recipe);

@@ -5,7 +5,6 @@
 #include "documents/recipefile.h"
 #include "platform/journalwriter.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -19,6 +18,7 @@ class JournalFolder;
 class JournalTrouble;
 class MessageBoxes;
 class OpenRecipes;
+class UserActivity;
 
 // Keeps the unsaved changes of every open recipe in the recovery journal,
 // and offers the ones a run that did not end properly left behind.
@@ -33,12 +33,13 @@ class RecoveryJournal final : public QObject {
     Q_OBJECT
 public:
     // When the journal cannot write, the user is told in a message box, but
-    // only once keyboard and mouse have been left alone this long, so the box
-    // takes no keystroke meant for a field.
+    // only once keyboard and mouse have been left alone this long and they
+    // are in the middle of nothing, so the box takes no keystroke meant for
+    // a field.
     static constexpr std::chrono::milliseconds kNoticePause{2000};
 
-    RecoveryJournal(JournalFolder& folder, OpenRecipes& recipes, MessageBoxes& messages,
-                    QObject* parent = nullptr);
+    RecoveryJournal(JournalFolder& folder, UserActivity& activity, OpenRecipes& recipes,
+                    MessageBoxes& messages, QObject* parent = nullptr);
     // Waits for the writes still under way.
     ~RecoveryJournal() override;
 
@@ -55,9 +56,6 @@ public:
     // drops them on No; Esc or the box's close button keeps them all for the
     // next start.
     void offerRecovery();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // What an entry's base holds, kept for as long as the entry is written
@@ -94,17 +92,14 @@ private:
     void writeDue();
     void writeEntry(Watched& watched, JournalDebounce::TimePoint now, bool mayRebase);
     void armTimer();
-    // A recovered recipe's edits, made as the user made them.
-    static void replay(RecipeDocument& recipe, const std::vector<JournalEdit>& edits);
     // The journal worked (0) or failed (errno): tells the user of a failure
     // once it suits them.
     void journalResult(int err);
     void writeResult(const JournalWriter::Result& result);
     void noticeDue();
-    bool mayInterrupt() const;
-    void watchInput(bool on);
 
     JournalFolder& m_folder;
+    UserActivity& m_activity;
     OpenRecipes& m_recipes;
     MessageBoxes& m_messages;
     std::vector<Watched> m_watched;
@@ -115,10 +110,8 @@ private:
     // Behind a pointer: moc cannot parse the standard headers core/journal.h
     // brings in.
     std::unique_ptr<JournalTrouble> m_trouble;
-    QTimer m_noticeTimer;
-    QElapsedTimer m_sinceInput; // since the last key or mouse button, while a notice waits
-    bool m_watchingInput = false;
-    JournalWriter m_writer; // last: its jobs finish before the rest goes
+    bool m_noticeWaits = false; // for a moment that suits the user
+    JournalWriter m_writer;     // last: its jobs finish before the rest goes
 };
 
 } // namespace larnowe

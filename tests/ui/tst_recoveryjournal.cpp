@@ -14,6 +14,7 @@
 #include "documents/recoveryjournal.h"
 #include "platform/journalfolder.h"
 #include "platform/posixfiles.h"
+#include "platform/qtuseractivity.h"
 #include "platform/terminationsignals.h"
 #include "platform/tooltips.h"
 #include "shell/mainwindow.h"
@@ -21,12 +22,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -241,7 +244,8 @@ private slots:
     void largeLogIsFoldedIntoANewBase();
     void failedJournalWriteLosesNothing();
     void tornAppendIsCutBeforeTheNext();
-    void failingJournalIsToldWhenTypingPauses();
+    void failingJournalIsToldWhenTheUserIsFree();
+    void userIsFreeAfterQuietOutsideBoxesAndMenus();
     void foldersOthersMayChangeAreRefused_data();
     void foldersOthersMayChangeAreRefused();
     void refusedFolderIsToldAtStart();
@@ -660,13 +664,6 @@ void TestRecoveryJournal::tornAppendIsCutBeforeTheNext() {
 
 namespace {
 
-// A main window that is the active one, as the user sees it.
-bool showActive(MainWindow& main) {
-    main.show();
-    main.activateWindow();
-    return QTest::qWaitForWindowActive(&main);
-}
-
 QString noticeFor(const QString& folder, const QString& reason) {
     return QStringLiteral("Unsaved changes cannot be kept for recovery in ") + folder +
            QStringLiteral(": ") + reason;
@@ -674,7 +671,7 @@ QString noticeFor(const QString& folder, const QString& reason) {
 
 } // namespace
 
-void TestRecoveryJournal::failingJournalIsToldWhenTypingPauses() {
+void TestRecoveryJournal::failingJournalIsToldWhenTheUserIsFree() {
     // Every entry write fails while failing holds an errno.
     auto failing = std::make_shared<std::atomic<int>>(ENOSPC);
     Scene s([failing](const QString&) {
@@ -688,50 +685,104 @@ void TestRecoveryJournal::failingJournalIsToldWhenTypingPauses() {
         };
         return calls;
     });
-    QVERIFY(showActive(*s.main));
+    FakeUserActivity& user = s.fakes.activity;
     RecipeWindow* c = s.newRecipe();
-    QElapsedTimer sinceKey;
-    qint64 quietWhenShown = -1;
-    s.fakes.messages.onShow = [&] { quietWhenShown = sinceKey.elapsed(); };
     const QRegularExpression warning(QStringLiteral("could not write entry 0: No space"));
     QTest::ignoreMessage(QtWarningMsg, warning);
     QTest::ignoreMessage(QtWarningMsg, warning);
+    const auto type = [&](const QString& text) {
+        typeInto(c->lineEdit(RecipeField::RecipeFrom), text);
+        s.journal().flush();
+        QCoreApplication::processEvents(); // the writer's outcome
+    };
 
-    // Typing goes on after the failure: the box waits.
-    QElapsedTimer typing;
-    typing.start();
-    typeInto(c->lineEdit(RecipeField::Date), QStringLiteral("1"));
-    s.journal().flush();
-    while (typing.elapsed() < RecoveryJournal::kNoticePause.count() + 1000) {
-        sinceKey.start(); // before the key, so never later than the program's clock
-        typeInto(c->lineEdit(RecipeField::RecipeFrom), QStringLiteral("x"));
-        QTest::qWait(300);
-    }
+    // The box waits for a moment that suits the user, typing on meanwhile.
+    type(QStringLiteral("w"));
+    QVERIFY(user.waiting);
+    QCOMPARE(user.quiet, RecoveryJournal::kNoticePause);
+    type(QStringLiteral("x"));
+    QCOMPARE(user.waits, 1);
     QCOMPARE(s.fakes.messages.calls.size(), 0);
-    // Then once the keyboard has been left alone.
     const QStringList once{noticeFor(s.recovery, QStringLiteral("I/O error 28."))};
-    QTRY_COMPARE_WITH_TIMEOUT(s.fakes.messages.texts(), once, 5000);
+    user.idleNow();
+    QCOMPARE(s.fakes.messages.texts(), once);
     QCOMPARE(s.fakes.messages.calls[0].kind, MessageBoxes::Kind::Error);
     QCOMPARE(s.fakes.messages.calls[0].buttons, MessageBoxes::Ok);
-    QVERIFY(quietWhenShown >= RecoveryJournal::kNoticePause.count());
 
     // Failing on, nothing more is said.
-    typeInto(c->lineEdit(RecipeField::RecipeFrom), QStringLiteral("y"));
-    s.journal().flush();
-    QTest::qWait(int(RecoveryJournal::kNoticePause.count()) + 800);
+    type(QStringLiteral("y"));
+    QVERIFY(!user.waiting);
     QCOMPARE(s.fakes.messages.texts(), once);
 
     // Once it has worked, a new failure is told again.
     failing->store(0);
-    typeInto(c->lineEdit(RecipeField::RecipeFrom), QStringLiteral("z"));
-    s.journal().flush();
+    type(QStringLiteral("z"));
     QVERIFY(fieldsOf(c).last().endsWith(QStringLiteral("xyz")));
     QCOMPARE(recover(readBytes(s.own(0))).fields, fieldsOf(c));
     failing->store(ENOSPC);
-    typeInto(c->lineEdit(RecipeField::RecipeFrom), QStringLiteral("!"));
-    s.journal().flush();
-    QTRY_COMPARE_WITH_TIMEOUT(s.fakes.messages.texts().size(), 2, 5000);
+    type(QStringLiteral("!"));
+    QVERIFY(user.waiting);
+    // Put right before the user is free, it is not told at all.
+    failing->store(0);
+    type(QStringLiteral("?"));
+    QVERIFY(!user.waiting);
+    failing->store(ENOSPC);
+    QTest::ignoreMessage(QtWarningMsg, warning);
+    type(QStringLiteral("."));
+    user.idleNow();
+    QCOMPARE(s.fakes.messages.texts().size(), 2);
     QCOMPARE(s.fakes.messages.texts().last(), once.first());
+}
+
+// The real service: free only after the quiet asked for, and never while a
+// box or a menu is open.
+void TestRecoveryJournal::userIsFreeAfterQuietOutsideBoxesAndMenus() {
+    QWidget window;
+    window.resize(200, 100);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QtUserActivity activity;
+    int freed = 0;
+    QElapsedTimer sinceKey;
+    qint64 quietWhenFreed = -1;
+    const auto free = [&] {
+        ++freed;
+        quietWhenFreed = sinceKey.elapsed();
+    };
+    constexpr std::chrono::milliseconds quiet{200};
+
+    activity.whenIdle(quiet, free);
+    for (int i = 0; i < 4; ++i) {
+        sinceKey.start(); // before the key, so never later than the service's clock
+        typeInto(&window, QStringLiteral("k"));
+        QTest::qWait(100);
+    }
+    QCOMPARE(freed, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(freed, 1, 2000);
+    QVERIFY(quietWhenFreed >= quiet.count());
+
+    QDialog box(&window);
+    box.setModal(true);
+    box.show();
+    QMenu menu(&window);
+    menu.addAction(QStringLiteral("Item"));
+    for (QWidget* open : {static_cast<QWidget*>(&box), static_cast<QWidget*>(&menu)}) {
+        if (open == &menu)
+            menu.popup(window.mapToGlobal(QPoint(10, 10)));
+        QTRY_VERIFY(activity.isBusy());
+        const int before = freed;
+        activity.whenIdle(std::chrono::milliseconds(10), free);
+        QTest::qWait(400);
+        QCOMPARE(freed, before);
+        open->close();
+        QTRY_COMPARE_WITH_TIMEOUT(freed, before + 1, 2000);
+    }
+
+    activity.whenIdle(std::chrono::milliseconds(10), free);
+    activity.cancelWait();
+    QTest::qWait(100);
+    QCOMPARE(freed, 3);
 }
 
 void TestRecoveryJournal::foldersOthersMayChangeAreRefused_data() {
@@ -834,15 +885,17 @@ void TestRecoveryJournal::refusedFolderIsToldAtStart() {
     Scene s;
     s.plantDead(0, entryBytes("", "Untitled1", "\0\0Pie\0\0\0\0\0\0\0\0"s));
     QVERIFY(::chmod(QFile::encodeName(s.recovery).constData(), 0777) == 0);
-    QVERIFY(showActive(*s.main));
     s.journal().offerRecovery();
+    QVERIFY(s.fakes.messages.calls.isEmpty());
+    s.fakes.activity.idleNow();
     const QStringList once{noticeFor(s.recovery, QStringLiteral("File access denied."))};
-    QTRY_COMPARE_WITH_TIMEOUT(s.fakes.messages.texts(), once, 5000);
+    QCOMPARE(s.fakes.messages.texts(), once);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
                                            "could not write entry 0: Operation not permitted")));
     typeSoup(s.newRecipe());
     s.journal().flush();
-    QTest::qWait(int(RecoveryJournal::kNoticePause.count()) + 800);
+    QCoreApplication::processEvents();
+    QVERIFY(!s.fakes.activity.waiting);
     QCOMPARE(s.fakes.messages.texts(), once);
 }
 
