@@ -488,21 +488,58 @@ std::optional<JournalEntryId> parseEntryName(std::string_view name) {
     return JournalEntryId{std::string(id), serial};
 }
 
-std::vector<JournalEntryId> orphanedEntries(const std::vector<std::string>& names,
-                                            const std::vector<std::string>& liveSessionIds,
-                                            std::string_view ownSessionId) {
+namespace {
+
+// The entry a temporary file is being written for.
+std::optional<JournalEntryId> tempEntry(std::string_view name) {
+    if (!name.ends_with(kTempSuffix))
+        return std::nullopt;
+    return parseEntryName(name.substr(0, name.size() - kTempSuffix.size()));
+}
+
+} // namespace
+
+std::vector<std::string> sessionsNamed(const std::vector<std::string>& names,
+                                       std::string_view ownSessionId) {
+    std::vector<std::string> sessions;
+    for (const std::string& name : names) {
+        if (std::optional<std::string> id = parseSessionLockName(name))
+            sessions.push_back(std::move(*id));
+        else if (std::optional<JournalEntryId> entry = parseEntryName(name))
+            sessions.push_back(std::move(entry->sessionId));
+        else if (std::optional<JournalEntryId> temp = tempEntry(name))
+            sessions.push_back(std::move(temp->sessionId));
+    }
+    std::sort(sessions.begin(), sessions.end());
+    sessions.erase(std::unique(sessions.begin(), sessions.end()), sessions.end());
+    std::erase(sessions, ownSessionId);
+    return sessions;
+}
+
+OrphanedFiles orphanedFiles(const std::vector<std::string>& names,
+                            const std::vector<std::string>& liveSessionIds,
+                            std::string_view ownSessionId) {
     std::vector<std::string> live = liveSessionIds;
     std::sort(live.begin(), live.end());
-    std::vector<JournalEntryId> orphans;
+    const auto ended = [&](const std::string& id) {
+        return id != ownSessionId && !std::binary_search(live.begin(), live.end(), id);
+    };
+    OrphanedFiles orphans;
     for (const std::string& name : names) {
-        std::optional<JournalEntryId> id = parseEntryName(name);
-        if (!id || id->sessionId == ownSessionId ||
-            std::binary_search(live.begin(), live.end(), id->sessionId))
-            continue;
-        orphans.push_back(std::move(*id));
+        if (std::optional<JournalEntryId> id = parseEntryName(name)) {
+            if (ended(id->sessionId))
+                orphans.entries.push_back(std::move(*id));
+        } else if (std::optional<JournalEntryId> temp = tempEntry(name)) {
+            if (ended(temp->sessionId))
+                orphans.tempFiles.push_back(name);
+        }
     }
-    std::sort(orphans.begin(), orphans.end());
-    orphans.erase(std::unique(orphans.begin(), orphans.end()), orphans.end());
+    std::sort(orphans.entries.begin(), orphans.entries.end());
+    orphans.entries.erase(std::unique(orphans.entries.begin(), orphans.entries.end()),
+                          orphans.entries.end());
+    std::sort(orphans.tempFiles.begin(), orphans.tempFiles.end());
+    orphans.tempFiles.erase(std::unique(orphans.tempFiles.begin(), orphans.tempFiles.end()),
+                            orphans.tempFiles.end());
     return orphans;
 }
 

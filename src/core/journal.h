@@ -181,12 +181,25 @@ struct JournalEntryId final {
 // (temporary and lock files, paths, hidden names, ids or serials out of form).
 std::optional<JournalEntryId> parseEntryName(std::string_view name);
 
-// The entries among a folder's file names whose owner is neither this session
-// nor a live one, sorted by session and serial. Names that are not entries are
-// left out.
-std::vector<JournalEntryId> orphanedEntries(const std::vector<std::string>& names,
-                                            const std::vector<std::string>& liveSessionIds,
-                                            std::string_view ownSessionId);
+// The sessions other than ownSessionId that a folder's file names speak of
+// (by a lock, an entry or a temporary file), sorted. Each is either live or
+// a run that has ended, which only trying its lock tells.
+std::vector<std::string> sessionsNamed(const std::vector<std::string>& names,
+                                       std::string_view ownSessionId);
+
+// What runs that have ended left among a folder's file names: their entries,
+// sorted by session and serial, and their temporary files (writes cut off).
+// Names of this session, of a live one, or that are neither entries nor
+// their temporary files are left out.
+struct OrphanedFiles final {
+    std::vector<JournalEntryId> entries;
+    std::vector<std::string> tempFiles;
+
+    friend bool operator==(const OrphanedFiles&, const OrphanedFiles&) = default;
+};
+OrphanedFiles orphanedFiles(const std::vector<std::string>& names,
+                            const std::vector<std::string>& liveSessionIds,
+                            std::string_view ownSessionId);
 
 // ---- A journal that fails -------------------------------------------------------
 

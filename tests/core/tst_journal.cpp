@@ -728,18 +728,31 @@ struct OrphanCase {
     std::vector<std::string> live;
     std::string own;
     std::vector<JournalEntryId> orphans;
+    std::vector<std::string> temps; // removed as cut off
 };
 
 class Orphans : public testing::TestWithParam<OrphanCase> {};
 
-TEST_P(Orphans, AreEntriesOfSessionsGone) {
+// What the folder's names say: the sessions to try the lock of, then, with
+// those found live, what the ended ones left.
+TEST_P(Orphans, AreTheFilesOfSessionsGone) {
     const OrphanCase& c = GetParam();
-    EXPECT_EQ(orphanedEntries(c.files, c.live, c.own), c.orphans);
+    const OrphanedFiles found = orphanedFiles(c.files, c.live, c.own);
+    EXPECT_EQ(found.entries, c.orphans);
+    EXPECT_EQ(found.tempFiles, c.temps);
+    // Every session an orphan or a live id comes from was named, and never
+    // this session.
+    const std::vector<std::string> named = sessionsNamed(c.files, c.own);
+    EXPECT_TRUE(std::is_sorted(named.begin(), named.end()));
+    EXPECT_EQ(std::count(named.begin(), named.end(), c.own), 0);
+    for (const JournalEntryId& id : found.entries)
+        EXPECT_EQ(std::count(named.begin(), named.end(), id.sessionId), 1) << id.sessionId;
 }
 
 const std::vector<std::string> kFolder{
-    "cc-3.10.entry",    "cc-3.9.entry",      "0f-9.1.entry",      "aa-1.1.entry", "bb-2.4.entry",
-    "cc-3.2.entry.tmp", "session-cc-3.lock", "session-aa-1.lock", "notes.txt",    "cc-3.09.entry"};
+    "cc-3.10.entry", "cc-3.9.entry",     "0f-9.1.entry",      "aa-1.1.entry",
+    "bb-2.4.entry",  "cc-3.2.entry.tmp", "session-cc-3.lock", "session-aa-1.lock",
+    "notes.txt",     "cc-3.09.entry",    "ee-5.1.entry.tmp",  "session-dd-4.lock"};
 
 INSTANTIATE_TEST_SUITE_P(
     Names, Orphans,
@@ -749,18 +762,32 @@ INSTANTIATE_TEST_SUITE_P(
                    kFolder,
                    {"bb-2"},
                    "aa-1",
-                   {{"0f-9", 1}, {"cc-3", 9}, {"cc-3", 10}}},
+                   {{"0f-9", 1}, {"cc-3", 9}, {"cc-3", 10}},
+                   {"cc-3.2.entry.tmp", "ee-5.1.entry.tmp"}},
         OrphanCase{"NoneLive",
                    kFolder,
                    {},
                    "dd-4",
-                   {{"0f-9", 1}, {"aa-1", 1}, {"bb-2", 4}, {"cc-3", 9}, {"cc-3", 10}}},
-        OrphanCase{"AllLive", kFolder, {"cc-3", "0f-9", "bb-2"}, "aa-1", {}},
+                   {{"0f-9", 1}, {"aa-1", 1}, {"bb-2", 4}, {"cc-3", 9}, {"cc-3", 10}},
+                   {"cc-3.2.entry.tmp", "ee-5.1.entry.tmp"}},
+        OrphanCase{"AllLive", kFolder, {"cc-3", "0f-9", "bb-2", "ee-5"}, "aa-1", {}, {}},
+        OrphanCase{"OwnAlsoAmongLive",
+                   {"aa-1.1.entry", "bb-2.1.entry", "aa-1.2.entry.tmp"},
+                   {"aa-1"},
+                   "aa-1",
+                   {{"bb-2", 1}},
+                   {}},
         OrphanCase{
-            "OwnAlsoAmongLive", {"aa-1.1.entry", "bb-2.1.entry"}, {"aa-1"}, "aa-1", {{"bb-2", 1}}},
-        OrphanCase{"NameListedTwice", {"bb-2.1.entry", "bb-2.1.entry"}, {}, "aa-1", {{"bb-2", 1}}},
-        OrphanCase{"EmptyFolder", {}, {"bb-2"}, "aa-1", {}}),
+            "NameListedTwice", {"bb-2.1.entry", "bb-2.1.entry"}, {}, "aa-1", {{"bb-2", 1}}, {}},
+        OrphanCase{"EmptyFolder", {}, {"bb-2"}, "aa-1", {}, {}}),
     caseName);
+
+TEST(JournalNames, SessionsNamedAreEveryOtherRunsLockEntryOrTemporaryFile) {
+    EXPECT_EQ(sessionsNamed(kFolder, "aa-1"),
+              (std::vector<std::string>{"0f-9", "bb-2", "cc-3", "dd-4", "ee-5"}));
+    EXPECT_EQ(sessionsNamed({"notes.txt", "session-.lock", "AB.1.entry"}, "aa-1"),
+              std::vector<std::string>{});
+}
 
 // ---- Debounce
 
