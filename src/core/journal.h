@@ -43,19 +43,13 @@ namespace larnowe {
 // edit record is checked against. Nothing in an entry is taken on trust: the
 // reader refuses a header or base that is not exactly what the writer
 // writes, and cuts the edit records at the first one that is not.
-//
-// Version 1, still read, has no edits: its last header line is
-// "record <n> <hash>" with the record's FNV-1a-64, and nothing may follow
-// the record.
 
 struct JournalEntry final {
     std::string filePath; // absolute, the file system's bytes; empty for a recipe never saved
     std::string caption;  // UTF-8
     std::string record;   // the recipe's file bytes (encodeRecipe): the base
-    // The fields' lengths as the base shows them; none in a version 1 entry,
-    // which is all base.
-    std::optional<JournalFieldLengths> baseLengths{};
-    std::vector<JournalEdit> edits{}; // made since the base, in order
+    JournalFieldLengths baseLengths{}; // the fields' lengths as the base shows them
+    std::vector<JournalEdit> edits{};  // made since the base, in order
 
     friend bool operator==(const JournalEntry&, const JournalEntry&) = default;
 };
@@ -74,7 +68,7 @@ enum class JournalRefusal {
     MalformedLine,     // a header line missing, misspelt or not ended by '\n'
     BadNumber,         // a length that is not plain decimal or does not fit
     BeyondInput,       // a length that runs past the end of the input
-    TrailingBytes,     // bytes after a version 1 record
+    TrailingBytes,     // more bytes than the entry's size given to JournalEntryCheck
     HashMismatch,      // the record is not the one the header vouches for
     BadPath,           // not absolute, or holds a NUL
     PathTooLong,       // more than kJournalPathMaxBytes
@@ -83,28 +77,23 @@ enum class JournalRefusal {
     RecordNotLoadable, // decodeRecipe would not load the record
 };
 
-// The entry's bytes: version 2 when it has base lengths, else version 1
-// (which cannot hold edits). A path the reader would refuse (relative, too
-// long, or holding a NUL) is written as empty, so the recipe comes back as a
-// new one rather than not at all; a caption has each NUL and newline
-// replaced by a space and is cut to kJournalCaptionMaxBytes at a character
-// boundary. The record is written as it is: one that does not load (a Date
-// beyond the reader's bound) is refused when read, as it would be from a
-// saved file. Edits are written as they are too; those that do not fit the
-// lengths are cut when read.
-std::string encodeJournalEntry(const JournalEntry& entry);
-
-// A version 2 entry's bytes up to its record, for a writer that writes the
-// record's pieces itself: recordSize and recordHash (its XXH64) are theirs.
-// The first edit record is chained to recordHash.
+// An entry's bytes up to its record, for a writer that writes the record's
+// pieces itself: recordSize and recordHash (its XXH64) are theirs. The
+// first edit record is chained to recordHash. A path the reader would refuse
+// (relative, too long, or holding a NUL) is written as empty, so the recipe
+// comes back as a new one rather than not at all; a caption has each NUL and
+// newline replaced by a space and is cut to kJournalCaptionMaxBytes at a
+// character boundary. The record is written as it is: one that does not
+// load (a Date beyond the reader's bound) is refused when read, as it would
+// be from a saved file.
 std::string encodeJournalHead(std::string_view filePath, std::string_view caption,
                               std::uint64_t recordSize, std::uint64_t recordHash,
                               const JournalFieldLengths& lengths);
 
 // The entry, or nullopt with the reason in *why. Linear in the input, and
 // allocates no more than a few times the input's size, whatever lengths the
-// header claims. *tail tells where a version 2 entry goes on: after its last
-// edit record taken, which is where the input ends unless records were cut.
+// header claims. *tail tells where the entry goes on: after its last edit
+// record taken, which is where the input ends unless records were cut.
 std::optional<JournalEntry> decodeJournalEntry(std::string_view bytes,
                                                JournalRefusal* why = nullptr,
                                                JournalTail* tail = nullptr);
@@ -137,11 +126,9 @@ private:
     JournalRefusal m_refusal = JournalRefusal::None;
     std::string m_head; // the header's bytes until it is read
     bool m_inRecord = false;
-    int m_version = 0;
     std::uint64_t m_recordSize = 0;
     std::uint64_t m_recordFed = 0;
     std::uint64_t m_claimedHash = 0;
-    std::uint64_t m_fnv = kFnv1a64Basis;
     Xxh64 m_xxh;
     std::string m_recordStart; // as much as decides whether the record loads
 };

@@ -385,9 +385,9 @@ void RecoveryJournal::offerRecovery() {
             base->fields = snapshotRecipe(*recipe);
             // The edits were numbered against the text the base showed when
             // written; a base that now shows other text gets none of them.
-            bool fits = entry->baseLengths.has_value();
+            bool fits = true;
             for (std::size_t i = 0; fits && i < base->fields.fields.size(); ++i)
-                fits = std::uint64_t(base->fields.fields[i].length) == (*entry->baseLengths)[i];
+                fits = std::uint64_t(base->fields.fields[i].length) == entry->baseLengths[i];
             if (fits)
                 recipe->applyRecoveredEdits(entry->edits);
             m_restoring = nullptr;
@@ -403,8 +403,8 @@ void RecoveryJournal::offerRecovery() {
             // The recipe is this run's now: its entry moves over as it is, and
             // goes on where it ends. If it cannot, its own entry is written
             // and the old one stays, offered again rather than lost; an entry
-            // that cannot go on as it is (of version 1, or whose edits did not
-            // fit) is written anew.
+            // that cannot go on as it is (its edits did not fit) is
+            // written anew.
             const bool adopted = m_folder.adopt(orphan.fileName, w->serial) == 0;
             if (adopted && fits) {
                 // The base is on disk already, in the entry taken over.

@@ -3,6 +3,7 @@
 
 #include "fakefiles.h"
 #include "fakes.h"
+#include "journalpieces.h"
 #include "recipefields.h"
 #include "repeat.h"
 
@@ -55,7 +56,7 @@ const QString kDead = QStringLiteral("111-dead");
 
 std::string entryBytes(const std::string& path, const std::string& caption,
                        const std::string& record) {
-    return encodeJournalEntry(JournalEntry{path, caption, record});
+    return journalEntryBytes(path, caption, record);
 }
 
 // A main window with a journal in a private state folder, in a scratch
@@ -327,7 +328,7 @@ void TestRecoveryJournal::typingWritesTheRecordASaveWould() {
     QCOMPARE(back.path, QString::fromStdString(path));
     // An opened recipe's base is its file as it is; what was typed follows it.
     const std::optional<JournalEntry> e = decodeJournalEntry(entry.toStdString());
-    QVERIFY(e && e->baseLengths);
+    QVERIFY(e);
     if (!file.isEmpty()) {
         QCOMPARE(QByteArray::fromStdString(e->record), file);
         QCOMPARE(e->edits.size(), std::size_t(1));
@@ -870,7 +871,7 @@ void TestRecoveryJournal::foldersOthersMayChangeAreRefused() {
     QCOMPARE(s.fakes.messages.texts().contains(QString::fromStdString(recoveryQuestion(1))), used);
     QCOMPARE(QFile::exists(s.own(0)), used);
     QVERIFY(QFile::exists(dead));
-    QCOMPARE(s.folder->writeEntry(1, encodeJournalEntry({})), used ? 0 : EPERM);
+    QCOMPARE(s.folder->writeEntry(1, journalEntryBytes(JournalEntry{})), used ? 0 : EPERM);
     struct stat after {};
     QCOMPARE(::stat(QFile::encodeName(changed).constData(), &after), 0);
     // Refused, a folder is left as it is; taken, recovery/ is made private.
@@ -946,7 +947,7 @@ void TestRecoveryJournal::recoveryRestoresAndAdopts() {
     s.plant(QStringLiteral("111-b.4.entry"),
             QByteArray::fromStdString(entryBytes("", "Untitled1", "\0\0Pie\0\0\0\0\0\0\0\0"s)),
             1000);
-    s.plant(QStringLiteral("111-b.5.entry.tmp"), QByteArray("larnowe-journal 1\npath"));
+    s.plant(QStringLiteral("111-b.5.entry.tmp"), QByteArray("larnowe-journal 2\npath"));
     s.plant(QStringLiteral("session-111-b.lock"), QByteArray());
     // A run still going: its lock is held, its entry is not ours to offer.
     const QString live =
@@ -982,15 +983,13 @@ void TestRecoveryJournal::recoveryRestoresAndAdopts() {
     QVERIFY(allModified(soup));
 
     // Both are this run's entries now; the dead run's leftovers are gone and
-    // the running copy's files are as they were. Entries of version 1 cannot
-    // take edits: they are written anew.
+    // the running copy's files are as they were.
     s.journal().flush();
     QStringList expected{"333-c.0.entry", "session-333-c.lock", QFileInfo(s.own(0)).fileName(),
                          QFileInfo(s.own(1)).fileName(),
                          QString::fromStdString(sessionLockName(s.folder->sessionId()))};
     expected.sort();
     QCOMPARE(s.files(), expected);
-    QCOMPARE(entryIn(s.own(1))->baseLengths.has_value(), true);
     QCOMPARE(recover(readBytes(s.own(1))).record, QByteArray::fromStdString(edited));
     QCOMPARE(readBytes(live),
              QByteArray::fromStdString(entryBytes("", "Untitled1", "\0\0\0\0\0\0\0\0\0\0"s)));
@@ -1014,7 +1013,7 @@ void TestRecoveryJournal::recoveredEditsGoOnInTheirEntry() {
     Scene s;
     const QString original = s.dir.filePath(QStringLiteral("soup.txt"));
     writeBytes(original, QByteArray::fromStdString(kSoup));
-    std::string entry = encodeJournalEntry(editedSoupEntry(original.toStdString()));
+    std::string entry = journalEntryBytes(editedSoupEntry(original.toStdString()));
     const std::size_t good = entry.size();
     entry += "edit 4 1 0 0 4 0123";
     s.plantDead(3, entry);
@@ -1053,8 +1052,8 @@ void TestRecoveryJournal::recoveredEditsGoOnInTheirEntry() {
 void TestRecoveryJournal::editsThatDoNotFitTheBaseAreLeftOut() {
     Scene s;
     JournalEntry e = editedSoupEntry("");
-    (*e.baseLengths)[2] = 11;
-    s.plantDead(0, encodeJournalEntry(e));
+    e.baseLengths[2] = 11;
+    s.plantDead(0, journalEntryBytes(e));
     s.fakes.messages.answers << MessageBoxes::Yes;
     s.journal().offerRecovery();
     QCOMPARE(s.main->recipes().count(), 1);
