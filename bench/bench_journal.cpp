@@ -19,7 +19,6 @@
 #include "documents/recipewindow.h"
 #include "documents/recoveryjournal.h"
 #include "platform/journalfolder.h"
-#include "platform/messages.h"
 #include "platform/useractivity.h"
 
 #include <QApplication>
@@ -52,12 +51,6 @@ public:
     bool close(RecipeDocument*) override { return false; }
 };
 
-class NoMessages final : public MessageBoxes {
-public:
-    Button ask(Kind, const QString&, Buttons) override { return None; }
-    void generalError(const QString&) override {}
-};
-
 class NeverIdle final : public UserActivity {
 public:
     void whenIdle(std::chrono::milliseconds, Idle) override {}
@@ -84,9 +77,8 @@ struct Recipe {
     QTemporaryDir dir;
     JournalFolder folder{dir.filePath(QStringLiteral("recovery")).toStdString()};
     NoRecipes recipes;
-    NoMessages messages;
     NeverIdle activity;
-    RecoveryJournal journal{folder, activity, recipes, messages};
+    RecoveryJournal journal{folder, activity, recipes};
     QMdiArea area;
     RecipeWindow* window = new RecipeWindow(&area);
     RecipeDocument& doc = *window->document();

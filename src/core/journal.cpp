@@ -274,6 +274,25 @@ std::string encodeJournalHead(std::string_view filePath, std::string_view captio
     return out;
 }
 
+JournalBase encodeJournalBase(std::string_view filePath, std::string_view caption,
+                              const FieldViews& fields, const JournalFieldLengths& lengths) {
+    static constexpr std::string_view kFieldEnd("\0\0", 2);
+    JournalBase out;
+    out.record.reserve(2 * fields.size());
+    Xxh64 hash;
+    std::uint64_t size = 0;
+    for (const std::string_view field : fields) {
+        for (const std::string_view piece : {field, kFieldEnd}) {
+            out.record.push_back(piece);
+            hash.update(piece);
+            size += piece.size();
+        }
+    }
+    out.hash = hash.digest();
+    out.head = encodeJournalHead(filePath, caption, size, out.hash, lengths);
+    return out;
+}
+
 namespace {
 
 // Reads the entry into view, telling why it was refused and where its tail is.

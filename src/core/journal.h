@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/journallog.h"
+#include "core/ovkrecord.h"
 #include "core/recordtext.h"
 
 #include <compare>
@@ -89,6 +90,18 @@ enum class JournalRefusal {
 std::string encodeJournalHead(std::string_view filePath, std::string_view caption,
                               std::uint64_t recordSize, std::uint64_t recordHash,
                               const JournalFieldLengths& lengths);
+
+// An entry's base as it goes to disk, the record not copied: the head, then
+// the record's pieces (each field's bytes and its end), which view the
+// fields given and live no longer than they do.
+struct JournalBase final {
+    std::string head;
+    std::vector<std::string_view> record;
+    std::uint64_t hash = 0; // the record's, which the first edit record chains to
+};
+// lengths: the fields' text lengths as the window shows them.
+JournalBase encodeJournalBase(std::string_view filePath, std::string_view caption,
+                              const FieldViews& fields, const JournalFieldLengths& lengths);
 
 // The entry, or nullopt with the reason in *why. Linear in the input, and
 // allocates no more than a few times the input's size, whatever lengths the

@@ -6,7 +6,6 @@
 #include "documents/recipedocument.h"
 #include "documents/recipefile.h"
 #include "platform/journalfolder.h"
-#include "platform/messages.h"
 #include "platform/qtutf8.h"
 #include "platform/useractivity.h"
 
@@ -48,8 +47,6 @@ std::size_t recordCost(const JournalEdit& e) {
     return e.added.size() + kRecordOverhead;
 }
 
-constexpr std::string_view kFieldEnd("\0\0", 2);
-
 JournalEdit journalEdit(const RecipeDocument::Edit& e) {
     return {fieldIndex(e.field), std::uint64_t(e.position), std::uint64_t(e.removed),
             toUtf8(e.added)};
@@ -81,9 +78,9 @@ bool merge(RecipeDocument::Edit& last, const RecipeDocument::Edit& next) {
 } // namespace
 
 RecoveryJournal::RecoveryJournal(JournalFolder& folder, UserActivity& activity,
-                                 OpenRecipes& recipes, MessageBoxes& messages, QObject* parent)
+                                 OpenRecipes& recipes, QObject* parent)
     : QObject(parent), m_folder(folder), m_activity(activity), m_recipes(recipes),
-      m_messages(messages), m_trouble(std::make_unique<JournalTrouble>()),
+      m_trouble(std::make_unique<JournalTrouble>()),
       m_writer(folder, [this](const JournalWriter::Result& result) {
           QMetaObject::invokeMethod(
               this, [this, result] { writeResult(result); }, Qt::QueuedConnection);
@@ -127,7 +124,7 @@ void RecoveryJournal::noticeDue() {
         return;
     m_trouble->told();
     const std::string text = journalFailureNotice(m_folder.path(), err);
-    m_messages.error(QFile::decodeName(QByteArray(text.data(), qsizetype(text.size()))));
+    emit failureNotice(QFile::decodeName(QByteArray(text.data(), qsizetype(text.size()))));
 }
 
 RecoveryJournal::Watched* RecoveryJournal::find(const RecipeDocument* recipe) {
@@ -217,6 +214,7 @@ void RecoveryJournal::startEntry(Watched& w, const RecipeDocument::Edit& first) 
 
 // A new base, the log starting again on it.
 void RecoveryJournal::setBase(Watched& w, std::shared_ptr<Base> base) {
+    Q_ASSERT(w.recipe);
     const RecipeDocument& recipe = *w.recipe;
     // Only a path Save would write to: a recipe not read whole comes back as
     // a new one.
@@ -246,6 +244,7 @@ void RecoveryJournal::settled(RecipeDocument* recipe) {
 }
 
 void RecoveryJournal::writeEntry(Watched& w, JournalDebounce::TimePoint now, bool mayRebase) {
+    Q_ASSERT(w.recipe);
     const RecipeDocument& recipe = *w.recipe;
     w.debounce.onSnapshot(now);
     if (!w.base)
@@ -281,23 +280,11 @@ void RecoveryJournal::writeEntry(Watched& w, JournalDebounce::TimePoint now, boo
             w.serial,
             [base = w.base, path = pathBytes(w.base->path), caption = toUtf8(w.base->caption)] {
                 auto record = std::make_shared<SnapshotRecord>(encodeSnapshot(base->fields));
-                JournalWriter::Base out;
-                Xxh64 hash;
                 JournalFieldLengths lengths{};
-                for (std::size_t i = 0; i < record->fields.size(); ++i) {
-                    out.record.push_back(*record->fields[i]);
-                    out.record.push_back(kFieldEnd);
+                for (std::size_t i = 0; i < lengths.size(); ++i)
                     lengths[i] = std::uint64_t(record->shownLength[i]);
-                }
-                std::uint64_t size = 0;
-                for (const std::string_view piece : out.record) {
-                    hash.update(piece);
-                    size += piece.size();
-                }
-                out.hash = hash.digest();
-                out.head = encodeJournalHead(path, caption, size, out.hash, lengths);
-                out.keep = std::move(record);
-                return out;
+                JournalBase bytes = encodeJournalBase(path, caption, record->views(), lengths);
+                return JournalWriter::Base{std::move(bytes), std::move(record)};
             },
             w.log);
         w.baseDue = false;
@@ -340,86 +327,117 @@ void RecoveryJournal::flush() {
     m_writer.waitForDone();
 }
 
-void RecoveryJournal::offerRecovery() {
+int RecoveryJournal::claimRecovery() {
+    Q_ASSERT(m_claimed.empty());
     int refused = 0;
-    const std::vector<JournalFolder::Orphan> orphans = m_folder.claimOrphans(&refused);
+    m_claimed = m_folder.claimOrphans(&refused);
     // A folder that may not be used will not take this run's entries either.
     if (refused != 0)
         journalResult(refused);
-    if (orphans.empty()) {
+    if (m_claimed.empty())
         m_folder.releaseClaims();
-        return;
-    }
-    const MessageBoxes::Button answer = m_messages.ask(
-        MessageBoxes::Kind::Confirm, QString::fromStdString(recoveryQuestion(int(orphans.size()))),
-        MessageBoxes::Yes | MessageBoxes::No | MessageBoxes::EscapeCloses);
-    if (answer == MessageBoxes::Yes) {
-        for (const JournalFolder::Orphan& orphan : orphans) {
+    return int(m_claimed.size());
+}
+
+RecoveryJournal::Recovered RecoveryJournal::recoverClaimed() {
+    Recovered out;
+    const std::vector<JournalFolder::Orphan> claimed = std::exchange(m_claimed, {});
+    for (std::size_t i = 0; i < claimed.size(); ++i) {
+        const Restored r = restore(claimed[i]);
+        if (r == Restored::NoRoom) {
             // The rest wait on disk for the next start.
-            if (!canCreateRecipeWindow(m_recipes.count()))
-                break;
-            // One entry in memory at a time, however many there are.
-            JournalTail tail;
-            std::optional<JournalEntry> entry = m_folder.readOrphan(orphan.fileName, &tail);
-            if (!entry)
-                continue;
-            const QPointer<RecipeDocument> recipe(
-                m_recipes.create(QString::fromStdString(entry->caption)));
-            if (!recipe)
-                break;
-            m_restoring = recipe;
-            // The reader let only loadable records through; should one still
-            // fail, no empty window is left for it.
-            const bool loaded = loadRecipeBytes(*recipe, entry->record);
-            entry->record = std::string(); // the document holds it now
-            if (!loaded) {
-                m_restoring = nullptr;
-                m_recipes.close(recipe);
-                continue;
-            }
-            recipe->setFilePath(pathFromBytes(entry->filePath));
-            recipe->setHasFile(!recipe->filePath().isEmpty());
-            // Just loaded, every field shares the base's bytes: this is the
-            // base again, at no cost.
-            auto base = std::make_shared<Base>();
-            base->fields = snapshotRecipe(*recipe);
-            // The edits were numbered against the text the base showed when
-            // written; a base that now shows other text gets none of them.
-            bool fits = true;
-            for (std::size_t i = 0; fits && i < base->fields.fields.size(); ++i)
-                fits = std::uint64_t(base->fields.fields[i].length) == entry->baseLengths[i];
-            if (fits)
-                recipe->applyRecoveredEdits(entry->edits);
-            m_restoring = nullptr;
-            recipe->markAllModified();
-            Watched* w = find(recipe);
-            if (!w)
-                continue;
-            setBase(*w, std::move(base));
-            if (fits)
-                w->log = std::move(entry->edits);
-            for (const JournalEdit& e : w->log)
-                w->logBytes += recordCost(e);
-            // The recipe is this run's now: its entry moves over as it is, and
-            // goes on where it ends. If it cannot, its own entry is written
-            // and the old one stays, offered again rather than lost; an entry
-            // that cannot go on as it is (its edits did not fit) is
-            // written anew.
-            const bool adopted = m_folder.adopt(orphan.fileName, w->serial) == 0;
-            if (adopted && fits) {
-                // The base is on disk already, in the entry taken over.
-                w->baseDue = false;
-                m_writer.adopted(w->serial, tail);
-            } else {
-                writeEntry(*w, Clock::now(), false); // setBase left the base due
-            }
+            out.waiting = int(claimed.size() - i);
+            break;
         }
-    } else if (answer == MessageBoxes::No) {
-        for (const JournalFolder::Orphan& orphan : orphans)
-            m_folder.removeOrphan(orphan.fileName);
+        ++(r == Restored::Opened ? out.opened : out.unreadable);
     }
-    // Esc or the close button: "not now". Everything stays for the next start.
     m_folder.releaseClaims();
+    return out;
+}
+
+void RecoveryJournal::discardClaimed() {
+    for (const JournalFolder::Orphan& orphan : std::exchange(m_claimed, {}))
+        m_folder.removeOrphan(orphan.fileName);
+    m_folder.releaseClaims();
+}
+
+void RecoveryJournal::keepClaimed() {
+    m_claimed.clear();
+    m_folder.releaseClaims();
+}
+
+namespace {
+
+// The edits were numbered against the text the base showed when written; a
+// base that now shows other text gets none of them.
+bool editsFit(const RecipeSnapshot& base, const JournalEntry& entry) {
+    for (std::size_t i = 0; i < base.fields.size(); ++i)
+        if (std::uint64_t(base.fields[i].length) != entry.baseLengths[i])
+            return false;
+    return true;
+}
+
+} // namespace
+
+RecoveryJournal::Restored RecoveryJournal::restore(const JournalFolder::Orphan& orphan) {
+    if (!canCreateRecipeWindow(m_recipes.count()))
+        return Restored::NoRoom;
+    // One entry in memory at a time, however many there are.
+    JournalTail tail;
+    std::optional<JournalEntry> entry = m_folder.readOrphan(orphan.fileName, &tail);
+    if (!entry)
+        return Restored::Unreadable;
+    const QPointer<RecipeDocument> recipe(m_recipes.create(QString::fromStdString(entry->caption)));
+    if (!recipe)
+        return Restored::NoRoom;
+    m_restoring = recipe;
+    // The reader let only loadable records through; should one still fail, no
+    // empty window is left for it.
+    const bool loaded = loadRecipeBytes(*recipe, entry->record);
+    entry->record = std::string(); // the document holds it now
+    if (!loaded) {
+        m_restoring = nullptr;
+        m_recipes.close(recipe);
+        return Restored::Unreadable;
+    }
+    recipe->setFilePath(pathFromBytes(entry->filePath));
+    recipe->setHasFile(!recipe->filePath().isEmpty());
+    // Just loaded, every field shares the base's bytes: this is the base
+    // again, at no cost.
+    auto base = std::make_shared<Base>();
+    base->fields = snapshotRecipe(*recipe);
+    const bool fit = editsFit(base->fields, *entry);
+    if (fit)
+        recipe->applyRecoveredEdits(entry->edits);
+    m_restoring = nullptr;
+    recipe->markAllModified();
+    Watched* w = find(recipe);
+    Q_ASSERT(w); // every recipe the window list makes is watched
+    if (!w)
+        return Restored::Opened;
+    setBase(*w, std::move(base));
+    if (fit)
+        w->log = std::move(entry->edits);
+    for (const JournalEdit& e : w->log)
+        w->logBytes += recordCost(e);
+    goOnInEntry(*w, orphan.fileName, tail, fit);
+    return Restored::Opened;
+}
+
+// The recipe is this run's now: its entry moves over as it is, and goes on
+// where it ends. If it cannot, its own entry is written and the old one
+// stays, offered again rather than lost; an entry whose edits did not fit is
+// written anew.
+void RecoveryJournal::goOnInEntry(Watched& w, const std::string& orphanFileName,
+                                  const JournalTail& tail, bool editsFit) {
+    const bool adopted = m_folder.adopt(orphanFileName, w.serial) == 0;
+    if (adopted && editsFit) {
+        // The base is on disk already, in the entry taken over.
+        w.baseDue = false;
+        m_writer.adopted(w.serial, tail);
+    } else {
+        writeEntry(w, Clock::now(), false); // setBase left the base due
+    }
 }
 
 } // namespace larnowe

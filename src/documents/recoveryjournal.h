@@ -3,6 +3,7 @@
 #include "core/journaldebounce.h"
 #include "documents/recipedocument.h"
 #include "documents/recipefile.h"
+#include "platform/journalfolder.h"
 #include "platform/journalwriter.h"
 
 #include <QObject>
@@ -14,9 +15,7 @@
 
 namespace larnowe {
 
-class JournalFolder;
 class JournalTrouble;
-class MessageBoxes;
 class OpenRecipes;
 class UserActivity;
 
@@ -39,7 +38,7 @@ public:
     static constexpr std::chrono::milliseconds kNoticePause{2000};
 
     RecoveryJournal(JournalFolder& folder, UserActivity& activity, OpenRecipes& recipes,
-                    MessageBoxes& messages, QObject* parent = nullptr);
+                    QObject* parent = nullptr);
     // Waits for the writes still under way.
     ~RecoveryJournal() override;
 
@@ -51,11 +50,26 @@ public:
     // Writes the latest changes of every recipe at once and waits until they
     // are on disk; removes nothing.
     void flush();
-    // Asks once whether to recover what runs that have ended left behind, and
-    // opens those recipes (as many as the window limit allows) on Yes, or
-    // drops them on No; Esc or the box's close button keeps them all for the
-    // next start.
-    void offerRecovery();
+    // ---- Recovery, at the start ---------------------------------------------
+    // Claims what runs that have ended left behind, for this run to offer:
+    // how many recipes. None: nothing is held. What is claimed is then
+    // recovered, discarded or kept, once.
+    int claimRecovery();
+    struct Recovered {
+        int opened = 0;
+        int unreadable = 0; // gone or spoilt since they were claimed
+        int waiting = 0;    // kept on disk for the next start: the window limit
+    };
+    // Opens the claimed recipes, oldest first, as many as the window limit
+    // allows; each goes on in its entry.
+    Recovered recoverClaimed();
+    void discardClaimed();
+    // Lets them go untouched, for the next start.
+    void keepClaimed();
+
+signals:
+    // What the user is to be told: the journal cannot keep their changes.
+    void failureNotice(const QString& text);
 
 private:
     // What an entry's base holds, kept for as long as the entry is written
@@ -97,11 +111,15 @@ private:
     void journalResult(int err);
     void writeResult(const JournalWriter::Result& result);
     void noticeDue();
+    enum class Restored { Opened, Unreadable, NoRoom };
+    Restored restore(const JournalFolder::Orphan& orphan);
+    void goOnInEntry(Watched& w, const std::string& orphanFileName, const JournalTail& tail,
+                     bool editsFit);
 
     JournalFolder& m_folder;
     UserActivity& m_activity;
     OpenRecipes& m_recipes;
-    MessageBoxes& m_messages;
+    std::vector<JournalFolder::Orphan> m_claimed;
     std::vector<Watched> m_watched;
     int m_nextSerial = 0;
     // The recipe whose recovered edits are being made: they are in its entry already.

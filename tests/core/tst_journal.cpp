@@ -111,6 +111,20 @@ TEST(JournalEntryFormat, WorkedExampleIsTheExactBytes) {
         kSoupRecord));
 }
 
+// A base as the writer puts it on disk, the record in pieces that view the
+// fields, gives the worked example's bytes.
+TEST(JournalEntryFormat, BaseInPiecesIsTheHeadAndTheRecord) {
+    const FieldViews fields{"1/2/97", "Soup", "Water\r\nSalt", "", "Me"};
+    const JournalBase base = encodeJournalBase(kSoupEntry.filePath, kSoupEntry.caption, fields,
+                                               soupWithEdits().baseLengths);
+    std::string bytes = base.head;
+    for (const std::string_view piece : base.record)
+        bytes += piece;
+    EXPECT_EQ(bytes, kSoupWithEditsBytes.substr(0, kSoupWithEditsBytes.find("edit 1")));
+    EXPECT_EQ(base.hash, xxh64(kSoupRecord));
+    EXPECT_EQ(base.record.front().data(), fields.front().data());
+}
+
 struct RoundTripCase {
     std::string name;
     JournalEntry entry;

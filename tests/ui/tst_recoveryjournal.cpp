@@ -13,6 +13,7 @@
 #include "documents/recipefile.h"
 #include "documents/recipewindow.h"
 #include "documents/recoveryjournal.h"
+#include "documents/recoveryprompt.h"
 #include "platform/journalfolder.h"
 #include "platform/posixfiles.h"
 #include "platform/qtuseractivity.h"
@@ -169,7 +170,7 @@ Recovered recover(const QByteArray& entry) {
     Scene s;
     s.plantDead(0, entry.toStdString());
     s.fakes.messages.answers << MessageBoxes::Yes;
-    s.journal().offerRecovery();
+    offerRecovery(s.journal(), s.fakes.messages);
     Recovered out;
     out.windows = s.main->recipes().count();
     if (out.windows != 1)
@@ -864,7 +865,7 @@ void TestRecoveryJournal::foldersOthersMayChangeAreRefused() {
     QCOMPARE(::stat(QFile::encodeName(changed).constData(), &before), 0);
 
     s.fakes.messages.answers << MessageBoxes::None;
-    s.journal().offerRecovery();
+    offerRecovery(s.journal(), s.fakes.messages);
     typeSoup(s.newRecipe());
     s.journal().flush();
 
@@ -886,7 +887,7 @@ void TestRecoveryJournal::refusedFolderIsToldAtStart() {
     Scene s;
     s.plantDead(0, entryBytes("", "Untitled1", "\0\0Pie\0\0\0\0\0\0\0\0"s));
     QVERIFY(::chmod(QFile::encodeName(s.recovery).constData(), 0777) == 0);
-    s.journal().offerRecovery();
+    offerRecovery(s.journal(), s.fakes.messages);
     QVERIFY(s.fakes.messages.calls.isEmpty());
     s.fakes.activity.idleNow();
     const QStringList once{noticeFor(s.recovery, QStringLiteral("File access denied."))};
@@ -958,7 +959,7 @@ void TestRecoveryJournal::recoveryRestoresAndAdopts() {
     QVERIFY(running.holding());
 
     s.fakes.messages.answers << MessageBoxes::Yes;
-    s.journal().offerRecovery();
+    offerRecovery(s.journal(), s.fakes.messages);
     QCOMPARE(s.fakes.messages.texts(),
              QStringList{QStringLiteral(
                  "Larnowe was not closed properly. Do you wish to recover 2 unsaved recipes?")});
@@ -1018,7 +1019,7 @@ void TestRecoveryJournal::recoveredEditsGoOnInTheirEntry() {
     entry += "edit 4 1 0 0 4 0123";
     s.plantDead(3, entry);
     s.fakes.messages.answers << MessageBoxes::Yes;
-    s.journal().offerRecovery();
+    offerRecovery(s.journal(), s.fakes.messages);
     QCOMPARE(s.main->recipes().count(), 1);
     RecipeWindow* c = s.main->recipes().windowAt(0);
     QCOMPARE(fieldsOf(c), (QStringList{"1/2/97!", "Soup", "Water\nPepper", "", "Gran"}));
@@ -1055,7 +1056,7 @@ void TestRecoveryJournal::editsThatDoNotFitTheBaseAreLeftOut() {
     e.baseLengths[2] = 11;
     s.plantDead(0, journalEntryBytes(e));
     s.fakes.messages.answers << MessageBoxes::Yes;
-    s.journal().offerRecovery();
+    offerRecovery(s.journal(), s.fakes.messages);
     QCOMPARE(s.main->recipes().count(), 1);
     RecipeWindow* c = s.main->recipes().windowAt(0);
     QCOMPARE(fieldsOf(c), (QStringList{"1/2/97", "Soup", "Water\nSalt", "", "Me"}));
@@ -1099,7 +1100,7 @@ void TestRecoveryJournal::pathsComeBackAsTheyAre() {
     Scene s;
     s.plantDead(0, entry.toStdString());
     s.fakes.messages.answers << MessageBoxes::Yes;
-    s.journal().offerRecovery();
+    offerRecovery(s.journal(), s.fakes.messages);
     QCOMPARE(s.main->recipes().count(), 1);
     RecipeWindow* c = s.main->recipes().windowAt(0);
     QCOMPARE(c->document()->filePath(), path);
@@ -1137,7 +1138,7 @@ void TestRecoveryJournal::recoveryReadsEachEntryWhenItsWindowOpens() {
                                    entryBytes("", "Untitled1", "\0\0Flan\0\0\0\0\0\0\0\0"s)));
     });
     s.fakes.messages.answers << MessageBoxes::Yes;
-    s.journal().offerRecovery();
+    offerRecovery(s.journal(), s.fakes.messages);
     QCOMPARE(s.main->recipes().count(), 2);
     QCOMPARE(s.main->recipes().at(1)->fieldText(RecipeField::RecipeName), QStringLiteral("Pie"));
     QCOMPARE(s.main->recipes().at(0)->fieldText(RecipeField::RecipeName), QStringLiteral("Flan"));
@@ -1165,7 +1166,7 @@ void TestRecoveryJournal::recoveryAnswers() {
     for (int i = 0; i < planted; ++i)
         s.plantDead(i, entryBytes("", "Untitled1", "\0\0Pie\0\0\0\0\0\0\0\0"s), 1000 + i);
     s.fakes.messages.answers << answer;
-    s.journal().offerRecovery();
+    offerRecovery(s.journal(), s.fakes.messages);
 
     const QStringList asked = s.fakes.messages.texts();
     if (planted == 0) {
@@ -1187,7 +1188,7 @@ void TestRecoveryJournal::recoveryAnswers() {
         for (const QString& name : s.files())
             if (name.startsWith(kDead + u'.'))
                 next.plant(name, readBytes(s.recovery + u'/' + name));
-        next.journal().offerRecovery();
+        offerRecovery(next.journal(), next.fakes.messages);
         QCOMPARE(next.fakes.messages.texts(),
                  QStringList{QString::fromStdString(recoveryQuestion(left))});
     }
@@ -1267,7 +1268,7 @@ void TestRecoveryJournal::recoverySkipsUnsoundEntries() {
     QCOMPARE(::lstat(QFile::encodeName(path).constData(), &before), 0);
 
     s.fakes.messages.answers << MessageBoxes::Yes;
-    s.journal().offerRecovery();
+    offerRecovery(s.journal(), s.fakes.messages);
     QCOMPARE(s.fakes.messages.texts(), QStringList{QString::fromStdString(recoveryQuestion(1))});
     QCOMPARE(s.main->recipes().count(), 1);
     QCOMPARE(s.main->recipes().at(0)->fieldText(RecipeField::RecipeName), QStringLiteral("Pie"));
