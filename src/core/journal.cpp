@@ -13,6 +13,12 @@ namespace {
 
 constexpr std::string_view kMagic = "larnowe-journal ";
 constexpr std::string_view kVersion2 = "2";
+// A head's base line holds one length per field and no count: a field more
+// or fewer would make every entry already written read wrong. Such a change
+// takes a new version, whose reader says how to read the heads of this one.
+constexpr std::size_t kVersion2FieldCount = 5;
+static_assert(kRecipeFieldCount == kVersion2FieldCount,
+              "the recipe's fields changed: give the journal entry a new version");
 constexpr std::size_t kVersionMaxChars = 16;
 static_assert(sizeof(std::size_t) <= 8);
 
