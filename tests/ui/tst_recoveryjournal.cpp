@@ -495,65 +495,24 @@ void TestRecoveryJournal::documentEditsRebuildTheText() {
         ++edits;
     });
 
-    QPlainTextEdit* memo = window.memo(RecipeField::Ingredients);
-    QLineEdit* line = window.lineEdit(RecipeField::RecipeFrom);
-    const QString pieces[] = {QStringLiteral("a"), QStringLiteral("\u00e9"),
-                              QStringLiteral("\U0001F36E"), QStringLiteral("x\ny")};
-    std::mt19937 rng(20);
-    const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n)(rng); };
-    for (int step = 0; step < 400; ++step) {
-        const int size = memo->document()->characterCount() - 1;
-        QTextCursor cursor = memo->textCursor();
-        cursor.setPosition(pick(size));
-        if (pick(3) == 0)
-            cursor.setPosition(std::min(size, cursor.position() + pick(5)),
-                               QTextCursor::KeepAnchor);
-        memo->setTextCursor(cursor);
-        line->setCursorPosition(pick(int(line->text().size())));
-        switch (pick(12)) {
-        case 0:
-            QTest::keyClick(memo, Qt::Key_Return);
-            break;
-        case 1:
-            QTest::keyClick(memo, Qt::Key_Return, Qt::ShiftModifier);
-            break;
-        case 2:
-            QTest::keyClick(memo, Qt::Key_Backspace);
-            break;
-        case 3:
-            QTest::keyClick(memo, Qt::Key_Delete);
-            break;
-        case 4:
-            QApplication::clipboard()->setText(pieces[pick(3)] + QStringLiteral("\nxy"));
-            memo->paste();
-            break;
-        case 5:
-            memo->undo();
-            break;
-        case 6:
-            memo->redo();
-            break;
-        case 7:
-            typeInto(line, pieces[pick(2)]);
-            break;
-        case 8:
-            QTest::keyClick(line, Qt::Key_Backspace);
-            break;
-        case 9:
-            line->undo();
-            break;
-        case 10:
-            // The program's own changes are edits too.
-            doc->setFieldText(pick(1) ? RecipeField::Directions : RecipeField::RecipeName,
-                              pieces[pick(3)].repeated(pick(3)));
-            break;
-        default:
-            typeInto(memo, pieces[pick(3)]);
-            break;
-        }
+    RandomEdits random;
+    random.memo = window.memo(RecipeField::Ingredients);
+    random.line = window.lineEdit(RecipeField::RecipeFrom);
+    random.pieces = {QStringLiteral("a"), QStringLiteral("\u00e9"), QStringLiteral("\U0001F36E"),
+                     QStringLiteral("x\ny")};
+    // The program's own changes are edits too.
+    random.other = [&](const std::function<int(int)>& pick) {
+        doc->setFieldText(pick(1) ? RecipeField::Directions : RecipeField::RecipeName,
+                          random.pieces[pick(3)].repeated(pick(3)));
+    };
+    makeRandomEdits(random, 20, 400, [&](int) {
         for (const RecipeField f : kRecipeFieldOrder)
-            QCOMPARE(shadow[std::size_t(f)], doc->fieldText(f));
-    }
+            if (shadow[std::size_t(f)] != doc->fieldText(f))
+                return false;
+        return true;
+    });
+    for (const RecipeField f : kRecipeFieldOrder)
+        QCOMPARE(shadow[std::size_t(f)], doc->fieldText(f));
     QVERIFY(edits > 300);
     QCOMPARE(withBytes > 0, true); // the first change of the loaded memo
 }
