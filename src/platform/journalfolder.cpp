@@ -7,7 +7,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <random>
-#include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,8 +14,6 @@
 namespace larnowe {
 
 namespace {
-
-constexpr std::string_view kTempSuffix = ".tmp";
 
 // pid and 64 random bits: unique among the runs that share the folder, and
 // a new pid that happens to match a dead run's still differs.
@@ -143,13 +140,6 @@ std::vector<std::string> folderNames(int dir) {
         names.emplace_back(e->d_name);
     ::closedir(listing);
     return names;
-}
-
-// The entry a temporary file is being written for.
-std::optional<JournalEntryId> tempEntry(std::string_view name) {
-    if (!name.ends_with(kTempSuffix))
-        return std::nullopt;
-    return parseEntryName(name.substr(0, name.size() - kTempSuffix.size()));
 }
 
 } // namespace
@@ -316,45 +306,32 @@ std::vector<JournalFolder::Orphan> JournalFolder::claimOrphans(int* error) {
     }
     const std::vector<std::string> names = folderNames(m_dir);
 
-    std::set<std::string> sessions;
-    for (const std::string& name : names) {
-        if (std::optional<std::string> id = parseSessionLockName(name))
-            sessions.insert(*id);
-        else if (std::optional<JournalEntryId> entry = parseEntryName(name))
-            sessions.insert(entry->sessionId);
-        else if (std::optional<JournalEntryId> temp = tempEntry(name))
-            sessions.insert(temp->sessionId);
-    }
-    sessions.erase(m_sessionId);
-    for (const std::string& id : sessions) {
+    // A session whose lock can be taken has ended; the lock is then held.
+    std::vector<std::string> live;
+    for (const std::string& id : sessionsNamed(names, m_sessionId)) {
         if (m_claims.contains(id))
             continue;
         if (UniqueFd lock = takeLock(m_dir, sessionLockName(id)))
             m_claims.emplace(id, lock.release());
+        else
+            live.push_back(id);
     }
+    const OrphanedFiles found = orphanedFiles(names, live, m_sessionId);
+    for (const std::string& temp : found.tempFiles)
+        ::unlinkat(m_dir, temp.c_str(), 0);
 
     std::vector<Orphan> orphans;
-    for (const std::string& name : names) {
-        if (std::optional<JournalEntryId> temp = tempEntry(name)) {
-            if (m_claims.contains(temp->sessionId))
-                ::unlinkat(m_dir, name.c_str(), 0);
-            continue;
-        }
-        const std::optional<JournalEntryId> id = parseEntryName(name);
-        if (!id || !m_claims.contains(id->sessionId))
-            continue;
+    for (const JournalEntryId& id : found.entries) {
         Orphan orphan;
-        if (!isSoundEntry(m_dir, name, orphan.modified))
-            continue;
-        orphan.fileName = name;
-        orphans.push_back(std::move(orphan));
+        orphan.fileName = entryName(id.sessionId, id.serial);
+        if (isSoundEntry(m_dir, orphan.fileName, orphan.modified))
+            orphans.push_back(std::move(orphan));
     }
-    std::sort(orphans.begin(), orphans.end(), [](const Orphan& a, const Orphan& b) {
+    // Oldest first; the same time keeps the order by session and serial.
+    std::stable_sort(orphans.begin(), orphans.end(), [](const Orphan& a, const Orphan& b) {
         if (a.modified.tv_sec != b.modified.tv_sec)
             return a.modified.tv_sec < b.modified.tv_sec;
-        if (a.modified.tv_nsec != b.modified.tv_nsec)
-            return a.modified.tv_nsec < b.modified.tv_nsec;
-        return parseEntryName(a.fileName) < parseEntryName(b.fileName);
+        return a.modified.tv_nsec < b.modified.tv_nsec;
     });
     return orphans;
 }
