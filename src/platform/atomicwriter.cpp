@@ -63,9 +63,7 @@ bool keepOwner(const FileSyscalls& sys, int fd, const struct stat& old) {
 // ACLs are extended attributes too: this one, in the kernel's own format.
 constexpr const char* kAccessAcl = "system.posix_acl_access";
 
-// A file's extended attributes by name: those of the descriptor, or where
-// there is none, of the path (which holds no link). Empty on a file system
-// without them. Only root sees "trusted." ones.
+// Extended attributes by name.
 using Attributes = std::map<std::string, std::string>;
 
 // Asks for the size first; ERANGE means the list or value grew in between.
@@ -88,6 +86,9 @@ template <class Call> Result<std::string> sized(Call call) {
     return Failure{ERANGE};
 }
 
+// Those of the descriptor, or where there is none, of the path (which holds
+// no link). Empty on a file system without them. Only root sees "trusted."
+// ones.
 Result<Attributes> attributesOf(int fd, const std::string& path) {
     const Result<std::string> names = sized([&](char* into, std::size_t n) {
         return fd >= 0 ? ::flistxattr(fd, into, n) : ::llistxattr(path.c_str(), into, n);
