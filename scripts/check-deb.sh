@@ -134,9 +134,9 @@ echo
 in_root dpkg -s larnowe >/dev/null 2>&1 && pass "larnowe registered by dpkg" || fail "larnowe registered by dpkg"
 
 for f in /usr/bin/larnowe "$MODULE" \
-    /usr/share/applications/org.example.Larnowe.desktop \
-    /usr/share/metainfo/org.example.Larnowe.metainfo.xml \
-    /usr/share/icons/hicolor/scalable/apps/org.example.Larnowe.svg \
+    /usr/share/applications/org.example.larnowe.desktop \
+    /usr/share/metainfo/org.example.larnowe.metainfo.xml \
+    /usr/share/icons/hicolor/scalable/apps/org.example.larnowe.svg \
     /usr/share/man/man1/larnowe.1.gz /usr/share/doc/larnowe/copyright /usr/share/doc/larnowe/changelog.gz; do
     [ -f "$RUN$f" ] && pass "installed $f" || fail "installed $f"
 done
