@@ -72,15 +72,32 @@ MODULE=/usr/lib/$(g++ -print-multiarch)/larnowe/larnowe-print.so
 dpkg-deb -c "$DEB" | awk '{print $6}' | grep -qx ".$MODULE" && pass "print module at $MODULE" ||
     fail "print module not at $MODULE"
 
+# Hardened as dpkg-buildflags has it: every compile of the package's build.
+unhardened=$(awk '/"command":/ && !(/-D_FORTIFY_SOURCE=2 / && /-fstack-protector-strong / &&
+    /-fstack-clash-protection / && /-fcf-protection /)' "$PKG/compile_commands.json" | head -3)
+[ -z "$unhardened" ] && pass "every compile has -D_FORTIFY_SOURCE=2 and the stack and CF protection" ||
+    fail "compiled without the hardening flags: $unhardened"
+for elf in "$PKG/src/larnowe" "$PKG/src/larnowe-print.so"; do
+    readelf -d "$elf" | grep -q 'FLAGS.*BIND_NOW' && readelf -lW "$elf" | grep -q GNU_RELRO &&
+        pass "$(basename "$elf") links with -z relro -z now" ||
+        fail "$(basename "$elf") links without -z relro -z now"
+done
+
 command -v lintian >/dev/null || { apt-get update -qq && apt-get install -y -qq --no-install-recommends lintian; } ||
     die "install lintian"
-# Info tags (hardening hints) are left; errors and warnings fail.
-if lintian --fail-on error,warning "$DEB" >"$PKG/lintian.log" 2>&1; then
-    pass "lintian: no error or warning"
-else
-    fail "lintian: $(grep -E '^[EW]: ' "$PKG/lintian.log" | tr '\n' ';')"
-fi
+# Everything down to pedantic and informational tags (the hardening ones among
+# them); only what README.md lists as deliberate may show, as an override.
+lintian --pedantic -I --show-overrides "$DEB" 2>&1 |
+    grep -v '^running with root privileges is not recommended!$' >"$PKG/lintian.log"
 sed 's/^/  lintian: /' "$PKG/lintian.log"
+DELIBERATE='O: larnowe: hardening-no-fortify-functions [usr/bin/larnowe]'
+unexpected=$(grep -vxF "$DELIBERATE" "$PKG/lintian.log")
+[ -z "$unexpected" ] && pass "lintian --pedantic -I: nothing but the deliberate override" ||
+    fail "lintian --pedantic -I: $(tr '\n' ';' <<<"$unexpected")"
+rm -rf "$PKG/deb-root" && dpkg-deb -x "$DEB" "$PKG/deb-root" || die "dpkg-deb -x"
+comments=$(for f in "$PKG/deb-root/usr/bin/larnowe" "$PKG/deb-root$MODULE"; do
+    readelf -SW "$f" | grep -q ' \.comment ' && echo "${f#"$PKG/deb-root"}"; done)
+[ -z "$comments" ] && pass "no .comment section in the packaged binaries" || fail ".comment left in: $comments"
 
 # --- 2. Clean bookworm root -------------------------------------------------
 # The machine's own Debian sources, so no host name lives in this file.
@@ -137,6 +154,8 @@ for f in /usr/bin/larnowe "$MODULE" \
     /usr/share/applications/org.example.larnowe.desktop \
     /usr/share/metainfo/org.example.larnowe.metainfo.xml \
     /usr/share/icons/hicolor/scalable/apps/org.example.larnowe.svg \
+    /usr/share/icons/hicolor/{16x16,32x32,48x48,256x256}/apps/org.example.larnowe.png \
+    /usr/share/lintian/overrides/larnowe \
     /usr/share/man/man1/larnowe.1.gz /usr/share/doc/larnowe/copyright /usr/share/doc/larnowe/changelog.gz; do
     [ -f "$RUN$f" ] && pass "installed $f" || fail "installed $f"
 done
