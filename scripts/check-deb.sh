@@ -86,14 +86,16 @@ done
 command -v lintian >/dev/null || { apt-get update -qq && apt-get install -y -qq --no-install-recommends lintian; } ||
     die "install lintian"
 # Everything down to pedantic and informational tags (the hardening ones among
-# them); only what README.md lists as deliberate may show, as an override.
-lintian --pedantic -I --show-overrides "$DEB" 2>&1 |
-    grep -v '^running with root privileges is not recommended!$' >"$PKG/lintian.log"
-sed 's/^/  lintian: /' "$PKG/lintian.log"
-DELIBERATE='O: larnowe: hardening-no-fortify-functions [usr/bin/larnowe]'
-unexpected=$(grep -vxF "$DELIBERATE" "$PKG/lintian.log")
-[ -z "$unexpected" ] && pass "lintian --pedantic -I: nothing but the deliberate override" ||
-    fail "lintian --pedantic -I: $(tr '\n' ';' <<<"$unexpected")"
+# them) must be clean; README.md lists the deliberate override, which would
+# show as unused-override were it no longer needed.
+lintian --pedantic -I "$DEB" 2>&1 | grep -v '^running with root privileges is not recommended!$' >"$PKG/lintian.log"
+lintian --pedantic -I --show-overrides "$DEB" 2>&1 | grep '^O: ' | sed 's/^/  lintian, overridden: /'
+if [ -s "$PKG/lintian.log" ]; then
+    sed 's/^/  lintian: /' "$PKG/lintian.log"
+    fail "lintian --pedantic -I: $(tr '\n' ';' <"$PKG/lintian.log")"
+else
+    pass "lintian --pedantic -I: nothing to say"
+fi
 rm -rf "$PKG/deb-root" && dpkg-deb -x "$DEB" "$PKG/deb-root" || die "dpkg-deb -x"
 comments=$(for f in "$PKG/deb-root/usr/bin/larnowe" "$PKG/deb-root$MODULE"; do
     readelf -SW "$f" | grep -q ' \.comment ' && echo "${f#"$PKG/deb-root"}"; done)
