@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Debian package, has lintian find no error or warning in it, and
-# proves it installs and runs on a clean Debian 12: a minbase bookworm root
+# Builds the Debian package, checks it is hardened as dpkg-buildflags has it
+# and that `lintian --pedantic -I` has nothing to say about it, and proves it
+# installs and runs on a clean Debian 12: a minbase bookworm root
 # gets `apt-get install ./larnowe_*.deb` with no Recommends, so the package's
 # Depends alone must bring everything; then the program is started offscreen
 # and, with xvfb and xdotool added afterwards, as a real xcb window, where it
