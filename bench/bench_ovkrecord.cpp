@@ -4,8 +4,10 @@
 // from memory and from a file.
 
 #include "core/ovkrecord.h"
+#include "core/saverecord.h"
 #include "core/textcodec.h"
 #include "memorysource.h"
+#include "savetext.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -135,12 +137,23 @@ BENCHMARK(BM_EncodeReused)->Unit(benchmark::kMillisecond);
 void BM_ChooseEncodingAndShow(benchmark::State& state) {
     const RecipeFields& f = bigRecipe();
     for (auto _ : state) {
-        DisplayRecipe d = decodeRecipeForDisplay(f);
-        benchmark::DoNotOptimize(d);
+        RecipeFields shown = test::shownText(f);
+        benchmark::DoNotOptimize(shown);
     }
     setBytes(state);
 }
 BENCHMARK(BM_ChooseEncodingAndShow)->Unit(benchmark::kMillisecond);
+
+// What a save's encoder makes of the same fields as changed text.
+void BM_SaveEncode(benchmark::State& state) {
+    const RecipeFields shown = test::shownText(bigRecipe());
+    for (auto _ : state) {
+        SavedRecord saved = test::saveTexts(shown, TextEncoding::Utf8);
+        benchmark::DoNotOptimize(saved);
+    }
+    setBytes(state);
+}
+BENCHMARK(BM_SaveEncode)->Unit(benchmark::kMillisecond);
 
 // --- Against the floor: copying the same bytes into the same kind of memory ---
 //

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ovkrecord.h"
+#include "core/saverecord.h"
 #include "core/textcodec.h"
 #include "documents/recipedocument.h"
 
@@ -32,20 +33,13 @@ RecipeSnapshot snapshotRecipe(const RecipeDocument& recipe);
 
 // The record a snapshot stands for, each field's bytes held once: those of an
 // unchanged field are the document's own.
-struct SnapshotRecord final {
-    std::array<RecipeDocument::FieldBytes, kRecipeFieldCount> fields;
+struct SnapshotRecord final : SavedRecord {
     // The length of the text each field's bytes show, for the document to
     // remember with them.
     std::array<qsizetype, kRecipeFieldCount> shownLength{};
-    TextEncoding encoding = TextEncoding::Utf8;
-    bool switchedToUtf8 = false;
-
-    FieldViews views() const;
 };
 // Takes the snapshot by value so that each text goes once it is encoded.
 SnapshotRecord encodeSnapshot(RecipeSnapshot snapshot);
-// The record's bytes, exactly as writeRecipe would write them, as copies.
-EncodedRecipe encodeRecipeSnapshot(const RecipeSnapshot& snapshot);
 
 // Writes the recipe's fields to path in the OVK record format. True only when
 // the whole record reached the file and it was put in place; every failure
