@@ -26,7 +26,6 @@ public:
     constexpr bool isSystem() const { return m_kind == Kind::System; }
     // RGB value (0x00BBGGRR) for Kind::Rgb; the SystemColor index for Kind::System.
     constexpr std::uint32_t value() const { return m_value; }
-    constexpr SystemColor systemColor() const { return static_cast<SystemColor>(m_value); }
     constexpr std::uint8_t red() const { return m_value & 0xFF; }
     constexpr std::uint8_t green() const { return (m_value >> 8) & 0xFF; }
     constexpr std::uint8_t blue() const { return (m_value >> 16) & 0xFF; }

@@ -114,11 +114,9 @@ public:
 
     void setFitSearch(FitSearch search) { m_fitSearch = search; }
 
-    // Layout state, for tests: next character's position, current line height
-    // (0 while nothing is placed on the line), printable area.
+    // Layout state, for tests: next character's position, printable area.
     int x() const { return m_x; }
     int y() const { return m_y; }
-    int lineHeight() const { return m_lineHeight; }
     int width() const { return m_width; }
     int height() const { return m_height; }
 

@@ -8,7 +8,6 @@
 #include "documents/recipedocument.h"
 #include "documents/recipewindow.h"
 #include "documents/recoveryjournal.h"
-#include "platform/apptitle.h"
 #include "platform/icons.h"
 #include "platform/messages.h"
 #include "platform/tooltips.h"
@@ -246,8 +245,6 @@ void MainWindow::build() {
     // 1. hints to the status line
     m_hints = new StatusHints(this);
     connect(m_hints, &StatusHints::hintChanged, this, &MainWindow::showStatusHint);
-    // 2. the application title, again
-    setApplicationTitle(title());
     // 3. the command-state rule on every change of the active window, and on
     // every creation and destruction of a recipe window
     connect(m_recipes, &RecipeWindowList::changed, this, &MainWindow::updateCommandStates);
@@ -256,8 +253,6 @@ void MainWindow::build() {
     updateCommandStates();
     // 4. preferences
     loadPreferences(*this, m_toolTips, *m_platform.files, *m_platform.messages);
-    // 5. print defaults
-    m_printSettings = PrintSettings{};
 }
 
 MainWindow::~MainWindow() {
