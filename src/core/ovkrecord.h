@@ -16,6 +16,15 @@
 
 namespace larnowe {
 
+// The record carries no count, version or header: a reader knows the fields
+// only from the table. A field added to it would make every recipe stored so
+// far read as cut short, so the format must change first.
+inline constexpr int kRecordFieldCount = 5;
+static_assert(kRecipeFieldCount == kRecordFieldCount,
+              "the OVK record holds five fields: a new one needs a new record format");
+// The bounded reader takes the first field for the Date.
+static_assert(fieldIndex(RecipeField::Date) == 0 && kRecipeFieldOrder.front() == RecipeField::Date);
+
 // The longest NUL-free Date the bounded reader accepts, in bytes. The typing
 // rules keep every Date the window writes within it (dateFits in
 // typingrules.h).

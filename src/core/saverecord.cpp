@@ -1,5 +1,6 @@
 #include "core/saverecord.h"
 
+#include "core/check.h"
 #include "core/utf8.h"
 
 #include <algorithm>
@@ -179,13 +180,15 @@ SharedBytes encodeSaveField(const SaveInput& input, TextEncoding written, Recipe
     std::size_t sent = 0;
     for (std::string_view piece = f.text->next(); !piece.empty(); piece = f.text->next()) {
         // saveEncoding found that the encoding holds the text.
-        encoder.add(piece);
+        const bool held = encoder.add(piece);
+        LARNOWE_ASSERT(held);
         if (sink != nullptr && bytes->size() - sent >= kWritePiece) {
             if (!writeInPieces(*sink, std::string_view(*bytes).substr(sent)))
                 return nullptr;
             sent = bytes->size();
         }
     }
+    LARNOWE_ASSERT(encoder.finish());
     if (sink != nullptr && !writeInPieces(*sink, std::string_view(*bytes).substr(sent)))
         return nullptr;
     return bytes;

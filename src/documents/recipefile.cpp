@@ -105,7 +105,7 @@ bool writeRecipe(const Platform& platform, RecipeDocument& recipe, const QString
     SnapshotRecord out = encodeSnapshot(snapshotRecipe(recipe));
     // The editors refuse edits that lead here; an undo can still get past it.
     // A file whose Date the reader rejects would lose the whole recipe.
-    if (out.fields[0]->size() > kDateMaxBytes) {
+    if (out.fields[std::size_t(fieldIndex(RecipeField::Date))]->size() > kDateMaxBytes) {
         platform.messages->error(kSaveFailed);
         return false;
     }
