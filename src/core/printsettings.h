@@ -49,10 +49,10 @@ struct FontStyle final {
 // Process-wide print settings; set to these defaults at start-up, changed only
 // by the options dialog, read by printing. Never stored.
 struct PrintSettings final {
-    std::string PrintFontName = "Courier New";
-    ColorValue PrintFontColor = ColorValue::bgr(0);
-    int PrintFontSize = 12;
-    FontStyle PrintTitleStyle;
+    std::string fontName = "Courier New";
+    ColorValue colour = ColorValue::bgr(0);
+    int size = 12;
+    FontStyle titleStyle;
     friend bool operator==(const PrintSettings&, const PrintSettings&) = default;
 };
 

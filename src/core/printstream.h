@@ -52,9 +52,9 @@ int pointsToDots(int points, int dpi);
 
 // Until the print command sets it, the font of the default print settings.
 struct DrawingFont final {
-    std::string face = PrintSettings{}.PrintFontName;
-    ColorValue color = PrintSettings{}.PrintFontColor;
-    int sizePoints = PrintSettings{}.PrintFontSize;
+    std::string face = PrintSettings{}.fontName;
+    ColorValue color = PrintSettings{}.colour;
+    int sizePoints = PrintSettings{}.size;
     FontStyle style;
     friend bool operator==(const DrawingFont&, const DrawingFont&) = default;
 };
