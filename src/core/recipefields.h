@@ -45,7 +45,7 @@ constexpr bool isMultiLine(RecipeField f) {
     return fieldInfo(f).multiLine;
 }
 
-// The five fields' bytes in file order: file bytes in whatever encoding the
+// The fields' bytes in file order: file bytes in whatever encoding the
 // file uses, or UTF-8 text, as the user of each says.
 struct RecipeFields final {
     std::string date;

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-// Recipe fields hold bytes. A recipe whose five fields are all strict UTF-8 is
+// Recipe fields hold bytes. A recipe whose fields are all strict UTF-8 is
 // shown as UTF-8; any other is 8-bit text from older systems and is shown as
 // Windows-1252, then written back in the same encoding, so opening and saving
 // without edits gives the file back byte for byte. Display text is UTF-8.
@@ -39,7 +39,7 @@ std::optional<std::string> encodeFromDisplay(std::string_view utf8, TextEncoding
 // cannot hold, out then holding the bytes before it.
 bool appendCp1252(std::string_view utf8, std::string& out);
 
-// Utf8 when all five fields are strict UTF-8, else Windows1252 for the whole
+// Utf8 when every field is strict UTF-8, else Windows1252 for the whole
 // recipe.
 TextEncoding chooseEncoding(const RecipeFields& raw);
 

@@ -29,7 +29,7 @@ RecipeField field(int index) {
     return RecipeField(index);
 }
 
-// Filling the widgets is the slow part of opening a large recipe.
+// Filling the document is the slow part of opening a large recipe.
 void setFields(RecipeDocument& recipe, RecipeFields& raw, int count);
 void setFieldsBusy(RecipeDocument& recipe, RecipeFields& raw, int count) {
     QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -47,8 +47,8 @@ SnapshotRecord encodeSnapshot(RecipeSnapshot snapshot);
 bool writeRecipe(const Platform& platform, RecipeDocument& recipe, const QString& path);
 
 enum class LoadOutcome {
-    Loaded, // all five fields set
-    // All five set, but the data ended inside a field (the file is cut short
+    Loaded, // every field set
+    // Every field set, but the data ended inside a field (the file is cut short
     // or holds a byte 26): whatever followed could not be read.
     LoadedInPart,
     NotRead,  // the file did not open and the user gave up; the recipe is untouched
