@@ -3,6 +3,7 @@
 // the honest floor, memcpy into the same kind of memory, at 1, 64 and 640 MiB,
 // from memory and from a file.
 
+#include "core/endofdata.h"
 #include "core/ovkrecord.h"
 #include "core/saverecord.h"
 #include "core/textcodec.h"
@@ -19,6 +20,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -58,7 +60,7 @@ void setBytes(benchmark::State& state) {
 void BM_MemchrScan(benchmark::State& state) {
     const std::string& bytes = bigFile();
     for (auto _ : state) {
-        const void* hit = std::memchr(bytes.data(), 26, bytes.size());
+        const std::size_t hit = std::string_view(bytes).find(kEndOfData); // a memchr
         benchmark::DoNotOptimize(hit);
     }
     setBytes(state);
@@ -302,7 +304,7 @@ double copyFloor(const std::string& bytes, std::unique_ptr<char[]>* reused = nul
         fresh.reset(new char[bytes.size()]);
         to = fresh.get();
     }
-    std::memcpy(to, bytes.data(), bytes.size());
+    std::copy_n(bytes.data(), bytes.size(), to);
     benchmark::DoNotOptimize(to);
     benchmark::ClobberMemory();
     return secondsSince(t0);

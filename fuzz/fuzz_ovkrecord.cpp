@@ -238,7 +238,7 @@ void checkRoundTrip(std::string_view data) {
             fieldAt(f, index).push_back(c);
     }
     const std::string bytes = encodeRecipe(f);
-    for (std::size_t chunk : {std::size_t{1}, std::size_t{64 * 1024}}) {
+    for (std::size_t chunk : {std::size_t{1}, std::size_t{64} * 1024}) {
         MemorySource source(bytes, chunk);
         const LoadResult r = decodeRecipe(source);
         if (f.date.size() <= kDateMaxBytes) {

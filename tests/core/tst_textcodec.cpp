@@ -188,12 +188,12 @@ TEST(SaveEncoding, SwitchThatGrowsTheDatePastTheBoundIsSeenInItsBytes) {
 // A memo's text in pieces that cut a character, or a CR from its LF, anywhere:
 // the bytes are those of the text given whole.
 TEST(SaveEncoding, PiecesCutAnywhereGiveTheSameBytes) {
-    const std::string memo = "a\r\n" + kEAcute + "\n\n\xE2\x82\xAC" + kPot + "\r\nz\n";
+    const std::string memo = "a\r\n\xC3\xA9\n\n\xE2\x82\xAC\xF0\x9F\x8D\xB2\r\nz\n";
     for (const TextEncoding enc : {TextEncoding::Utf8, TextEncoding::Windows1252}) {
         const std::string whole = *saveTexts({"", "", memo, "", ""}, enc).fields[2];
         // A CR of the text's own stays before the CR LF; the pot takes a
         // Windows-1252 recipe to UTF-8.
-        EXPECT_EQ(whole, "a\r\r\n" + kEAcute + "\r\n\r\n\xE2\x82\xAC" + kPot + "\r\r\nz\r\n");
+        EXPECT_EQ(whole, "a\r\r\n\xC3\xA9\r\n\r\n\xE2\x82\xAC\xF0\x9F\x8D\xB2\r\r\nz\r\n");
         for (std::size_t piece = 1; piece <= memo.size(); ++piece)
             EXPECT_EQ(*saveTexts({"", "", memo, "", ""}, enc, piece).fields[2], whole)
                 << "pieces of " << piece;
