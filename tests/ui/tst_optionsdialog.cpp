@@ -456,10 +456,10 @@ void TestOptionsDialog::okCopiesTheSampleNotTheComboTexts() {
     QTest::mouseClick(f.options->displayBox(DisplayOption::Toolbar), Qt::LeftButton);
     QTest::mouseClick(f.options->okButton(), Qt::LeftButton);
     QVERIFY(!f.options->isVisible());
-    QCOMPARE(f.main->printSettings().PrintFontName, std::string("MS Sans Serif"));
-    QCOMPARE(f.main->printSettings().PrintFontColor, kWindowText);
-    QCOMPARE(f.main->printSettings().PrintFontSize, 12);
-    QCOMPARE(f.main->printSettings().PrintTitleStyle, FontStyle{});
+    QCOMPARE(f.main->printSettings().fontName, std::string("MS Sans Serif"));
+    QCOMPARE(f.main->printSettings().colour, kWindowText);
+    QCOMPARE(f.main->printSettings().size, 12);
+    QCOMPARE(f.main->printSettings().titleStyle, FontStyle{});
     QVERIFY(!f.main->shown(DisplayOption::Toolbar));
     QVERIFY(!f.main->action("toolbar")->isChecked());
     QCOMPARE(readBytes(kIni), QByteArray("011"));
@@ -473,7 +473,7 @@ void TestOptionsDialog::stylesNeverCombine() {
     QVERIFY(f.options->sampleLabel()->font().italic());
     QVERIFY(!f.options->sampleLabel()->font().bold());
     QTest::mouseClick(f.options->applyButton(), Qt::LeftButton);
-    QCOMPARE(f.main->printSettings().PrintTitleStyle, FontStyle{.italic = true});
+    QCOMPARE(f.main->printSettings().titleStyle, FontStyle{.italic = true});
 }
 
 void TestOptionsDialog::sizeMovesOnlyByItsArrows() {
@@ -508,7 +508,7 @@ void TestOptionsDialog::sizeMovesOnlyByItsArrows() {
     QCOMPARE(spin->value(), 36);
     QCOMPARE(f.options->model().size(), 36);
     QTest::mouseClick(f.options->applyButton(), Qt::LeftButton);
-    QCOMPARE(f.main->printSettings().PrintFontSize, 36);
+    QCOMPARE(f.main->printSettings().size, 36);
 
     // The large sample is cut off by its panel.
     QVERIFY(f.options->sampleLabel()->height() > f.options->panel()->height());
@@ -548,9 +548,9 @@ void TestOptionsDialog::cancelKeepsTheControls() {
     // Taken as the baseline, and applied by the next change's OK.
     QTest::mouseClick(f.options->displayBox(DisplayOption::Hints), Qt::LeftButton);
     QTest::mouseClick(f.options->okButton(), Qt::LeftButton);
-    QCOMPARE(f.main->printSettings().PrintFontColor, ColorValue::bgr(0x0000FF));
-    QCOMPARE(f.main->printSettings().PrintFontSize, 13);
-    QCOMPARE(f.main->printSettings().PrintTitleStyle, FontStyle{.underline = true});
+    QCOMPARE(f.main->printSettings().colour, ColorValue::bgr(0x0000FF));
+    QCOMPARE(f.main->printSettings().size, 13);
+    QCOMPARE(f.main->printSettings().titleStyle, FontStyle{.underline = true});
     QCOMPARE(readBytes(kIni), QByteArray("001"));
 }
 
@@ -564,7 +564,7 @@ void TestOptionsDialog::applyKeepsTheDialogOpen() {
     QTest::mouseClick(f.options->applyButton(), Qt::LeftButton);
     QVERIFY(f.options->isVisible());
     QCOMPARE(buttons(*f.options), QString("enabled"));
-    QCOMPARE(f.main->printSettings().PrintFontName, face.toStdString());
+    QCOMPARE(f.main->printSettings().fontName, face.toStdString());
     QVERIFY(!f.main->shown(DisplayOption::Hints));
     QCOMPARE(f.toolTips.displayTime(), 5000); // the timing is the file's, untouched
     QCOMPARE(readBytes(kIni), QByteArray("101"));
