@@ -62,12 +62,10 @@ bool same(const Fields& a, const Fields& b) {
     return a == b;
 }
 
-// Watches the event loop while opens are under way: how often it turned, and
-// whether a recipe window the frame does not count was ever to be seen or
-// typed into.
+// Watches the event loop while opens are under way: whether a recipe window
+// the frame does not count was ever to be seen or typed into.
 struct LoopWatch {
     RecipeWindowList& recipes;
-    int turns = 0;
     int unlistedSeen = 0;
     int mostCounted = 0;
     QTimer timer;
@@ -79,8 +77,6 @@ struct LoopWatch {
     }
 
     void look() {
-        if (busy())
-            ++turns;
         mostCounted = std::max(mostCounted, recipes.count());
         const std::vector<RecipeWindow*>& listed = recipes.windows();
         for (QWidget* w : QApplication::allWidgets()) {
@@ -143,6 +139,11 @@ void TestRecipeLoader::opensWhileTheEventLoopTurns() {
 
     f.fakes.fileDialogs.openAnswers << "big.txt";
     f.main->openRecipe();
+    // The open goes on between events: what is posted now is handled while it
+    // is still under way, however fast the machine.
+    bool answeredWhileOpening = false;
+    QMetaObject::invokeMethod(
+        this, [&] { answeredWhileOpening = busy(); }, Qt::QueuedConnection);
     // Nothing of it is there yet, and the user may go on with the other recipe.
     QVERIFY(busy());
     QCOMPARE(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
@@ -150,7 +151,7 @@ void TestRecipeLoader::opensWhileTheEventLoopTurns() {
     QCOMPARE(f.main->recipes().activeWindow(), other);
     QVERIFY(waitForOpens());
 
-    QVERIFY2(watch.turns >= 3, qPrintable(QString::number(watch.turns)));
+    QVERIFY(answeredWhileOpening);
     QCOMPARE(watch.unlistedSeen, 0);
     QVERIFY(same(whenCounted, kBigFields));
     QVERIFY(!modifiedWhenCounted);
