@@ -4,7 +4,6 @@
 #include "documents/recipedocument.h"
 #include "documents/recipefile.h"
 #include "documents/recipeloader.h"
-#include "documents/recipewindow.h"
 #include "platform/filedialogs.h"
 #include "platform/files.h"
 #include "platform/messages.h"
@@ -117,7 +116,7 @@ void DocumentCommands::filled(RecipeLoader* loader, const QString& absolute) {
     const LoadResult::Outcome read = loader->outcome();
     const int error = loader->errorCode();
     const bool cutShort = loader->cutShort();
-    const QPointer<RecipeDocument> recipe(m_recipes.present(loader->takeWindow()));
+    const QPointer<RecipeDocument> recipe(m_recipes.present(loader->takeRecipe()));
     dropLoader(loader);
     if (!recipe)
         return; // ten were open by now: the user has been told

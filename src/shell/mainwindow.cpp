@@ -6,7 +6,6 @@
 #include "core/version.h"
 #include "documents/documentcommands.h"
 #include "documents/recipedocument.h"
-#include "documents/recipewindow.h"
 #include "documents/recoveryjournal.h"
 #include "platform/apptitle.h"
 #include "platform/icons.h"
@@ -19,6 +18,7 @@
 #include "shell/shortcutprecedence.h"
 #include "shell/statushints.h"
 #include "shell/windowcommands.h"
+#include "views/recipewindow.h"
 
 #include <QAccessibleWidget>
 #include <QApplication>

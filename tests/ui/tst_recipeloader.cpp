@@ -205,10 +205,9 @@ void TestRecipeLoader::piecesShowWhatTheWholeTextShows() {
     RecipeWindow* c = f.main->recipes().activeWindow();
     QVERIFY(c);
 
-    RecipeWindow whole;
-    QVERIFY(loadRecipeBytes(*whole.document(), std::string_view(bytes.data(), bytes.size())));
+    RecipeDocument b;
+    QVERIFY(loadRecipeBytes(b, std::string_view(bytes.data(), bytes.size())));
     const RecipeDocument& a = *c->document();
-    const RecipeDocument& b = *whole.document();
     QCOMPARE(a.encoding(), b.encoding());
     for (const RecipeField field : kRecipeFieldOrder) {
         QVERIFY(a.fieldText(field) == b.fieldText(field));
@@ -422,9 +421,10 @@ void TestRecipeLoader::openAgainDuringAnOpen() {
     QStringList captions;
     for (RecipeWindow* c : f.main->recipes().creationOrder()) {
         captions << c->windowTitle();
-        RecipeWindow whole;
+        RecipeDocument recipe;
+        RecipeWindow whole(recipe);
         const QByteArray& bytes = c->windowTitle() == "Stew" ? second : kBig;
-        QVERIFY(loadRecipeBytes(*whole.document(), std::string_view(bytes.data(), bytes.size())));
+        QVERIFY(loadRecipeBytes(recipe, std::string_view(bytes.data(), bytes.size())));
         QVERIFY(same(fieldsOf(c), fieldsOf(&whole)));
     }
     captions.sort();

@@ -10,7 +10,6 @@
 #include "core/ovkrecord.h"
 #include "documents/recipedocument.h"
 #include "documents/recipefile.h"
-#include "documents/recipewindow.h"
 #include "documents/recoveryjournal.h"
 #include "platform/journalfolder.h"
 #include "platform/posixfiles.h"
@@ -18,6 +17,7 @@
 #include "platform/tooltips.h"
 #include "shell/mainwindow.h"
 #include "shell/recipewindowlist.h"
+#include "views/recipewindow.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -461,8 +461,9 @@ void TestRecoveryJournal::typingAppendsOnlyTheEdits() {
 // Whatever the widgets do to a field, the edits the document tells of, made
 // one after another on the text it started with, give its text.
 void TestRecoveryJournal::documentEditsRebuildTheText() {
-    RecipeWindow window;
-    RecipeDocument* doc = window.document();
+    RecipeDocument recipe;
+    RecipeWindow window(recipe);
+    RecipeDocument* doc = &recipe;
     const std::string loaded = times("flour\r\nsugar\r\n", 10);
     doc->setLoadedField(RecipeField::Ingredients, QStringLiteral("flour\nsugar\n").repeated(10),
                         loaded);
