@@ -135,12 +135,9 @@ void DocumentCommands::finishOpen(const QPointer<RecipeDocument>& recipe, LoadOu
     }
     // What the recipe holds must never be saved over a file it does not hold
     // whole: after a failed, given-up or partial read, Save asks for a name.
-    if (outcome == LoadOutcome::NotRead)
-        recipe->setFilePath({}); // hasFile stays; an empty path sends Save to Save As
-    if (outcome == LoadOutcome::Stopped || outcome == LoadOutcome::LoadedInPart) {
-        recipe->setHasFile(false);
-        recipe->setFilePath({});
-    }
+    if (outcome == LoadOutcome::NotRead || outcome == LoadOutcome::Stopped ||
+        outcome == LoadOutcome::LoadedInPart)
+        recipe->setFile({});
     if (outcome == LoadOutcome::Stopped)
         return;
     recipe->setCaption(recipe->fieldText(RecipeField::RecipeName));

@@ -173,7 +173,7 @@ Recovered recover(const QByteArray& entry) {
     const RecipeWindow* c = s.main->recipes().windowAt(0);
     out.fields = fieldsOf(c);
     out.caption = c->windowTitle();
-    out.path = c->document()->hasFile() ? c->document()->filePath() : QString();
+    out.path = c->document()->filePath();
     out.record = QByteArray::fromStdString(
         encodeRecipe(encodeRecipeSnapshot(snapshotRecipe(*c->document())).bytes));
     s.journal().flush();
@@ -921,10 +921,10 @@ void TestRecoveryJournal::recoveryRestoresAndAdopts() {
     RecipeWindow* soup = windows.windowAt(0);
     QCOMPARE(pie->windowTitle(), QStringLiteral("Untitled1"));
     QCOMPARE(fieldsOf(pie), (QStringList{"", "Pie", "", "", ""}));
-    QVERIFY(!pie->document()->hasFile());
+    QVERIFY(!pie->document()->savesToFile());
     QCOMPARE(soup->windowTitle(), QStringLiteral("Soup"));
     QCOMPARE(fieldsOf(soup), (QStringList{"1/2/98", "Soup", "Water\nSalt", "", "Me"}));
-    QVERIFY(soup->document()->hasFile());
+    QVERIFY(soup->document()->savesToFile());
     QCOMPARE(soup->document()->filePath(), original);
     QVERIFY(allModified(pie));
     QVERIFY(allModified(soup));
@@ -1052,7 +1052,7 @@ void TestRecoveryJournal::pathsComeBackAsTheyAre() {
     QCOMPARE(s.main->recipes().count(), 1);
     RecipeWindow* c = s.main->recipes().windowAt(0);
     QCOMPARE(c->document()->filePath(), path);
-    QVERIFY(c->document()->hasFile());
+    QVERIFY(c->document()->savesToFile());
     s.main->saveRecipe();
     QCOMPARE(s.fakes.fileDialogs.saveRequests.size(), 0);
     QCOMPARE(readBytes(path), QByteArray::fromStdString(edited));
@@ -1064,8 +1064,7 @@ void TestRecoveryJournal::pathsComeBackAsTheyAre() {
 void TestRecoveryJournal::pathNoFileNameHoldsIsLeftOut() {
     Scene s;
     RecipeWindow* c = s.newRecipe();
-    c->document()->setFilePath(s.dir.path() + u'/' + QChar(0xD800) + QStringLiteral(".txt"));
-    c->document()->setHasFile(true);
+    c->document()->setFile(s.dir.path() + u'/' + QChar(0xD800) + QStringLiteral(".txt"));
     typeSoup(c);
     s.journal().flush();
     const Recovered back = recover(readBytes(s.own(0)));
