@@ -6,11 +6,14 @@
 # Installing needs root: run as root, or as a user who may use sudo.
 set -euo pipefail
 
+# fonts-dejavu-core is the interface's sans-serif face: without it a minimal
+# system draws the whole interface in Liberation Mono.
 run_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libxcb1-dev libqt6svg6
-          fonts-liberation)
+          fonts-liberation fonts-dejavu-core)
 test_pkgs=(xvfb xauth x11-utils xdotool xclip imagemagick openbox dbus-daemon
            cups-daemon cups-client cups-filters cups-ipp-utils poppler-utils
-           clang clang-format clang-tidy libclang-rt-14-dev desktop-file-utils appstream qt6-wayland weston)
+           clang clang-format clang-tidy libclang-rt-14-dev desktop-file-utils appstream qt6-wayland weston
+           man-db git)
 # The test and benchmark libraries (XTEST types into the program), and sudo
 # for the test of the scripts under it.
 test_build_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev libxcb-xtest0-dev sudo)
