@@ -41,7 +41,10 @@ trap summary EXIT
 "${AS_USER[@]}" cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLARNOWE_WERROR=ON \
     -DBUILD_TESTING=ON -DLARNOWE_BENCH=ON >/dev/null
 "${AS_USER[@]}" cmake --build build/test -j "$jobs"
-"${AS_USER[@]}" ctest --test-dir build/test --output-on-failure -j "$jobs" --output-junit "${reports[0]}"
+# Whole outputs in the reports, where skips.sh finds the cases a test skipped.
+whole=(--test-output-size-passed 4000000 --test-output-size-failed 4000000)
+"${AS_USER[@]}" ctest --test-dir build/test --output-on-failure -j "$jobs" "${whole[@]}" \
+    --output-junit "${reports[0]}"
 "${AS_USER[@]}" bash scripts/tidy.sh build/test
 
 "${AS_USER[@]}" cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLARNOWE_WERROR=ON \
@@ -49,6 +52,7 @@ trap summary EXIT
 "${AS_USER[@]}" cmake --build build/asan -j "$jobs"
 # Leak reports from the font and display libraries below Qt are not ours.
 "${AS_USER[@]}" env ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir build/asan --output-on-failure -j "$jobs" -E '^e2e_' --output-junit "${reports[1]}"
+    ctest --test-dir build/asan --output-on-failure -j "$jobs" -E '^e2e_' "${whole[@]}" \
+    --output-junit "${reports[1]}"
 
 "${AS_USER[@]}" env FUZZ_BUILD_DIR=build/fuzz bash fuzz/run.sh "${FUZZ_SECONDS:-60}"
