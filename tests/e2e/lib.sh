@@ -31,8 +31,11 @@ fail() {
     exit 1
 }
 
-# Says why the script ended with status $1 when no FAIL line did.
+# Says why the script ended with status $1 when no FAIL line did. Only the
+# first call counts: the one that got the status the script ended with.
 explain_exit() {
+    [ -z "${EXIT_EXPLAINED:-}" ] || return 0
+    EXIT_EXPLAINED=1
     if [ "$1" -ne 0 ] && [ "$1" -ne 77 ] && [ -z "${FAILED:-}" ]; then
         echo "FAIL: stopped with status $1 at ${LAST_ERR:-a step that was not recorded}" >&2
         FAILED=1
@@ -230,14 +233,16 @@ stop_cups() {
     bash "$E2E/cups/cupsd.sh" stop "$CUPS_ROOT" || true
 }
 
+# Ends what the test started. Nothing here can turn a verdict into another.
 cleanup() {
     explain_exit $?
+    set +e
     [ -n "${APP_PID:-}" ] && kill "$APP_PID" 2>/dev/null || true
     if [ -n "${CUPS_DIR:-}" ]; then
         stop_cups
         mkdir -p "$WORK/cups"
         cp -r "$CUPS_ROOT/log" "$CUPS_ROOT/out" "$WORK/cups/" 2>/dev/null || true
-        rm -rf "$CUPS_DIR"
+        rm -rf "$CUPS_DIR" 2>/dev/null || { sleep 1; rm -rf "$CUPS_DIR"; }
     fi
     # The display is gone before the script ends, so nothing of the test's
     # outlives it on a display number the next test may be given.

@@ -90,6 +90,7 @@ stop() {
         kill -0 "$pid" 2>/dev/null || break
         sleep 0.1
     done
+    kill -KILL "$pid" 2>/dev/null || true
     rm -f "$dir/cupsd.pid"
 }
 
