@@ -44,5 +44,13 @@ MSG
     as_root=(sudo)
 fi
 export DEBIAN_FRONTEND=noninteractive
-"${as_root[@]}" apt-get update -qq
-"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Another apt (an upgrade at boot, a second checkout's set-up) may hold the
+# package lists or dpkg: wait for it rather than fail.
+wait_lock=(-o DPkg::Lock::Timeout=600)
+for try in 1 2 3 4 5 6; do
+    "${as_root[@]}" apt-get "${wait_lock[@]}" update -qq && break
+    [ "$try" -lt 6 ] || exit 1
+    echo "apt-get update failed; trying again in 10 s" >&2
+    sleep 10
+done
+"${as_root[@]}" apt-get "${wait_lock[@]}" install -y -qq --no-install-recommends "${missing[@]}"

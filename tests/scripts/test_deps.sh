@@ -57,7 +57,7 @@ run_deps() {
     echo "$rc"
 }
 
-installed() { sed -n 's/^[0-9]* apt-get install -y -qq --no-install-recommends //p' "$WORK/$1.log" | tr ' ' '\n'; }
+installed() { sed -n 's/^[0-9]* apt-get .*install -y -qq --no-install-recommends //p' "$WORK/$1.log" | tr ' ' '\n'; }
 
 if [ "$(id -u)" -eq 0 ]; then
     root_user=self
@@ -71,7 +71,10 @@ fi
 if [ -n "$root_user" ]; then
     [ "$(run_deps root-run run "$root_user" with-sudo)" = 0 ] || fail "deps.sh run as root: $(cat "$WORK/root-run.out")"
     grep -q '^sudo$' "$WORK/root-run.log" && fail "root went through sudo"
-    grep -q '^0 apt-get update' "$WORK/root-run.log" || fail "root did not update: $(cat "$WORK/root-run.log")"
+    grep -q '^0 apt-get .*update' "$WORK/root-run.log" || fail "root did not update: $(cat "$WORK/root-run.log")"
+    # Another apt holding the lock is waited for.
+    grep 'apt-get' "$WORK/root-run.log" | grep -qv 'DPkg::Lock::Timeout=' &&
+        fail "an apt-get that does not wait for the lock: $(cat "$WORK/root-run.log")"
     for p in qt6-base-dev cmake g++ ninja-build fonts-liberation fonts-dejavu-core; do
         installed root-run | grep -qx "$p" || fail "deps.sh run does not install $p"
     done
