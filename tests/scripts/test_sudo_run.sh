@@ -21,6 +21,15 @@ done
 
 NAME=larnowe-e2e-$$
 SUDOERS=/etc/sudoers.d/larnowe-e2e-$$
+# The processes running as the throw-away user (ps is not on a minimal system).
+user_pids() {
+    local p
+    for p in /proc/[0-9]*; do
+        [ "$(stat -c %u "$p" 2>/dev/null)" = "$USER_ID" ] && echo "${p#/proc/}"
+    done
+    return 0
+}
+
 # Ends everything the run left, then the user. Whatever goes wrong here is
 # said, but the test's verdict stands, and the user is removed all the same.
 finish() {
@@ -41,9 +50,14 @@ finish() {
         # Anything of the user's still running (a helper the program's
         # libraries started) gets 5 s, then TERM, then KILL.
         for i in $(seq 100); do
-            mapfile -t left < <(ps -u "$USER_ID" -o pid= 2>/dev/null)
+            mapfile -t left < <(user_pids)
             [ ${#left[@]} -eq 0 ] && break
-            [ "$i" -eq 50 ] && { echo "still running as $NAME:"; ps -o pid,args -p "${left[*]}"; }
+            if [ "$i" -eq 50 ]; then
+                echo "still running as $NAME:"
+                for pid in "${left[@]}"; do
+                    echo "  $pid $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)"
+                done
+            fi
             for pid in "${left[@]}"; do
                 [ "$i" -ge 80 ] && kill -KILL "$pid" 2>/dev/null
                 [ "$i" -ge 50 ] && kill "$pid" 2>/dev/null
