@@ -207,8 +207,8 @@ wait_app_exit() {
 
 # Starts a private CUPS server (CUPS_ROOT, exported CUPS_SERVER) with one PDF
 # printer, PRINTER, made the default, as root or as anyone else (see
-# cups/cupsd.sh). Skips the test where no such server can run. The server is stopped when the script ends; its logs and output are
-# kept in $WORK/cups.
+# cups/cupsd.sh). Skips the test where no such server can run. The server is
+# stopped when the script ends; its logs and output are kept in $WORK/cups.
 start_cups() {
     require cupsd lpadmin lpstat
     [ "$(id -u)" -ne 0 ] || getent group lp >/dev/null || skip "no lp group for the CUPS filters to run as"
