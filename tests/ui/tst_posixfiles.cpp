@@ -124,6 +124,9 @@ struct Scene {
 bool killWriter(const Scene& s, const QString& how) {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // The child is killed before it can remove its own temporary folder.
+    QTemporaryDir childTemp;
+    env.insert(QStringLiteral("TMPDIR"), childTemp.path());
     env.insert(QStringLiteral("LARNOWE_KILL_WRITE"), how);
     env.insert(QStringLiteral("LARNOWE_KILL_FILE"), s.file);
     child.setProcessEnvironment(env);
@@ -674,6 +677,16 @@ void TestPosixFiles::asAnotherUser() {
     struct stat before {};
     QCOMPARE(::stat(QFile::encodeName(p).constData(), &before), 0);
 
+    // nobody may not enter the build tree (root's home is 0700): it runs a
+    // copy of this program from a folder it can reach.
+    QTemporaryDir bin(QStringLiteral("/tmp/larnowe-inplace-bin-XXXXXX"));
+    QVERIFY(bin.isValid());
+    QVERIFY(::chmod(QFile::encodeName(bin.path()).constData(), 0755) == 0);
+    const QString program =
+        bin.filePath(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
+    QVERIFY(::chmod(QFile::encodeName(program).constData(), 0755) == 0);
+
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LARNOWE_INPLACE_DIR"), folder);
@@ -683,9 +696,9 @@ void TestPosixFiles::asAnotherUser() {
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QStringLiteral("runuser"),
-                {QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--"),
-                 QCoreApplication::applicationFilePath(), QStringLiteral("-platform"),
-                 QStringLiteral("offscreen"), QStringLiteral("asAnotherUser")});
+                {QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--"), program,
+                 QStringLiteral("-platform"), QStringLiteral("offscreen"),
+                 QStringLiteral("asAnotherUser")});
     QVERIFY(child.waitForFinished(20000));
     const QByteArray log = child.readAll();
     struct stat after {};
