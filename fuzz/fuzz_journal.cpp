@@ -1,6 +1,7 @@
 // Arbitrary bytes as a recovery journal entry. Besides not crashing, hanging or
 // reading past the input, the reader must accept only what the writer writes,
-// byte for byte (up to where its edit records were cut),
+// byte for byte (up to where its edit records were cut; an entry of the
+// older version 2 as the same entry),
 // and reach the same verdict when fed piece by piece; the same bytes cut into
 // an entry, with edits made of them, must come back from writing and reading,
 // refused exactly when the recipe file reader would not load the record, and
@@ -49,7 +50,15 @@ void checkDecode(std::string_view data) {
     // rewrite also shows that the path and caption are within the rules;
     // what follows the last record taken is what was cut.
     CHECK(tail.size <= data.size());
-    CHECK(journalEntryBytes(*entry) == data.substr(0, tail.size));
+    if (entry->headVouched) {
+        CHECK(journalEntryBytes(*entry) == data.substr(0, tail.size));
+    } else {
+        // Version 2, which is only read: written again, it is the same entry
+        // with its head vouched for.
+        JournalEntry again = *entry;
+        again.headVouched = true;
+        CHECK(decodeJournalEntry(journalEntryBytes(*entry)) == again);
+    }
     CHECK(tail.nextSeq == entry->edits.size() + 1);
     std::size_t held = entry->filePath.size() + entry->caption.size() + entry->record.size();
     for (const JournalEdit& edit : entry->edits)

@@ -343,7 +343,7 @@ RecoveryJournal::Recovered RecoveryJournal::recoverClaimed() {
     Recovered out;
     const std::vector<JournalFolder::Orphan> claimed = std::exchange(m_claimed, {});
     for (std::size_t i = 0; i < claimed.size(); ++i) {
-        const Restored r = restore(claimed[i]);
+        const Restored r = restore(claimed[i], out);
         if (r == Restored::NoRoom) {
             // The rest wait on disk for the next start.
             out.waiting = int(claimed.size() - i);
@@ -379,7 +379,8 @@ bool editsFit(const RecipeSnapshot& base, const JournalEntry& entry) {
 
 } // namespace
 
-RecoveryJournal::Restored RecoveryJournal::restore(const JournalFolder::Orphan& orphan) {
+RecoveryJournal::Restored RecoveryJournal::restore(const JournalFolder::Orphan& orphan,
+                                                   Recovered& out) {
     if (!canCreateRecipeWindow(m_recipes.count()))
         return Restored::NoRoom;
     // One entry in memory at a time, however many there are.
@@ -387,7 +388,13 @@ RecoveryJournal::Restored RecoveryJournal::restore(const JournalFolder::Orphan& 
     std::optional<JournalEntry> entry = m_folder.readOrphan(orphan.fileName, &tail);
     if (!entry)
         return Restored::Unreadable;
-    const QPointer<RecipeDocument> recipe(m_recipes.create(QString::fromStdString(entry->caption)));
+    // Never a file the entry does not vouch for: Save would write there.
+    if (!entry->headVouched && !entry->filePath.empty()) {
+        out.unvouchedFiles << pathFromBytes(entry->filePath);
+        entry->filePath.clear();
+    }
+    const QString caption = QString::fromStdString(entry->caption);
+    const QPointer<RecipeDocument> recipe(m_recipes.create(caption));
     if (!recipe)
         return Restored::NoRoom;
     m_restoring = recipe;
@@ -420,18 +427,19 @@ RecoveryJournal::Restored RecoveryJournal::restore(const JournalFolder::Orphan& 
         w->log = std::move(entry->edits);
     for (const JournalEdit& e : w->log)
         w->logBytes += recordCost(e);
-    goOnInEntry(*w, orphan.fileName, tail, fit);
+    // An entry whose head nothing vouches for is written anew in one that does.
+    goOnInEntry(*w, orphan.fileName, tail, fit && entry->headVouched);
     return Restored::Opened;
 }
 
 // The recipe is this run's now: its entry moves over as it is, and goes on
 // where it ends. If it cannot, its own entry is written and the old one
-// stays, offered again rather than lost; an entry whose edits did not fit is
+// stays, offered again rather than lost; one that cannot go on as it is is
 // written anew.
 void RecoveryJournal::goOnInEntry(Watched& w, const std::string& orphanFileName,
-                                  const JournalTail& tail, bool editsFit) {
+                                  const JournalTail& tail, bool goesOn) {
     const bool adopted = m_folder.adopt(orphanFileName, w.serial) == 0;
-    if (adopted && editsFit) {
+    if (adopted && goesOn) {
         // The base is on disk already, in the entry taken over.
         w.baseDue = false;
         m_writer.adopted(w.serial, tail);

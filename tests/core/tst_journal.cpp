@@ -73,6 +73,11 @@ TEST(JournalEntryFormat, HashIsXxh64) {
     }
 }
 
+std::string replaced(std::string bytes, std::string_view from, std::string_view to) {
+    const std::size_t at = bytes.rfind(from);
+    return bytes.replace(at, from.size(), to);
+}
+
 // The soup as saved, then "!" typed after the Date and the second
 // ingredient line replaced by an e with an acute accent.
 JournalEntry soupWithEdits() {
@@ -82,17 +87,30 @@ JournalEntry soupWithEdits() {
     return e;
 }
 
-const std::string kSoupWithEditsBytes = "larnowe-journal 2\n"
+const std::string kSoupWithEditsBytes = "larnowe-journal 3\n"
                                         "path 19\n"
                                         "/home/cook/Soup.txt\n"
                                         "caption 4\n"
                                         "Soup\n"
-                                        "base 33 3b1f5a9531c803b9 6 4 10 0 2\n"s +
+                                        "base 33 6 4 10 0 2 58cf9f1b9a7705c9\n"s +
                                         kSoupRecord +
-                                        "edit 1 0 6 0 1 419cfe9bb46b06cf\n"
+                                        "edit 1 0 6 0 1 00ed9e90dd12c5db\n"
                                         "!\n"
-                                        "edit 2 2 5 5 2 4e1daea297b4412a\n"
+                                        "edit 2 2 5 5 2 dd23a7735a5f19b8\n"
                                         "\xC3\xA9\n";
+
+// The same as a released build wrote it: its hash covers the record alone.
+const std::string kVersion2SoupBytes = "larnowe-journal 2\n"
+                                       "path 19\n"
+                                       "/home/cook/Soup.txt\n"
+                                       "caption 4\n"
+                                       "Soup\n"
+                                       "base 33 3b1f5a9531c803b9 6 4 10 0 2\n"s +
+                                       kSoupRecord +
+                                       "edit 1 0 6 0 1 419cfe9bb46b06cf\n"
+                                       "!\n"
+                                       "edit 2 2 5 5 2 4e1daea297b4412a\n"
+                                       "\xC3\xA9\n";
 
 TEST(JournalEntryFormat, WorkedExampleIsTheExactBytes) {
     EXPECT_EQ(journalEntryBytes(soupWithEdits()), kSoupWithEditsBytes);
@@ -103,12 +121,32 @@ TEST(JournalEntryFormat, WorkedExampleIsTheExactBytes) {
     // Appending goes on after the last record, numbered and chained to it.
     EXPECT_EQ(tail.size, kSoupWithEditsBytes.size());
     EXPECT_EQ(tail.nextSeq, 3u);
+    EXPECT_EQ(tail.hash, 0xdd23a7735a5f19b8u);
+}
+
+TEST(JournalEntryFormat, Version2IsReadWithItsHeadUnvouched) {
+    JournalEntry expected = soupWithEdits();
+    expected.headVouched = false;
+    JournalTail tail;
+    EXPECT_EQ(decodeJournalEntry(kVersion2SoupBytes, nullptr, &tail), expected);
     EXPECT_EQ(tail.hash, 0x4e1daea297b4412au);
-    // The head a writer puts before the record's pieces is the same.
-    EXPECT_TRUE(kSoupWithEditsBytes.starts_with(
-        encodeJournalHead(kSoupEntry.filePath, kSoupEntry.caption, kSoupRecord.size(),
-                          xxh64(kSoupRecord), soupWithEdits().baseLengths) +
-        kSoupRecord));
+    EXPECT_EQ(checkInPieces(kVersion2SoupBytes, 7), JournalRefusal::None);
+    // Its record is still vouched for.
+    EXPECT_EQ(decodeJournalEntry(replaced(kVersion2SoupBytes, "Salt", "Malt")), std::nullopt);
+}
+
+// Whatever byte of a head changes, the entry is refused: none says another
+// path, caption or length unseen.
+TEST(JournalEntryFormat, EveryByteOfTheHeadIsVouchedFor) {
+    const std::size_t recordAt = kSoupWithEditsBytes.find(kSoupRecord);
+    for (std::size_t i = 0; i < recordAt; ++i) {
+        for (const int flip : {0x01, 0x02, 0x10, 0x20, 0x80}) {
+            std::string changed = kSoupWithEditsBytes;
+            changed[i] = char(changed[i] ^ flip);
+            EXPECT_EQ(decodeJournalEntry(changed), std::nullopt) << "byte " << i << " ^ " << flip;
+            EXPECT_NE(checkInPieces(changed, 5), JournalRefusal::None) << "byte " << i;
+        }
+    }
 }
 
 // A base as the writer puts it on disk, the record in pieces that view the
@@ -121,7 +159,7 @@ TEST(JournalEntryFormat, BaseInPiecesIsTheHeadAndTheRecord) {
     for (const std::string_view piece : base.record)
         bytes += piece;
     EXPECT_EQ(bytes, kSoupWithEditsBytes.substr(0, kSoupWithEditsBytes.find("edit 1")));
-    EXPECT_EQ(base.hash, xxh64(kSoupRecord));
+    EXPECT_EQ(base.hash, 0x58cf9f1b9a7705c9u);
     EXPECT_EQ(base.record.front().data(), fields.front().data());
 }
 
@@ -244,7 +282,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {"/s", std::string(kJournalCaptionMaxBytes - 2, 'c') + kE9, kSoupRecord}}),
     caseName);
 
-// The soup entry's header in parts, so each refusal case breaks one of them.
+// The soup entry's header in parts, as version 2 wrote it (its reader is shared with
+// version 3's), so each refusal case breaks one of them.
 struct Parts {
     std::string magic = "larnowe-journal 2\n";
     std::string pathLine = "path 19\n";
@@ -320,7 +359,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"RecipeFileItself", kSoupRecord, R::NotAJournal},
         RefusalCase{"MagicWithoutSpace", soupWith([](Parts& p) { p.magic = "larnowe-journal1\n"; }),
                     R::NotAJournal},
-        RefusalCase{"OtherVersion", soupWith([](Parts& p) { p.magic = "larnowe-journal 3\n"; }),
+        RefusalCase{"OtherVersion", soupWith([](Parts& p) { p.magic = "larnowe-journal 4\n"; }),
                     R::UnknownVersion},
         // Never released: nobody has one.
         RefusalCase{"Version1", soupWith([](Parts& p) { p.magic = "larnowe-journal 1\n"; }),
@@ -478,11 +517,6 @@ std::string third(const JournalEdit& edit) {
     return kSoupWithEditsBytes + out;
 }
 
-std::string replaced(std::string bytes, std::string_view from, std::string_view to) {
-    const std::size_t at = bytes.rfind(from);
-    return bytes.replace(at, from.size(), to);
-}
-
 TEST_P(JournalLog, IsCutAtTheFirstRecordThatDoesNotHold) {
     const LogCase& c = GetParam();
     JournalRefusal why = JournalRefusal::Empty;
@@ -521,8 +555,8 @@ INSTANTIATE_TEST_SUITE_P(
         LogCase{"ZerosAfterTheLast", kSoupWithThreeEdits + std::string(4096, '\0'), 3},
         LogCase{"TextChanged", replaced(kSoupWithThreeEdits, "Pie ", "Pia "), 2},
         LogCase{"HashChanged",
-                replaced(kSoupWithThreeEdits, "419cfe9bb46b06cf", "419cfe9bb46b06ce"), 0},
-        LogCase{"LengthLongerThanItsText", replaced(kSoupWithEditsBytes, " 2 4e1d", " 3 4e1d"), 1},
+                replaced(kSoupWithThreeEdits, "00ed9e90dd12c5db", "00ed9e90dd12c5da"), 0},
+        LogCase{"LengthLongerThanItsText", replaced(kSoupWithEditsBytes, " 2 dd23", " 3 dd23"), 1},
         LogCase{"NewlineAfterTextMissing", replaced(kSoupWithEditsBytes, "\xC3\xA9\n", "\xC3\xA9!"),
                 1},
         LogCase{"SkipsANumber", kSoupWithEditsBytes + thirdNumbered(4), 2},
@@ -593,7 +627,7 @@ const std::string kSoupBaseLine = "base 33 3b1f5a9531c803b9 6 4 10 0 2\n";
 
 TEST(JournalLogFormat, BaseLineIsTakenOnlyWhole) {
     ASSERT_EQ(soupWithBase(kSoupBaseLine),
-              kSoupWithEditsBytes.substr(0, kSoupWithEditsBytes.find("edit 1")));
+              kVersion2SoupBytes.substr(0, kVersion2SoupBytes.find("edit 1")));
     const std::vector<std::pair<std::string, JournalRefusal>> cases{
         {soupWithBase("record 33 3b1f5a9531c803b9\n"), R::MalformedLine},
         {soupWithBase("base 33 3b1f5a9531c803b9 6 4 10 0\n"), R::MalformedLine},

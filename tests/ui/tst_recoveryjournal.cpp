@@ -38,6 +38,7 @@
 #include <QTest>
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <functional>
 #include <random>
@@ -260,6 +261,8 @@ private slots:
     void pathsComeBackAsTheyAre();
     void pathNoFileNameHoldsIsLeftOut();
     void recoveryReadsEachEntryWhenItsWindowOpens();
+    void changedHeadIsNeverAdopted();
+    void entryOfAnOlderBuildComesBackAsANewRecipe();
     void recoveryAnswers_data();
     void recoveryAnswers();
     void recoverySkipsUnsoundEntries_data();
@@ -1101,6 +1104,80 @@ void TestRecoveryJournal::recoveryReadsEachEntryWhenItsWindowOpens() {
     QCOMPARE(s.main->recipes().count(), 2);
     QCOMPARE(s.main->recipes().at(1)->fieldText(RecipeField::RecipeName), QStringLiteral("Pie"));
     QCOMPARE(s.main->recipes().at(0)->fieldText(RecipeField::RecipeName), QStringLiteral("Flan"));
+}
+
+// An entry the program wrote for an opened file, each byte of its head
+// changed in turn: none is ever taken for a file, neither the one it named
+// nor another.
+void TestRecoveryJournal::changedHeadIsNeverAdopted() {
+    QByteArray entry;
+    QString path;
+    {
+        Scene crashed;
+        path = crashed.dir.filePath(QStringLiteral("soup.txt"));
+        writeBytes(path, QByteArray::fromStdString(kSoup));
+        RecipeWindow* c = crashed.open(path);
+        QVERIFY(c);
+        typeInto(c->lineEdit(RecipeField::Date), QStringLiteral("!"));
+        crashed.journal().flush();
+        entry = readBytes(crashed.own(0));
+        crashed.dir.setAutoRemove(false);
+    }
+    const qsizetype recordAt = entry.indexOf(QByteArray::fromStdString(kSoup));
+    QVERIFY(recordAt > 0);
+    QVERIFY(decodeJournalEntry(entry.toStdString()));
+    for (qsizetype i = 0; i < recordAt; ++i) {
+        QByteArray changed = entry;
+        changed[i] = char(changed[i] ^ 0x01);
+        Scene s;
+        s.plantDead(0, changed.toStdString());
+        s.fakes.messages.answers << MessageBoxes::Yes;
+        offerRecovery(s.journal(), s.fakes.messages);
+        QVERIFY2(s.fakes.messages.calls.isEmpty(), qPrintable(QString::number(i)));
+        QCOMPARE(s.main->recipes().count(), 0);
+    }
+    QDir(QFileInfo(path).path()).removeRecursively();
+}
+
+// An entry of version 2 (a released build's), whose hash vouches for its
+// record but not for its path: the text comes back, as a new recipe, and
+// the user is told which file it named.
+void TestRecoveryJournal::entryOfAnOlderBuildComesBackAsANewRecipe() {
+    Scene s;
+    const QString path = s.dir.filePath(QStringLiteral("soup.txt"));
+    const std::string pathBytes = QFile::encodeName(path).toStdString();
+    const std::string record = kSoup;
+    const std::string hash = [&] {
+        char t[17];
+        std::snprintf(t, sizeof t, "%016llx", static_cast<unsigned long long>(xxh64(record)));
+        return std::string(t);
+    }();
+    std::string v2 = "larnowe-journal 2\npath " + std::to_string(pathBytes.size()) + "\n" +
+                     pathBytes + "\ncaption 4\nSoup\nbase " + std::to_string(record.size()) + " " +
+                     hash + " 6 4 10 0 2\n" + record;
+    JournalTail tail{v2.size(), 1, xxh64(record)};
+    appendJournalEdit(v2, {0, 6, 0, "!"}, tail);
+    s.plantDead(0, v2);
+    s.main->newRecipe();
+    s.fakes.messages.answers << MessageBoxes::Yes;
+    offerRecovery(s.journal(), s.fakes.messages);
+
+    QCOMPARE(s.main->recipes().count(), 2);
+    const RecipeWindow* c = s.main->recipes().windowAt(0);
+    QCOMPARE(fieldsOf(c), (QStringList{"1/2/97!", "Soup", "Water\nSalt", "", "Me"}));
+    QVERIFY(!c->document()->hasFile());
+    QVERIFY(c->document()->filePath().isEmpty());
+    QCOMPARE(c->windowTitle(), QStringLiteral("Soup"));
+    QCOMPARE(s.fakes.messages.texts().last(),
+             QStringLiteral("The file name of a recovered recipe could not be checked, so it "
+                            "comes back as a new recipe: ") +
+                 path);
+    // It goes on in an entry of this run's version, which vouches for all.
+    s.journal().flush();
+    const std::optional<JournalEntry> own = entryIn(s.own(1));
+    QVERIFY(own);
+    QVERIFY(own->headVouched);
+    QCOMPARE(own->filePath, std::string());
 }
 
 void TestRecoveryJournal::recoveryAnswers_data() {
