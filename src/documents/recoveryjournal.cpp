@@ -393,7 +393,10 @@ RecoveryJournal::Restored RecoveryJournal::restore(const JournalFolder::Orphan& 
         out.unvouchedFiles << pathFromBytes(entry->filePath);
         entry->filePath.clear();
     }
-    const QString caption = QString::fromStdString(entry->caption);
+    // A new recipe is numbered as New would number it now, so no two windows
+    // share a caption.
+    const QString caption = QString::fromStdString(
+        entry->filePath.empty() ? untitledCaption(m_recipes.count()) : entry->caption);
     const QPointer<RecipeDocument> recipe(m_recipes.create(caption));
     if (!recipe)
         return Restored::NoRoom;

@@ -263,6 +263,7 @@ private slots:
     void recoveryReadsEachEntryWhenItsWindowOpens();
     void changedHeadIsNeverAdopted();
     void entryOfAnOlderBuildComesBackAsANewRecipe();
+    void newRecipesAreNumberedAsNewWouldNumberThem();
     void recoveryAnswers_data();
     void recoveryAnswers();
     void recoverySkipsUnsoundEntries_data();
@@ -1167,7 +1168,7 @@ void TestRecoveryJournal::entryOfAnOlderBuildComesBackAsANewRecipe() {
     QCOMPARE(fieldsOf(c), (QStringList{"1/2/97!", "Soup", "Water\nSalt", "", "Me"}));
     QVERIFY(!c->document()->hasFile());
     QVERIFY(c->document()->filePath().isEmpty());
-    QCOMPARE(c->windowTitle(), QStringLiteral("Soup"));
+    QCOMPARE(c->windowTitle(), QStringLiteral("Untitled2"));
     QCOMPARE(s.fakes.messages.texts().last(),
              QStringLiteral("The file name of a recovered recipe could not be checked, so it "
                             "comes back as a new recipe: ") +
@@ -1178,6 +1179,28 @@ void TestRecoveryJournal::entryOfAnOlderBuildComesBackAsANewRecipe() {
     QVERIFY(own);
     QVERIFY(own->headVouched);
     QCOMPARE(own->filePath, std::string());
+}
+
+// Two new recipes of two runs, both Untitled1 then, come back as New would
+// number them now.
+void TestRecoveryJournal::newRecipesAreNumberedAsNewWouldNumberThem() {
+    Scene s;
+    s.plant(QStringLiteral("111-a.0.entry"),
+            QByteArray::fromStdString(entryBytes("", "Untitled1", "\0\0Pie\0\0\0\0\0\0\0\0"s)),
+            1000);
+    s.plant(QStringLiteral("222-b.0.entry"),
+            QByteArray::fromStdString(entryBytes("", "Untitled1", "\0\0Tart\0\0\0\0\0\0\0\0"s)),
+            2000);
+    s.main->newRecipe();
+    s.fakes.messages.answers << MessageBoxes::Yes;
+    offerRecovery(s.journal(), s.fakes.messages);
+    RecipeWindowList& windows = s.main->recipes();
+    QCOMPARE(windows.count(), 3);
+    QCOMPARE(windows.windowAt(2)->windowTitle(), QStringLiteral("Untitled1"));
+    QCOMPARE(windows.windowAt(1)->windowTitle(), QStringLiteral("Untitled2"));
+    QCOMPARE(fieldsOf(windows.windowAt(1))[1], QStringLiteral("Pie"));
+    QCOMPARE(windows.windowAt(0)->windowTitle(), QStringLiteral("Untitled3"));
+    QCOMPARE(fieldsOf(windows.windowAt(0))[1], QStringLiteral("Tart"));
 }
 
 void TestRecoveryJournal::recoveryAnswers_data() {
