@@ -10,13 +10,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 class QTextDocument;
 
 namespace larnowe {
-
-struct JournalEdit;
 
 // One open recipe: its five fields' text, the bytes each was loaded from or
 // last written as, which fields the user changed, the encoding, the file it
@@ -162,10 +159,12 @@ public:
     bool insertAccepted(RecipeField f, const QString& inserted) const;
 
     // ---- Recovery ----------------------------------------------------------
-    // Makes the edits a recovery journal kept, in order, on the text as it
-    // stands, as the program's text; the recovered text is where undo
-    // starts, as after loading. Each edit must fit the text it lands on.
-    void applyRecoveredEdits(const std::vector<JournalEdit>& edits);
+    // A field as a recovery journal brings it back, set as loading sets one:
+    // its text now, and the bytes of the base the recorded edits were made on
+    // (the text they show is baseLength long), which stay its baseline. The
+    // text is where undo starts.
+    void setRecoveredField(RecipeField f, const QString& text, FieldBytes baseBytes,
+                           qsizetype baseLength, bool edited);
 
 signals:
     // Any change of a field's text, as it happens.

@@ -1,7 +1,10 @@
 #include "documents/recoveryjournal.h"
 
 #include "core/journal.h"
+#include "core/journalreplay.h"
+#include "core/ovkrecord.h"
 #include "core/recipewindows.h"
+#include "core/textcodec.h"
 #include "documents/openrecipes.h"
 #include "documents/recipedocument.h"
 #include "documents/recipefile.h"
@@ -368,17 +371,31 @@ void RecoveryJournal::keepClaimed() {
 
 namespace {
 
-// The edits were numbered against the text the base showed when written; a
-// base that now shows other text gets none of them.
-bool editsFit(const RecipeSnapshot& base, const JournalEntry& entry) {
-    for (std::size_t i = 0; i < base.fields.size(); ++i)
-        if (std::uint64_t(base.fields[i].length) != entry.baseLengths[i])
-            return false;
-    return true;
+// The text a field shows of its bytes, as fieldText gives it: a memo's
+// document makes one line break of each CR LF, CR, U+2029 and frame mark,
+// and fieldText a "\n" of each break and of U+2028.
+QString shownText(RecipeField f, std::string_view bytes, TextEncoding enc) {
+    const QString loaded = RecipeDocument::textOfBytes(f, bytes, enc);
+    if (!isMultiLine(f))
+        return loaded;
+    QString text;
+    text.reserve(loaded.size());
+    for (qsizetype i = 0; i < loaded.size(); ++i) {
+        QChar c = loaded[i];
+        if (c == u'\r' && i + 1 < loaded.size() && loaded[i + 1] == u'\n')
+            c = loaded[++i];
+        if (c == u'\r' || c == QChar::ParagraphSeparator || c == QChar::LineSeparator ||
+            c == QChar(0xFDD0) || c == QChar(0xFDD1))
+            c = u'\n';
+        text += c;
+    }
+    return text;
 }
 
 } // namespace
 
+// The base's text and the edits made on it meet in the core, and the window
+// is given each field once, as an Open gives it: no edit is laid out.
 RecoveryJournal::Restored RecoveryJournal::restore(const JournalFolder::Orphan& orphan,
                                                    Recovered& out) {
     if (!canCreateRecipeWindow(m_recipes.count()))
@@ -388,11 +405,42 @@ RecoveryJournal::Restored RecoveryJournal::restore(const JournalFolder::Orphan& 
     std::optional<JournalEntry> entry = m_folder.readOrphan(orphan.fileName, &tail);
     if (!entry)
         return Restored::Unreadable;
+    // The reader let only loadable records through.
+    LoadResult loaded = decodeRecipe(entry->record);
+    entry->record = std::string();
+    if (loaded.outcome != LoadResult::Loaded)
+        return Restored::Unreadable;
     // Never a file the entry does not vouch for: Save would write there.
     if (!entry->headVouched && !entry->filePath.empty()) {
         out.unvouchedFiles << pathFromBytes(entry->filePath);
         entry->filePath.clear();
     }
+
+    auto base = std::make_shared<Base>();
+    base->fields.encoding = base->fields.writeEncoding = chooseEncoding(loaded.fields);
+    FieldTexts texts;
+    bool fit = true; // the edits were numbered against the text the base showed
+    for (const RecipeField f : kRecipeFieldOrder) {
+        const std::size_t i = std::size_t(f);
+        auto bytes = std::make_shared<const std::string>(std::move(fieldAt(loaded.fields, f)));
+        const QString text = shownText(f, *bytes, base->fields.encoding);
+        base->fields.fields[i] = {std::move(bytes), QString(), text.size()};
+        fit = fit && std::uint64_t(text.size()) == entry->baseLengths[i];
+        texts[i] = text.toStdU16String();
+    }
+    std::array<bool, kRecipeFieldCount> edited{};
+    if (fit && !replayJournalEdits(texts, entry->edits, edited)) {
+        // The log reader lets only edits that fit through; should one not,
+        // the base comes back alone.
+        Q_ASSERT(false);
+        fit = false;
+        edited.fill(false);
+        for (const RecipeField f : kRecipeFieldOrder)
+            texts[std::size_t(f)] =
+                shownText(f, *base->fields.fields[std::size_t(f)].unchanged, base->fields.encoding)
+                    .toStdU16String();
+    }
+
     // A new recipe is numbered as New would number it now, so no two windows
     // share a caption.
     const QString caption = QString::fromStdString(
@@ -401,25 +449,17 @@ RecoveryJournal::Restored RecoveryJournal::restore(const JournalFolder::Orphan& 
     if (!recipe)
         return Restored::NoRoom;
     m_restoring = recipe;
-    // The reader let only loadable records through; should one still fail, no
-    // empty window is left for it.
-    const bool loaded = loadRecipeBytes(*recipe, entry->record);
-    entry->record = std::string(); // the document holds it now
-    if (!loaded) {
-        m_restoring = nullptr;
-        m_recipes.close(recipe);
-        return Restored::Unreadable;
+    recipe->setEncoding(base->fields.encoding);
+    for (const RecipeField f : kRecipeFieldOrder) {
+        const std::size_t i = std::size_t(f);
+        QString text = QString::fromStdU16String(texts[i]);
+        texts[i] = std::u16string();
+        const RecipeDocument::Content& b = base->fields.fields[i];
+        recipe->setRecoveredField(f, text, b.unchanged, b.length, fit && edited[i]);
     }
+    m_restoring = nullptr;
     recipe->setFilePath(pathFromBytes(entry->filePath));
     recipe->setHasFile(!recipe->filePath().isEmpty());
-    // Just loaded, every field shares the base's bytes: this is the base
-    // again, at no cost.
-    auto base = std::make_shared<Base>();
-    base->fields = snapshotRecipe(*recipe);
-    const bool fit = editsFit(base->fields, *entry);
-    if (fit)
-        recipe->applyRecoveredEdits(entry->edits);
-    m_restoring = nullptr;
     recipe->markAllModified();
     Watched* w = find(recipe);
     Q_ASSERT(w); // every recipe the window list makes is watched

@@ -1,6 +1,7 @@
 #include "casenames.h"
 #include "core/journal.h"
 #include "core/journaldebounce.h"
+#include "core/journalreplay.h"
 #include "core/ovkrecord.h"
 #include "journalpieces.h"
 
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -665,6 +667,109 @@ TEST(JournalLogFormat, TakingAnEntryKeepsOnlyTheBaseOfItsBytes) {
     EXPECT_EQ(entry->record, kSoupRecord);
     EXPECT_EQ(entry->edits.size(), 3u);
 }
+
+// ---- Replaying edits
+
+// Edits anywhere in a text of many chunks, those that cross chunk ends and
+// empty whole chunks too, give what the same edits give a plain string.
+TEST(JournalReplay, ChunkedTextTakesEditsAsAStringDoes) {
+    std::u16string model(5 * ReplayText::kChunkUnits + 123, u'a');
+    for (std::size_t i = 0; i < model.size(); ++i)
+        model[i] = char16_t(u'a' + i % 26);
+    ReplayText text(model);
+    std::mt19937_64 random(11);
+    for (int step = 0; step < 3000; ++step) {
+        const std::uint64_t at = random() % (model.size() + 1);
+        std::uint64_t removed = 0;
+        std::u16string added;
+        switch (random() % 4) {
+        case 0: // a chunk or more at once
+            removed = std::min<std::uint64_t>(model.size() - at,
+                                              random() % (3 * ReplayText::kChunkUnits));
+            break;
+        case 1:
+            added.assign(std::size_t(random() % (3 * ReplayText::kChunkUnits)), u'+');
+            break;
+        default: // a key
+            removed = std::min<std::uint64_t>(model.size() - at, random() % 2);
+            added.assign(std::size_t(random() % 2), u'k');
+            break;
+        }
+        ASSERT_TRUE(text.replace(at, removed, added)) << step;
+        model.replace(std::size_t(at), std::size_t(removed), added);
+        ASSERT_EQ(text.size(), model.size()) << step;
+    }
+    EXPECT_EQ(text.text(), model);
+    // Beyond the end nothing changes.
+    EXPECT_FALSE(text.replace(model.size() + 1, 0, u"x"));
+    EXPECT_FALSE(text.replace(model.size() - 1, 2, u""));
+    EXPECT_EQ(text.text(), model);
+    // Emptied, it takes text again.
+    ASSERT_TRUE(text.replace(0, model.size(), u""));
+    ASSERT_TRUE(text.replace(0, 0, u"pie"));
+    EXPECT_EQ(text.text(), u"pie");
+}
+
+TEST(JournalReplay, Utf16OfUtf8) {
+    EXPECT_EQ(utf16Of("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x8D\xB2"), u"a\u00e9\u20ac\U0001F372");
+    EXPECT_EQ(utf16Of("a\xFF"
+                      "b"),
+              u"a\uFFFD"
+              "b");
+    EXPECT_EQ(utf16Of(""), u"");
+}
+
+struct ReplayCase {
+    std::string name;
+    FieldTexts base;
+    std::vector<JournalEdit> edits;
+    FieldTexts after;
+    std::array<bool, kRecipeFieldCount> touched;
+    bool fits = true;
+};
+
+class JournalReplays : public testing::TestWithParam<ReplayCase> {};
+
+TEST_P(JournalReplays, GiveTheTextTheEditsMade) {
+    const ReplayCase& c = GetParam();
+    FieldTexts texts = c.base;
+    std::array<bool, kRecipeFieldCount> touched{};
+    EXPECT_EQ(replayJournalEdits(texts, c.edits, touched), c.fits);
+    EXPECT_EQ(texts, c.after);
+    EXPECT_EQ(touched, c.touched);
+}
+
+const FieldTexts kSoupTexts{u"1/2/97", u"Soup", u"Water\nSalt", u"", u"Me"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, JournalReplays,
+    testing::Values(ReplayCase{"None", kSoupTexts, {}, kSoupTexts, {}},
+                    ReplayCase{"TypingBackspaceAndDelete",
+                               kSoupTexts,
+                               {{0, 6, 0, "!"}, {2, 5, 1, ""}, {2, 5, 0, ", "}, {4, 0, 2, "Gran"}},
+                               {u"1/2/97!", u"Soup", u"Water, Salt", u"", u"Gran"},
+                               {true, false, true, false, true}},
+                    // Positions count UTF-16 units: U+1F372 is two.
+                    ReplayCase{"BeyondTheBasicPlane",
+                               kSoupTexts,
+                               {{3, 0, 0, "\xF0\x9F\x8D\xB2"}, {3, 2, 0, "!"}, {3, 0, 2, ""}},
+                               {u"1/2/97", u"Soup", u"Water\nSalt", u"!", u"Me"},
+                               {false, false, false, true, false}},
+                    ReplayCase{"WholeTextReplaced",
+                               kSoupTexts,
+                               {{2, 0, 10, "Flour\nEggs\n"}},
+                               {u"1/2/97", u"Soup", u"Flour\nEggs\n", u"", u"Me"},
+                               {false, false, true, false, false}},
+                    // Stops at the first edit that does not fit, those before it made.
+                    ReplayCase{"StopsAtAMisfit",
+                               kSoupTexts,
+                               {{1, 4, 0, "!"}, {1, 9, 0, "?"}, {1, 0, 1, ""}},
+                               {u"1/2/97", u"Soup!", u"Water\nSalt", u"", u"Me"},
+                               {false, true, false, false, false},
+                               false},
+                    ReplayCase{
+                        "FieldBeyondTheFive", kSoupTexts, {{5, 0, 0, "x"}}, kSoupTexts, {}, false}),
+    caseName);
 
 // ---- Names and owners
 

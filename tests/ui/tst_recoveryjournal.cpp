@@ -214,6 +214,19 @@ enum class Bad {
     LiveOwner
 };
 
+// What the user does in a recipe before the crash.
+enum class Typing {
+    Keys,
+    BreaksAndBackspace,
+    DeleteSelection,
+    Paste,
+    UndoRedo,
+    BeyondTheBasicPlane,
+    EveryField,
+    BackToTheBase,
+    Random
+};
+
 enum class Folders {
     RecoveryWorldWritable,
     RecoveryGroupWritable,
@@ -232,6 +245,7 @@ enum class Folders {
 Q_DECLARE_METATYPE(Settle)
 Q_DECLARE_METATYPE(Bad)
 Q_DECLARE_METATYPE(Folders)
+Q_DECLARE_METATYPE(Typing)
 Q_DECLARE_METATYPE(larnowe::MessageBoxes::Button)
 
 class TestRecoveryJournal : public QObject {
@@ -244,6 +258,8 @@ private slots:
     void exitLeavesNothingBehind();
     void typingAppendsOnlyTheEdits();
     void documentEditsRebuildTheText();
+    void replayEqualsTyping_data();
+    void replayEqualsTyping();
     void largeLogIsFoldedIntoANewBase();
     void failedJournalWriteLosesNothing();
     void tornAppendIsCutBeforeTheNext();
@@ -519,6 +535,140 @@ void TestRecoveryJournal::documentEditsRebuildTheText() {
         QCOMPARE(shadow[std::size_t(f)], doc->fieldText(f));
     QVERIFY(edits > 300);
     QCOMPARE(withBytes > 0, true); // the first change of the loaded memo
+}
+
+void TestRecoveryJournal::replayEqualsTyping_data() {
+    QTest::addColumn<QByteArray>("file"); // none: a new recipe
+    QTest::addColumn<Typing>("typing");
+    const QByteArray soup = QByteArray::fromStdString(kSoup);
+    // A memo the window shows otherwise than its bytes: a lone CR, U+2028.
+    const QByteArray odd = record({"1/2/97", "Odd",
+                                   "a\rb\xE2\x80\xA8"
+                                   "c\r\nd",
+                                   "", ""});
+    const QByteArray cp1252 = record({"1/2/97", "Cr\xE8me", "Cr\xE8me\r\nSucre", "", ""});
+    const std::pair<const char*, Typing> typings[] = {
+        {"keys", Typing::Keys},
+        {"breaks and Backspace", Typing::BreaksAndBackspace},
+        {"Delete over lines", Typing::DeleteSelection},
+        {"paste", Typing::Paste},
+        {"undo and redo", Typing::UndoRedo},
+        {"beyond the basic plane", Typing::BeyondTheBasicPlane},
+        {"every field", Typing::EveryField},
+        {"back to the base", Typing::BackToTheBase},
+        {"random", Typing::Random}};
+    for (const auto& [name, typing] : typings) {
+        QTest::addRow("%s, soup", name) << soup << typing;
+        QTest::addRow("%s, odd line ends", name) << odd << typing;
+        QTest::addRow("%s, Windows-1252", name) << cp1252 << typing;
+        QTest::addRow("%s, new recipe", name) << QByteArray() << typing;
+    }
+}
+
+// Whatever the user did, recovery gives back the text they saw, and a field
+// they brought back to what it was, its bytes.
+void TestRecoveryJournal::replayEqualsTyping() {
+    QFETCH(QByteArray, file);
+    QFETCH(Typing, typing);
+    Scene s;
+    RecipeWindow* c = nullptr;
+    if (file.isNull()) {
+        c = s.newRecipe();
+    } else {
+        const QString path = s.dir.filePath(QStringLiteral("recipe.txt"));
+        writeBytes(path, file);
+        c = s.open(path);
+    }
+    QVERIFY(c);
+    QPlainTextEdit* memo = c->memo(RecipeField::Ingredients);
+    const auto key = [](QWidget* w, int k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        QTest::keyClick(w, Qt::Key(k), m);
+    };
+    switch (typing) {
+    case Typing::Keys:
+        memo->moveCursor(QTextCursor::End);
+        typeInto(memo, QStringLiteral("xyz"));
+        memo->moveCursor(QTextCursor::Start);
+        typeInto(memo, QStringLiteral("ab"));
+        break;
+    case Typing::BreaksAndBackspace:
+        memo->moveCursor(QTextCursor::End);
+        key(memo, Qt::Key_Return);
+        typeInto(memo, QStringLiteral("line"));
+        key(memo, Qt::Key_Return, Qt::ShiftModifier);
+        memo->moveCursor(QTextCursor::StartOfBlock);
+        for (int i = 0; i < 3; ++i)
+            key(memo, Qt::Key_Backspace);
+        break;
+    case Typing::DeleteSelection: {
+        if (memo->document()->isEmpty())
+            type(memo, QStringLiteral("one\ntwo\nthree"));
+        QTextCursor cursor = memo->textCursor();
+        cursor.setPosition(1);
+        cursor.setPosition(std::max(1, memo->document()->characterCount() - 2),
+                           QTextCursor::KeepAnchor);
+        memo->setTextCursor(cursor);
+        key(memo, Qt::Key_Delete);
+        break;
+    }
+    case Typing::Paste:
+        memo->moveCursor(QTextCursor::Start);
+        QApplication::clipboard()->setText(QStringLiteral("one\ntwo\r\nthree\n"));
+        memo->paste();
+        break;
+    case Typing::UndoRedo:
+        typeInto(memo, QStringLiteral("abc"));
+        key(memo, Qt::Key_Return);
+        typeInto(memo, QStringLiteral("def"));
+        memo->undo();
+        memo->undo();
+        memo->redo();
+        break;
+    case Typing::BeyondTheBasicPlane:
+        memo->moveCursor(QTextCursor::End);
+        type(memo, QStringLiteral("\U0001F372\U0001F36E"));
+        key(memo, Qt::Key_Backspace);
+        type(c->lineEdit(RecipeField::RecipeName), QStringLiteral("\U0001F372"));
+        break;
+    case Typing::EveryField:
+        for (const RecipeField f : kRecipeFieldOrder) {
+            if (QPlainTextEdit* m = c->memo(f)) {
+                m->moveCursor(QTextCursor::End);
+                typeInto(m, QStringLiteral("+"));
+            } else {
+                c->lineEdit(f)->end(false);
+                typeInto(c->lineEdit(f), QStringLiteral("+"));
+            }
+        }
+        break;
+    case Typing::BackToTheBase:
+        memo->moveCursor(QTextCursor::End);
+        typeInto(memo, QStringLiteral("x"));
+        key(memo, Qt::Key_Backspace);
+        typeInto(c->lineEdit(RecipeField::RecipeFrom), QStringLiteral("y"));
+        break;
+    case Typing::Random: {
+        RandomEdits random;
+        random.memo = memo;
+        random.line = c->lineEdit(RecipeField::RecipeName);
+        random.pieces = {QStringLiteral("a"), QStringLiteral("\u00e9"),
+                         QStringLiteral("\U0001F36E"), QStringLiteral("x\ny")};
+        makeRandomEdits(random, 7, 150, [](int) { return true; });
+        break;
+    }
+    }
+    s.journal().flush();
+    QVERIFY(QFile::exists(s.own(0)));
+    const Recovered back = recover(readBytes(s.own(0)));
+    QCOMPARE(back.windows, 1);
+    QCOMPARE(back.fields, fieldsOf(c));
+    if (typing == Typing::BackToTheBase && !file.isNull()) {
+        // The memo is its bytes again, odd line ends and encoding too.
+        const auto memoBytes = [](const QByteArray& bytes) {
+            return fieldAt(decodeRecipe(bytes.toStdString()).fields, RecipeField::Ingredients);
+        };
+        QCOMPARE(memoBytes(back.record), memoBytes(file));
+    }
 }
 
 // Once the edits outgrow their base and typing pauses, the entry is written
