@@ -3,6 +3,7 @@
 #include "core/lineends.h"
 #include "platform/qtutf8.h"
 
+#include <QElapsedTimer>
 #include <QPlainTextDocumentLayout>
 #include <QStringDecoder>
 #include <QTextCursor>
@@ -352,10 +353,50 @@ bool RecipeDocument::insertAccepted(RecipeField f, const QString& inserted) cons
 
 // ---- Recovery ----------------------------------------------------------------
 
+namespace {
+
+// A piece of a recovered memo takes a few milliseconds to go in; pieces go
+// in for this long before the events that waited get their turn.
+constexpr qsizetype kRecoveredPieceUnits = 32 * 1024;
+constexpr qint64 kRecoveredTurnMs = 20;
+
+} // namespace
+
 void RecipeDocument::setRecoveredField(RecipeField f, const QString& text, FieldBytes baseBytes,
-                                       qsizetype baseLength, bool edited) {
+                                       qsizetype baseLength, bool edited,
+                                       const std::function<void()>& between) {
     Q_ASSERT(baseBytes);
-    setFieldText(f, text);
+    QTextDocument* memo = m_memos[at(f)];
+    if (!memo || !between || text.size() <= kRecoveredPieceUnits) {
+        setFieldText(f, text);
+    } else {
+        setFieldText(f, QString());
+        memo->setUndoRedoEnabled(false);
+        QElapsedTimer turn;
+        turn.start();
+        QTextCursor cursor(memo);
+        for (qsizetype from = 0; from < text.size();) {
+            qsizetype n = std::min(kRecoveredPieceUnits, text.size() - from);
+            if (from + n < text.size() && text[from + n - 1].isHighSurrogate())
+                ++n; // a character whole
+            const QString piece = text.mid(from, n);
+            m_settingText = true;
+            cursor.movePosition(QTextCursor::End);
+            cursor.insertText(piece);
+            m_settingText = false;
+            // Tracked piece by piece too, so no step looks at the whole text.
+            m_cp1252[at(f)].replace(std::size_t(from), 0, toUtf8(piece));
+            from += n;
+            if (from < text.size() && turn.elapsed() >= kRecoveredTurnMs) {
+                between();
+                turn.restart();
+            }
+        }
+        memo->setUndoRedoEnabled(true);
+        m_marked[at(f)] = false;
+        m_memoLength[at(f)] = textLength(f);
+        emit fieldReplaced(f);
+    }
     // Unedited, the text is what the bytes show, as after loading them.
     m_baseline[at(f)] =
         Baseline{std::move(baseBytes), edited ? baseLength : textLength(f), !edited};

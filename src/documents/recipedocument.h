@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -162,9 +163,12 @@ public:
     // A field as a recovery journal brings it back, set as loading sets one:
     // its text now, and the bytes of the base the recorded edits were made on
     // (the text they show is baseLength long), which stay its baseline. The
-    // text is where undo starts.
+    // text is where undo starts. A long memo goes in a piece at a time, and
+    // `between` runs whenever putting pieces in has taken a turn's worth of
+    // time, to let the events that waited have theirs.
     void setRecoveredField(RecipeField f, const QString& text, FieldBytes baseBytes,
-                           qsizetype baseLength, bool edited);
+                           qsizetype baseLength, bool edited,
+                           const std::function<void()>& between = {});
 
 signals:
     // Any change of a field's text, as it happens.

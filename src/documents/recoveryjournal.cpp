@@ -12,10 +12,14 @@
 #include "platform/qtutf8.h"
 #include "platform/useractivity.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <optional>
+#include <thread>
 #include <utility>
 
 namespace larnowe {
@@ -125,6 +129,11 @@ void RecoveryJournal::noticeDue() {
     const int err = m_trouble->due();
     if (err == 0)
         return;
+    if (m_restoring) {
+        // Not while a recipe comes back, a piece between events.
+        journalResult(err);
+        return;
+    }
     m_trouble->told();
     const std::string text = journalFailureNotice(m_folder.path(), err);
     emit failureNotice(QFile::decodeName(QByteArray(text.data(), qsizetype(text.size()))));
@@ -392,54 +401,97 @@ QString shownText(RecipeField f, std::string_view bytes, TextEncoding enc) {
     return text;
 }
 
+// An entry read and its edits made on its base's text, ready for a window.
+struct Prepared {
+    std::optional<JournalEntry> entry; // its record taken apart into `base`
+    JournalTail tail;
+    RecipeSnapshot base;
+    std::array<QString, kRecipeFieldCount> texts;
+    std::array<bool, kRecipeFieldCount> edited{};
+    bool fit = false; // the edits were numbered against the text the base shows
+};
+
+// Reads the entry and makes its edits in the core; touches nothing of the
+// user-interface thread's.
+void prepare(JournalFolder& folder, const std::string& fileName, Prepared& p) {
+    p.entry = folder.readOrphan(fileName, &p.tail);
+    if (!p.entry)
+        return;
+    // The reader let only loadable records through.
+    LoadResult loaded = decodeRecipe(p.entry->record);
+    p.entry->record = std::string();
+    if (loaded.outcome != LoadResult::Loaded) {
+        p.entry.reset();
+        return;
+    }
+    RecipeSnapshot& base = p.base;
+    base.encoding = base.writeEncoding = chooseEncoding(loaded.fields);
+    FieldTexts texts;
+    p.fit = true;
+    for (const RecipeField f : kRecipeFieldOrder) {
+        const std::size_t i = std::size_t(f);
+        auto bytes = std::make_shared<const std::string>(std::move(fieldAt(loaded.fields, f)));
+        const QString text = shownText(f, *bytes, base.encoding);
+        base.fields[i] = {std::move(bytes), QString(), text.size()};
+        p.fit = p.fit && std::uint64_t(text.size()) == p.entry->baseLengths[i];
+        texts[i] = text.toStdU16String();
+    }
+    if (p.fit && !replayJournalEdits(texts, p.entry->edits, p.edited)) {
+        // The log reader lets only edits that fit through; should one not,
+        // the base comes back alone.
+        Q_ASSERT(false);
+        p.fit = false;
+        p.edited.fill(false);
+        for (const RecipeField f : kRecipeFieldOrder)
+            texts[std::size_t(f)] =
+                shownText(f, *base.fields[std::size_t(f)].unchanged, base.encoding)
+                    .toStdU16String();
+    }
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        p.texts[i] = QString::fromStdU16String(texts[i]);
+        texts[i] = std::u16string();
+    }
+}
+
+// Runs work on a thread of its own while the event loop turns, so the
+// window repaints and answers; what the user types waits until it is done.
+void runAside(const std::function<void()>& work) {
+    QEventLoop loop;
+    std::thread worker([&] {
+        work();
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
+}
+
 } // namespace
 
-// The base's text and the edits made on it meet in the core, and the window
-// is given each field once, as an Open gives it: no edit is laid out.
+// The base's text and the edits made on it meet in the core, off the
+// user-interface thread, and the window is given each field once, as an
+// Open gives it: no edit is laid out.
 RecoveryJournal::Restored RecoveryJournal::restore(const JournalFolder::Orphan& orphan,
                                                    Recovered& out) {
     if (!canCreateRecipeWindow(m_recipes.count()))
         return Restored::NoRoom;
     // One entry in memory at a time, however many there are.
-    JournalTail tail;
-    std::optional<JournalEntry> entry = m_folder.readOrphan(orphan.fileName, &tail);
+    Prepared p;
+    m_restoring = &m_preparing; // no notice meanwhile
+    runAside([&] { prepare(m_folder, orphan.fileName, p); });
+    m_restoring = nullptr;
+    std::optional<JournalEntry>& entry = p.entry;
     if (!entry)
-        return Restored::Unreadable;
-    // The reader let only loadable records through.
-    LoadResult loaded = decodeRecipe(entry->record);
-    entry->record = std::string();
-    if (loaded.outcome != LoadResult::Loaded)
         return Restored::Unreadable;
     // Never a file the entry does not vouch for: Save would write there.
     if (!entry->headVouched && !entry->filePath.empty()) {
         out.unvouchedFiles << pathFromBytes(entry->filePath);
         entry->filePath.clear();
     }
-
     auto base = std::make_shared<Base>();
-    base->fields.encoding = base->fields.writeEncoding = chooseEncoding(loaded.fields);
-    FieldTexts texts;
-    bool fit = true; // the edits were numbered against the text the base showed
-    for (const RecipeField f : kRecipeFieldOrder) {
-        const std::size_t i = std::size_t(f);
-        auto bytes = std::make_shared<const std::string>(std::move(fieldAt(loaded.fields, f)));
-        const QString text = shownText(f, *bytes, base->fields.encoding);
-        base->fields.fields[i] = {std::move(bytes), QString(), text.size()};
-        fit = fit && std::uint64_t(text.size()) == entry->baseLengths[i];
-        texts[i] = text.toStdU16String();
-    }
-    std::array<bool, kRecipeFieldCount> edited{};
-    if (fit && !replayJournalEdits(texts, entry->edits, edited)) {
-        // The log reader lets only edits that fit through; should one not,
-        // the base comes back alone.
-        Q_ASSERT(false);
-        fit = false;
-        edited.fill(false);
-        for (const RecipeField f : kRecipeFieldOrder)
-            texts[std::size_t(f)] =
-                shownText(f, *base->fields.fields[std::size_t(f)].unchanged, base->fields.encoding)
-                    .toStdU16String();
-    }
+    base->fields = std::move(p.base);
+    const bool fit = p.fit;
+    const std::array<bool, kRecipeFieldCount>& edited = p.edited;
+    const JournalTail& tail = p.tail;
 
     // A new recipe is numbered as New would number it now, so no two windows
     // share a caption.
@@ -452,10 +504,13 @@ RecoveryJournal::Restored RecoveryJournal::restore(const JournalFolder::Orphan& 
     recipe->setEncoding(base->fields.encoding);
     for (const RecipeField f : kRecipeFieldOrder) {
         const std::size_t i = std::size_t(f);
-        QString text = QString::fromStdU16String(texts[i]);
-        texts[i] = std::u16string();
+        const QString text = std::exchange(p.texts[i], QString());
         const RecipeDocument::Content& b = base->fields.fields[i];
-        recipe->setRecoveredField(f, text, b.unchanged, b.length, fit && edited[i]);
+        // Between pieces of a long memo the window repaints and answers; what
+        // the user types waits until it is whole.
+        recipe->setRecoveredField(f, text, b.unchanged, b.length, fit && edited[i], [] {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        });
     }
     m_restoring = nullptr;
     recipe->setFilePath(pathFromBytes(entry->filePath));

@@ -126,8 +126,10 @@ private:
     std::vector<JournalFolder::Orphan> m_claimed;
     std::vector<Watched> m_watched;
     int m_nextSerial = 0;
-    // The recipe whose recovered edits are being made: they are in its entry already.
-    const RecipeDocument* m_restoring = nullptr;
+    // The recipe being recovered, whose text is in its entry already; while
+    // an entry is read, m_preparing.
+    const QObject* m_restoring = nullptr;
+    QObject m_preparing;
     QTimer m_timer;
     // Behind a pointer: moc cannot parse the standard headers core/journal.h
     // brings in.

@@ -9,6 +9,7 @@
 
 #include "core/journal.h"
 #include "core/ovkrecord.h"
+#include "core/textcodec.h"
 #include "documents/recipedocument.h"
 #include "documents/recipefile.h"
 #include "documents/recipewindow.h"
@@ -165,6 +166,9 @@ struct Recovered {
     QString caption;
     QString path; // empty for a recipe with no file
     QByteArray record;
+    // What the document keeps of whether Windows-1252 holds each field is
+    // what the whole text says.
+    bool trackingHolds = true;
 };
 
 Recovered recover(const QByteArray& entry) {
@@ -180,6 +184,10 @@ Recovered recover(const QByteArray& entry) {
     out.fields = fieldsOf(c);
     out.caption = c->windowTitle();
     out.path = c->document()->hasFile() ? c->document()->filePath() : QString();
+    for (const RecipeField f : kRecipeFieldOrder)
+        out.trackingHolds =
+            out.trackingHolds && c->document()->holdsInCp1252(f) ==
+                                     holdsInCp1252(c->document()->fieldText(f).toStdString());
     out.record = QByteArray::fromStdString(
         encodeRecipe(encodeRecipeSnapshot(snapshotRecipe(*c->document())).bytes));
     s.journal().flush();
@@ -557,6 +565,13 @@ void TestRecoveryJournal::replayEqualsTyping_data() {
         {"every field", Typing::EveryField},
         {"back to the base", Typing::BackToTheBase},
         {"random", Typing::Random}};
+    // Long enough to go into the window a piece at a time.
+    QTest::addRow("keys, long memo")
+        << record({"1/2/97", "Long", QByteArray("flour, sugar\r\n").repeated(20000), "", ""})
+        << Typing::Keys;
+    QTest::addRow("random, long memo")
+        << record({"1/2/97", "Long", QByteArray("flour, sugar\r\n").repeated(20000), "", ""})
+        << Typing::Random;
     for (const auto& [name, typing] : typings) {
         QTest::addRow("%s, soup", name) << soup << typing;
         QTest::addRow("%s, odd line ends", name) << odd << typing;
@@ -662,6 +677,7 @@ void TestRecoveryJournal::replayEqualsTyping() {
     const Recovered back = recover(readBytes(s.own(0)));
     QCOMPARE(back.windows, 1);
     QCOMPARE(back.fields, fieldsOf(c));
+    QVERIFY(back.trackingHolds);
     if (typing == Typing::BackToTheBase && !file.isNull()) {
         // The memo is its bytes again, odd line ends and encoding too.
         const auto memoBytes = [](const QByteArray& bytes) {
