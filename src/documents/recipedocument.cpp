@@ -357,7 +357,7 @@ namespace {
 
 // A piece of a recovered memo takes a few milliseconds to go in; pieces go
 // in for this long before the events that waited get their turn.
-constexpr qsizetype kRecoveredPieceUnits = 32 * 1024;
+constexpr qsizetype kRecoveredPieceUnits = qsizetype(32) * 1024;
 constexpr qint64 kRecoveredTurnMs = 20;
 
 } // namespace

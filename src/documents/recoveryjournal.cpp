@@ -384,7 +384,7 @@ namespace {
 // document makes one line break of each CR LF, CR, U+2029 and frame mark,
 // and fieldText a "\n" of each break and of U+2028.
 QString shownText(RecipeField f, std::string_view bytes, TextEncoding enc) {
-    const QString loaded = RecipeDocument::textOfBytes(f, bytes, enc);
+    QString loaded = RecipeDocument::textOfBytes(f, bytes, enc);
     if (!isMultiLine(f))
         return loaded;
     QString text;

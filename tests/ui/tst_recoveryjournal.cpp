@@ -550,10 +550,8 @@ void TestRecoveryJournal::replayEqualsTyping_data() {
     QTest::addColumn<Typing>("typing");
     const QByteArray soup = QByteArray::fromStdString(kSoup);
     // A memo the window shows otherwise than its bytes: a lone CR, U+2028.
-    const QByteArray odd = record({"1/2/97", "Odd",
-                                   "a\rb\xE2\x80\xA8"
-                                   "c\r\nd",
-                                   "", ""});
+    const QByteArray oddMemo = QByteArray("a\rb\xE2\x80\xA8") + "c\r\nd";
+    const QByteArray odd = record({"1/2/97", "Odd", oddMemo, "", ""});
     const QByteArray cp1252 = record({"1/2/97", "Cr\xE8me", "Cr\xE8me\r\nSucre", "", ""});
     const std::pair<const char*, Typing> typings[] = {
         {"keys", Typing::Keys},
