@@ -513,6 +513,8 @@ RecoveryJournal::Restored RecoveryJournal::restore(const JournalFolder::Orphan& 
         });
     }
     m_restoring = nullptr;
+    if (!recipe)
+        return Restored::Unreadable; // its window went while the events had their turn
     recipe->setFilePath(pathFromBytes(entry->filePath));
     recipe->setHasFile(!recipe->filePath().isEmpty());
     recipe->markAllModified();
