@@ -18,11 +18,11 @@
 #include "core/textcodec.h"
 #include "documents/recipedocument.h"
 #include "documents/recipefile.h"
-#include "documents/recipewindow.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
 #include "platform/posixfiles.h"
 #include "recipetext.h"
+#include "views/recipewindow.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -138,9 +138,10 @@ int floor(QApplication& app, const char* path) {
     {
         const std::string bytes = readAll(path);
         const LoadResult read = decodeRecipe(std::string_view(bytes));
-        const DisplayRecipe shown = decodeRecipeForDisplay(read.fields);
-        const auto text = [&shown](int i) {
-            return QString::fromStdString(widgetLineEnds(RecipeField(i), fieldAt(shown.text, i)));
+        const TextEncoding enc = chooseEncoding(read.fields);
+        const auto text = [&read, enc](int i) {
+            return QString::fromStdString(
+                widgetLineEnds(RecipeField(i), decodeForDisplay(fieldAt(read.fields, i), enc)));
         };
         lines[0]->setText(text(0));
         lines[1]->setText(text(1));
@@ -160,10 +161,11 @@ int save(QApplication& app, const char* path, int runs, bool edit) {
     platform.files = &files;
     platform.messages = &messages;
 
+    RecipeDocument recipe;
     QMdiArea area;
     area.resize(600, 400);
     area.show();
-    auto* child = new RecipeWindow(&area);
+    auto* child = new RecipeWindow(recipe, &area);
     child->show();
     settle(app);
     const double before = statusMiB("VmRSS");
@@ -190,7 +192,7 @@ int save(QApplication& app, const char* path, int runs, bool edit) {
         resetPeak();
         const double start = statusMiB("VmRSS");
         const Clock::time_point t0 = Clock::now();
-        if (!writeRecipe(platform, *child->document(), target)) {
+        if (!writeRecipe(*platform.files, *child->document(), target)) {
             std::fprintf(stderr, "the save failed\n");
             return 1;
         }

@@ -1,10 +1,10 @@
 #include "documents/documentcommands.h"
 
+#include "core/errortext.h"
 #include "documents/openrecipes.h"
 #include "documents/recipedocument.h"
 #include "documents/recipefile.h"
 #include "documents/recipeloader.h"
-#include "documents/recipewindow.h"
 #include "platform/filedialogs.h"
 #include "platform/files.h"
 #include "platform/messages.h"
@@ -20,6 +20,7 @@ namespace larnowe {
 namespace {
 
 const QString kSaveQuestion = QStringLiteral("Do you wish to save your changes?");
+const QString kSaveFailed = QStringLiteral("An error occurred while saving");
 
 FileDialogs::Request openRequest(const QString& lastPath) {
     FileDialogs::Request r;
@@ -51,6 +52,17 @@ QString confirmChosen(const QString& chosen) {
     QString absolute = info.absoluteFilePath();
     QDir::setCurrent(info.absolutePath());
     return absolute;
+}
+
+// A write that failed once the file was open is told as an input/output
+// error; one in place that could not be undone, with where the old content is.
+void showWriteFailure(MessageBoxes& messages, const WriteOutcome& failed) {
+    Q_ASSERT(!failed);
+    if (failed.kind == WriteOutcome::Refused)
+        messages.error(kSaveFailed);
+    else
+        messages.generalError(
+            QString::fromStdString(writeErrorText(failed.error, failed.keptCopy.toStdString())));
 }
 
 void markSaved(RecipeDocument& recipe) {
@@ -117,7 +129,7 @@ void DocumentCommands::filled(RecipeLoader* loader, const QString& absolute) {
     const LoadResult::Outcome read = loader->outcome();
     const int error = loader->errorCode();
     const bool cutShort = loader->cutShort();
-    const QPointer<RecipeDocument> recipe(m_recipes.present(loader->takeWindow()));
+    const QPointer<RecipeDocument> recipe(m_recipes.present(loader->takeRecipe()));
     dropLoader(loader);
     if (!recipe)
         return; // ten were open by now: the user has been told
@@ -136,12 +148,9 @@ void DocumentCommands::finishOpen(const QPointer<RecipeDocument>& recipe, LoadOu
     }
     // What the recipe holds must never be saved over a file it does not hold
     // whole: after a failed, given-up or partial read, Save asks for a name.
-    if (outcome == LoadOutcome::NotRead)
-        recipe->setFilePath({}); // hasFile stays; an empty path sends Save to Save As
-    if (outcome == LoadOutcome::Stopped || outcome == LoadOutcome::LoadedInPart) {
-        recipe->setHasFile(false);
-        recipe->setFilePath({});
-    }
+    if (outcome == LoadOutcome::NotRead || outcome == LoadOutcome::Stopped ||
+        outcome == LoadOutcome::LoadedInPart)
+        recipe->setFile({});
     if (outcome == LoadOutcome::Stopped)
         return;
     recipe->setCaption(recipe->fieldText(RecipeField::RecipeName));
@@ -167,8 +176,11 @@ SaveOutcome DocumentCommands::save(RecipeDocument* target) {
         return SaveOutcome::Cancelled;
     if (!target->savesToFile())
         return saveAs(target);
-    if (!writeRecipe(m_platform, *target, target->filePath()))
+    if (const WriteOutcome written = writeRecipe(*m_platform.files, *target, target->filePath());
+        !written) {
+        showWriteFailure(*m_platform.messages, written);
         return SaveOutcome::Failed;
+    }
     markSaved(*target);
     settle(target);
     return SaveOutcome::Written;
@@ -182,8 +194,10 @@ SaveOutcome DocumentCommands::saveAs(RecipeDocument* target) {
     if (path.isEmpty())
         return SaveOutcome::Cancelled;
     const QString absolute = confirmChosen(path);
-    if (!writeRecipe(m_platform, *target, absolute))
+    if (const WriteOutcome written = writeRecipe(*m_platform.files, *target, absolute); !written) {
+        showWriteFailure(*m_platform.messages, written);
         return SaveOutcome::Failed;
+    }
     target->setFile(absolute);
     markSaved(*target);
     settle(target);

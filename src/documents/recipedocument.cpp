@@ -4,7 +4,6 @@
 #include "platform/qtutf8.h"
 
 #include <QElapsedTimer>
-#include <QPlainTextDocumentLayout>
 #include <QStringDecoder>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -50,9 +49,7 @@ RecipeDocument::RecipeDocument(QObject* parent) : QObject(parent) {
     for (const RecipeField f : kRecipeFieldOrder) {
         if (!isMultiLine(f))
             continue;
-        // The layout a plain-text view needs of the document it shows.
         auto* memo = new QTextDocument(this);
-        memo->setDocumentLayout(new QPlainTextDocumentLayout(memo));
         m_memos[at(f)] = memo;
         // A memo may be megabytes long: only what an edit put in is looked at.
         connect(memo, &QTextDocument::contentsChange, this,

@@ -16,7 +16,7 @@ class QTextDocument;
 
 namespace larnowe {
 
-// One open recipe: its five fields' text, the bytes each was loaded from or
+// One open recipe: its fields' text, the bytes each was loaded from or
 // last written as, which fields the user changed, the encoding, the file it
 // belongs to and its caption. The commands, the printout and the recovery
 // journal work on this; a recipe window only shows it and passes edits on.
@@ -64,20 +64,11 @@ public:
     ~RecipeDocument() override;
 
     // ---- The file ----------------------------------------------------------
-    // Save writes to filePath() while hasFile() is true and the path is not
-    // empty; otherwise it asks for a name.
-    bool hasFile() const { return m_hasFile; }
-    void setHasFile(bool on) { m_hasFile = on; }
+    // The file the recipe stands for, which Save writes to; empty when Save
+    // asks for a name.
     const QString& filePath() const { return m_filePath; }
-    void setFilePath(const QString& path) { m_filePath = path; }
-    bool savesToFile() const { return m_hasFile && !m_filePath.isEmpty(); }
-    // The path Save writes to; empty when it asks for a name.
-    QString savePath() const { return m_hasFile ? m_filePath : QString(); }
-    // A file the recipe now stands for.
-    void setFile(const QString& path) {
-        m_hasFile = true;
-        m_filePath = path;
-    }
+    void setFile(const QString& path) { m_filePath = path; }
+    bool savesToFile() const { return !m_filePath.isEmpty(); }
     // The encoding the recipe was read in and is written back in.
     TextEncoding encoding() const { return m_encoding; }
     void setEncoding(TextEncoding enc) { m_encoding = enc; }
@@ -196,7 +187,6 @@ private:
     bool othersHoldInCp1252(RecipeField without) const;
     bool allHoldInCp1252() const;
 
-    bool m_hasFile = false;
     QString m_filePath;
     TextEncoding m_encoding = TextEncoding::Utf8;
     QString m_caption;

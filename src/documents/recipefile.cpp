@@ -1,14 +1,15 @@
 #include "documents/recipefile.h"
 
 #include "core/errortext.h"
-#include "core/lineends.h"
 #include "core/ovkrecord.h"
+#include "core/saverecord.h"
 #include "core/textcodec.h"
 #include "platform/files.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
 
-#include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -19,7 +20,6 @@ namespace larnowe {
 
 namespace {
 
-const QString kSaveFailed = QStringLiteral("An error occurred while saving");
 const QString kCannotRead =
     QStringLiteral("File could not be read from!  Please make sure file exists.");
 const QString kInvalidFormat =
@@ -29,13 +29,13 @@ RecipeField field(int index) {
     return RecipeField(index);
 }
 
-// Filling the widgets is the slow part of opening a large recipe.
+// Filling the document is the slow part of opening a large recipe.
 void setFields(RecipeDocument& recipe, RecipeFields& raw, int count);
 void setFieldsBusy(RecipeDocument& recipe, RecipeFields& raw, int count) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     setFields(recipe, raw, count);
     releaseFreedHeap();
-    QApplication::restoreOverrideCursor();
+    QGuiApplication::restoreOverrideCursor();
 }
 
 // Each field's bytes move into the document, its text into its editor.
@@ -48,35 +48,8 @@ void setFields(RecipeDocument& recipe, RecipeFields& raw, int count) {
     }
 }
 
-// A changed field's bytes from the UTF-8 of its text: in enc, with CR LF
-// between a memo's lines. None when enc cannot hold the text.
-std::optional<std::string> textBytes(const QByteArray& utf8, RecipeField f, TextEncoding enc) {
-    std::string_view view(utf8.constData(), std::size_t(utf8.size()));
-    std::optional<std::string> encoded;
-    if (enc != TextEncoding::Utf8) {
-        encoded = encodeFromDisplay(view, enc);
-        if (!encoded)
-            return std::nullopt;
-        if (!isMultiLine(f))
-            return encoded;
-        view = *encoded;
-    }
-    return recipeLineEnds(f, view);
-}
-
-RecipeDocument::FieldBytes share(std::string bytes) {
-    return std::make_shared<const std::string>(std::move(bytes));
-}
-
 void showIoError(const Platform& platform, int error) {
     platform.messages->generalError(QString::fromStdString(ioErrorText(error)));
-}
-
-// A write in place that failed and could not be undone leaves the file
-// damaged: the user learns where its old content is.
-void showWriteError(const Platform& platform, int error, const QString& keptCopy) {
-    platform.messages->generalError(
-        QString::fromStdString(writeErrorText(error, keptCopy.toStdString())));
 }
 
 } // namespace
@@ -96,100 +69,55 @@ void releaseFreedHeap() {
 #endif
 }
 
-FieldViews SnapshotRecord::views() const {
-    FieldViews v;
-    for (std::size_t i = 0; i < v.size(); ++i)
-        v[i] = *fields[i];
-    return v;
-}
-
 SnapshotRecord encodeSnapshot(RecipeSnapshot snapshot) {
+    SaveInput input;
+    input.encoding = snapshot.encoding;
+    input.writeEncoding = snapshot.writeEncoding;
     SnapshotRecord out;
-    out.encoding = snapshot.writeEncoding;
-    std::array<bool, kRecipeFieldCount> kept{};
-    for (std::size_t i = 0; i < out.fields.size(); ++i) {
+    std::array<QByteArray, kRecipeFieldCount> utf8;
+    std::array<std::optional<StringPieces>, kRecipeFieldCount> pieces;
+    for (std::size_t i = 0; i < input.fields.size(); ++i) {
         RecipeDocument::Content& c = snapshot.fields[i];
         out.shownLength[i] = c.length;
-        kept[i] = c.unchanged != nullptr;
-        if (kept[i]) {
-            out.fields[i] = std::move(c.unchanged);
+        if (c.unchanged) {
+            input.fields[i].unchanged = std::move(c.unchanged);
             continue;
         }
         // The text goes as soon as its UTF-8 is there: a large memo's is the
         // largest thing a save holds.
-        const QByteArray utf8 = c.text.toUtf8();
+        utf8[i] = c.text.toUtf8();
         c.text = QString();
-        std::optional<std::string> bytes = textBytes(utf8, field(int(i)), out.encoding);
-        if (!bytes) {
-            // The document took the text for Windows-1252, which cannot hold it:
-            // the recipe goes to UTF-8 after all, the fields encoded so far too.
-            for (std::size_t j = 0; j < i; ++j)
-                if (!kept[j])
-                    out.fields[j] = share(decodeForDisplay(*out.fields[j], out.encoding));
-            out.encoding = TextEncoding::Utf8;
-            bytes = textBytes(utf8, field(int(i)), out.encoding);
-        }
-        out.fields[i] = share(std::move(*bytes));
+        pieces[i].emplace(std::string_view(utf8[i].constData(), std::size_t(utf8[i].size())));
+        input.fields[i].text = &*pieces[i];
     }
-    // Unchanged fields keep their bytes, transcoded when the recipe moves to
-    // UTF-8: a lone CR in a memo stays what it is.
-    out.switchedToUtf8 = out.encoding != snapshot.encoding;
-    if (out.switchedToUtf8)
-        for (std::size_t i = 0; i < out.fields.size(); ++i)
-            if (kept[i])
-                out.fields[i] = share(decodeForDisplay(*out.fields[i], snapshot.encoding));
+    static_cast<SavedRecord&>(out) = encodeSave(input);
     return out;
 }
 
-EncodedRecipe encodeRecipeSnapshot(const RecipeSnapshot& snapshot) {
-    const SnapshotRecord record = encodeSnapshot(snapshot);
-    EncodedRecipe out;
-    for (int i = 0; i < kRecipeFieldCount; ++i)
-        fieldAt(out.bytes, i) = *record.fields[std::size_t(i)];
-    out.encoding = record.encoding;
-    out.switchedToUtf8 = record.switchedToUtf8;
-    out.dateLoadable = out.bytes.date.size() <= kDateMaxBytes;
-    return out;
-}
-
-bool writeRecipe(const Platform& platform, RecipeDocument& recipe, const QString& path) {
+WriteOutcome writeRecipe(FileSystem& files, RecipeDocument& recipe, const QString& path) {
     SnapshotRecord out = encodeSnapshot(snapshotRecipe(recipe));
     // The editors refuse edits that lead here; an undo can still get past it.
     // A file whose Date the reader rejects would lose the whole recipe.
-    if (out.fields[0]->size() > kDateMaxBytes) {
-        platform.messages->error(kSaveFailed);
-        return false;
-    }
+    if (out.fields[std::size_t(fieldIndex(RecipeField::Date))]->size() > kDateMaxBytes)
+        return {WriteOutcome::Refused, EINVAL, {}};
 
-    int error = 0;
-    std::unique_ptr<WritableFile> file = platform.files->openWrite(path, error);
-    if (!file) {
-        platform.messages->error(kSaveFailed);
-        return false;
-    }
-    if (!writeRecord(out.views(), *file) || !file->commit()) {
-        error = file->lastError();
-        file->cancel(); // the old file stays, or is put back
-        const QString copy = file->keptCopy();
-        file.reset();
-        showWriteError(platform, error, copy);
-        return false;
-    }
-    file.reset();
+    WriteOutcome written =
+        writeFile(files, path, [&](ByteSink& file) { writeRecord(out.views(), file); });
+    if (!written)
+        return written;
 
     // The bytes written are the fields' new baseline, as they are.
     recipe.setEncoding(out.encoding);
     for (int i = 0; i < kRecipeFieldCount; ++i)
         recipe.rememberWrittenBytes(field(i), std::move(out.fields[std::size_t(i)]),
                                     out.shownLength[std::size_t(i)]);
-    return true;
+    return written;
 }
 
 std::unique_ptr<ReadableFile> openRecipeFile(const Platform& platform, const QString& path) {
     for (;;) {
-        int error = 0;
-        if (std::unique_ptr<ReadableFile> file = platform.files->openRead(path, error))
-            return file;
+        if (Result<std::unique_ptr<ReadableFile>> file = platform.files->openRead(path))
+            return std::move(*file);
         if (platform.messages->ask(MessageBoxes::Kind::Error, kCannotRead,
                                    MessageBoxes::Abort | MessageBoxes::Retry) !=
             MessageBoxes::Retry)

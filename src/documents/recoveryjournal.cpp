@@ -230,7 +230,7 @@ void RecoveryJournal::setBase(Watched& w, std::shared_ptr<Base> base) {
     const RecipeDocument& recipe = *w.recipe;
     // Only a path Save would write to: a recipe not read whole comes back as
     // a new one.
-    base->path = recipe.savePath();
+    base->path = recipe.filePath();
     base->caption = recipe.caption();
     base->bytes = contentBytes(base->fields);
     w.base = std::move(base);
@@ -270,10 +270,10 @@ void RecoveryJournal::writeEntry(Watched& w, JournalDebounce::TimePoint now, boo
         auto base = std::make_shared<Base>();
         base->fields = snapshotRecipe(recipe);
         setBase(w, std::move(base));
-    } else if (w.base->caption != recipe.caption() || w.base->path != recipe.savePath()) {
+    } else if (w.base->caption != recipe.caption() || w.base->path != recipe.filePath()) {
         // The header is the base's: written again with the new one.
         auto base = std::make_shared<Base>(*w.base);
-        base->path = recipe.savePath();
+        base->path = recipe.filePath();
         base->caption = recipe.caption();
         w.base = std::move(base);
         w.baseDue = true;
@@ -515,8 +515,7 @@ RecoveryJournal::Restored RecoveryJournal::restore(const JournalFolder::Orphan& 
     m_restoring = nullptr;
     if (!recipe)
         return Restored::Unreadable; // its window went while the events had their turn
-    recipe->setFilePath(pathFromBytes(entry->filePath));
-    recipe->setHasFile(!recipe->filePath().isEmpty());
+    recipe->setFile(pathFromBytes(entry->filePath));
     recipe->markAllModified();
     Watched* w = find(recipe);
     Q_ASSERT(w); // every recipe the window list makes is watched

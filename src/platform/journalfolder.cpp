@@ -85,10 +85,10 @@ UniqueFd openEntryFile(int dir, const std::string& name, struct stat& st) {
 std::size_t readUpTo(int fd, char* into, std::size_t n) {
     std::size_t got = 0;
     while (got < n) {
-        const ssize_t r = readSome(fd, into + got, n - got);
-        if (r <= 0)
+        const Result<std::size_t> r = readSome(fd, into + got, n - got);
+        if (!r || *r == 0)
             break;
-        got += std::size_t(r);
+        got += *r;
     }
     return got;
 }
@@ -165,8 +165,8 @@ int JournalFolder::openFolder(bool make) {
     // through a link, it is the folder the link leads to that counts.
     const std::string state = folderOf(m_folder);
     const std::string leaf = baseNameOf(m_folder);
-    if (make && !makeFolders(state))
-        return errnoOr(EIO);
+    if (const Status made = make ? makeFolders(state) : Status(); !made)
+        return made.error();
     errno = 0;
     const UniqueFd up(::open(state.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!up)
@@ -222,14 +222,15 @@ int JournalFolder::writeEntry(int serial, const std::vector<std::string_view>& p
                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd)
         return errnoOr(EIO);
-    bool ok = true;
+    Status done;
     for (const std::string_view piece : pieces)
-        if (ok)
-            ok = writeAll(m_calls, fd.get(), piece.data(), piece.size());
-    ok = ok && syncData(m_calls, fd.get());
-    int err = ok ? 0 : errnoOr(EIO);
-    if (!closeChecked(m_calls, fd) && err == 0)
-        err = errnoOr(EIO);
+        if (done)
+            done = writeAll(m_calls, fd.get(), piece.data(), piece.size());
+    if (done)
+        done = syncData(m_calls, fd.get());
+    int err = done.error();
+    if (const Status closed = closeChecked(m_calls, fd); !closed && err == 0)
+        err = closed.error();
     if (err == 0 && ::renameat(m_dir, temp.c_str(), m_dir, name.c_str()) != 0)
         err = errnoOr(EIO);
     if (err != 0) {

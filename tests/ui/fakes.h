@@ -61,8 +61,8 @@ public:
     int failReadErrno = 5;   // EIO
     int openReadCalls = 0, openWriteCalls = 0;
 
-    std::unique_ptr<ReadableFile> openRead(const QString& path, int& error) override;
-    std::unique_ptr<WritableFile> openWrite(const QString& path, int& error) override;
+    Result<std::unique_ptr<ReadableFile>> openRead(const QString& path) override;
+    Result<std::unique_ptr<WritableFile>> openWrite(const QString& path) override;
     // The real layer beneath, on system calls of the test's choosing.
     void useSyscalls(FileSyscalls calls) { m_real = PosixFileSystem(std::move(calls)); }
 

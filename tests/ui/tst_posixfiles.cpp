@@ -16,9 +16,15 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <map>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace larnowe;
@@ -26,24 +32,30 @@ using namespace larnowe::test;
 
 namespace {
 
+// The writer, or null where the file did not open.
+std::unique_ptr<WritableFile> writer(Result<std::unique_ptr<WritableFile>> opened) {
+    return opened ? std::move(*opened) : nullptr;
+}
+
 bool writeWhole(FileSystem& fs, const QString& path, const QByteArray& bytes, int& error) {
-    auto w = fs.openWrite(path, error);
+    auto w = fs.openWrite(path);
+    error = w.error();
     if (!w)
         return false;
-    if (!w->write(bytes.constData(), std::size_t(bytes.size())) || !w->commit()) {
-        error = w->lastError();
-        return false;
-    }
-    return true;
+    (*w)->write(bytes.constData(), std::size_t(bytes.size())); // commit() tells of a failure
+    const Status done = (*w)->commit();
+    error = done.error();
+    return done.ok();
 }
 
 QByteArray readWhole(FileSystem& fs, const QString& path, int& error) {
-    auto r = fs.openRead(path, error);
+    auto r = fs.openRead(path);
+    error = r.error();
     if (!r)
         return "<not opened>";
     QByteArray out;
     char buf[4096];
-    for (long n; (n = r->read(buf, sizeof buf)) > 0;)
+    for (long n; (n = (*r)->read(buf, sizeof buf)) > 0;)
         out.append(buf, n);
     return out;
 }
@@ -112,6 +124,9 @@ struct Scene {
 bool killWriter(const Scene& s, const QString& how) {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // The child is killed before it can remove its own temporary folder.
+    QTemporaryDir childTemp;
+    env.insert(QStringLiteral("TMPDIR"), childTemp.path());
     env.insert(QStringLiteral("LARNOWE_KILL_WRITE"), how);
     env.insert(QStringLiteral("LARNOWE_KILL_FILE"), s.file);
     child.setProcessEnvironment(env);
@@ -135,10 +150,10 @@ void killedWriterChild(const QString& how, const QString& file) {
     if (how == QLatin1String("copying"))
         faults.onCall(Faults::Sync, Faults::SafetyCopy, die);
     PosixFileSystem fs(faults.calls());
-    int error = 0;
-    auto w = fs.openWrite(file, error);
-    if (w && w->write("half", 4) && how == QLatin1String("written"))
-        w->write(" and the rest", 13) && w->commit();
+    auto w = writer(fs.openWrite(file));
+    if (w && w->write("half", 4) && how == QLatin1String("written") &&
+        w->write(" and the rest", 13))
+        (void)w->commit();
     die();
 }
 
@@ -161,6 +176,66 @@ struct FakeDisplayToggles final : DisplayToggles {
 // nobody, as someone else who owns files here.
 constexpr uid_t kNobody = 65534;
 constexpr gid_t kNogroup = 65534;
+
+// All of a file a reader sees but its bytes, as this process sees it.
+struct Looks {
+    int mode = -1;
+    uid_t owner = 0;
+    gid_t group = 0;
+    std::map<std::string, QByteArray> attributes;
+    bool operator==(const Looks&) const = default;
+};
+
+Looks looksOf(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    const struct stat st = statOf(path);
+    Looks out{int(st.st_mode & 07777), st.st_uid, st.st_gid, {}};
+    char names[4096];
+    const ssize_t n = ::llistxattr(native.constData(), names, sizeof names);
+    for (ssize_t at = 0; at < n; at += ssize_t(std::strlen(names + at)) + 1) {
+        char value[4096];
+        const ssize_t size = ::lgetxattr(native.constData(), names + at, value, sizeof value);
+        out.attributes[names + at] = QByteArray(value, int(std::max<ssize_t>(size, 0)));
+    }
+    return out;
+}
+
+char* toString(const Looks& l) {
+    QByteArray text = QByteArray::number(l.mode, 8) + ' ' + QByteArray::number(l.owner) + ':' +
+                      QByteArray::number(l.group);
+    for (const auto& [name, value] : l.attributes)
+        text += ' ' + QByteArray(name.c_str()) + '=' + value.toHex();
+    return qstrdup(text.constData());
+}
+
+bool setAttribute(const QString& path, const char* name, const QByteArray& value) {
+    return ::setxattr(QFile::encodeName(path).constData(), name, value.constData(),
+                      std::size_t(value.size()), 0) == 0;
+}
+
+// An ACL in the kernel's own form (what setfacl sets): a version, then each
+// entry's tag, permissions and id, in the kernel's order.
+struct AclEntry {
+    std::uint16_t tag, perm;
+    std::uint32_t id;
+};
+QByteArray aclOf(std::initializer_list<AclEntry> entries) {
+    QByteArray out;
+    const auto put = [&](auto value) {
+        for (std::size_t i = 0; i < sizeof value; ++i)
+            out.append(char((value >> (8 * i)) & 0xff));
+    };
+    put(std::uint32_t(2));
+    for (const AclEntry& e : entries) {
+        put(e.tag);
+        put(e.perm);
+        put(e.id);
+    }
+    return out;
+}
+constexpr std::uint16_t kUserObj = 0x01, kUser = 0x02, kGroupObj = 0x04, kMask = 0x10,
+                        kOther = 0x20;
+constexpr std::uint32_t kNoId = 0xffffffff;
 
 } // namespace
 
@@ -193,6 +268,9 @@ private slots:
     void asAnotherUser();
     void replaceKeepsTheOwner_data();
     void replaceKeepsTheOwner();
+    void replaceCarriesOverWhatReadersSee_data();
+    void replaceCarriesOverWhatReadersSee();
+    void carriesOverAsAnotherUser();
     void linksFollowedAsTheKernelWould_data();
     void linksFollowedAsTheKernelWould();
     void plantedPreferencesLinkIsNotFollowed();
@@ -280,9 +358,8 @@ void TestPosixFiles::abandonedWriteLeavesOldFile() {
         writeBytes(p, "old content, all of it");
     FaultyFileSystem fs;
     fs.failCommit = failCommit;
-    int error = 0;
     {
-        auto w = fs.openWrite(p, error);
+        auto w = writer(fs.openWrite(p));
         QVERIFY(w);
         QVERIFY(w->write("partial", 7));
         if (failCommit)
@@ -297,19 +374,14 @@ void TestPosixFiles::abandonedWriteLeavesOldFile() {
 
 void TestPosixFiles::openReadFailures() {
     PosixFileSystem fs;
-    int error = 0;
-    QVERIFY(!fs.openRead(path(QStringLiteral("missing.txt")), error));
-    QCOMPARE(error, ENOENT);
-    QVERIFY(!fs.openRead(m_dir.path(), error));
-    QCOMPARE(error, EISDIR);
-    QVERIFY(!fs.openWrite(path(QStringLiteral("no/such/folder.txt")), error));
+    QCOMPARE(fs.openRead(path(QStringLiteral("missing.txt"))).error(), ENOENT);
+    QCOMPARE(fs.openRead(m_dir.path()).error(), EISDIR);
+    QVERIFY(!fs.openWrite(path(QStringLiteral("no/such/folder.txt"))));
     // A named pipe would block open() until a writer came: refused at once.
     const QString fifo = path(QStringLiteral("pipe.txt"));
     QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    QVERIFY(!fs.openRead(fifo, error));
-    QCOMPARE(error, EINVAL);
-    QVERIFY(!fs.openWrite(fifo, error));
-    QCOMPARE(error, EINVAL);
+    QCOMPARE(fs.openRead(fifo).error(), EINVAL);
+    QCOMPARE(fs.openWrite(fifo).error(), EINVAL);
     QVERIFY(QFileInfo(fifo).exists()); // not replaced by a regular file
 }
 
@@ -332,13 +404,14 @@ void TestPosixFiles::otherProcessLock() {
     {
         OtherProgramLock other(p, mode);
         QVERIFY(other.holding());
-        QCOMPARE(bool(fs.openRead(p, error)), canRead);
+        const auto read = fs.openRead(p);
+        QCOMPARE(read.ok(), canRead);
         if (!canRead)
-            QCOMPARE(error, EWOULDBLOCK);
+            QCOMPARE(read.error(), EWOULDBLOCK);
         QCOMPARE(writeWhole(fs, p, "new", error), canWrite);
         QCOMPARE(readBytes(p), QByteArray("old"));
         other.release();
-        QVERIFY(fs.openRead(p, error));
+        QVERIFY(fs.openRead(p));
     }
     QVERIFY(writeWhole(fs, p, "new", error));
     QCOMPARE(readBytes(p), QByteArray("new"));
@@ -350,8 +423,7 @@ void TestPosixFiles::readerSeesBusyOrWholeWhileWriting() {
     const QByteArray fresh(30000, 'n');
     writeBytes(p, old);
     PosixFileSystem fs;
-    int error = 0;
-    auto w = fs.openWrite(p, error);
+    auto w = writer(fs.openWrite(p));
     QVERIFY(w);
     QVERIFY(w->write(fresh.constData(), 10000));
     // Half-way: a reader that respects the locks is told the file is busy,
@@ -361,7 +433,7 @@ void TestPosixFiles::readerSeesBusyOrWholeWhileWriting() {
     QVERIFY(locked.bytes.isEmpty());
     QCOMPARE(otherRead(p, false).bytes, old);
     QVERIFY(w->write(fresh.constData() + 10000, std::size_t(fresh.size() - 10000)));
-    QVERIFY(w->commit());
+    QVERIFY(w->commit().ok());
     const OtherRead after = otherRead(p, true);
     QCOMPARE(after.exitCode, 0);
     QCOMPARE(after.bytes, fresh);
@@ -398,12 +470,11 @@ void TestPosixFiles::failedWriteKeepsTheOldFile() {
                   1);
     const ino_t before = inodeOf(s.file);
     PosixFileSystem fs(s.faults.calls());
-    int error = 0;
-    auto w = fs.openWrite(s.file, error);
+    auto w = writer(fs.openWrite(s.file));
     QVERIFY(w);
     const QByteArray fresh = "new";
-    QVERIFY(!(w->write(fresh.constData(), std::size_t(fresh.size())) && w->commit()));
-    QCOMPARE(w->lastError(), err);
+    (void)w->write(fresh.constData(), std::size_t(fresh.size()));
+    QCOMPARE(w->commit().error(), err);
     w->cancel();
     QCOMPARE(w->keptCopy(), QString());
     w.reset();
@@ -418,8 +489,7 @@ void TestPosixFiles::inPlaceKeepsACopyUntilTheFileIsWhole() {
     s.folderRefusesNewFiles();
     const ino_t before = inodeOf(s.file);
     PosixFileSystem fs(s.faults.calls());
-    int error = 0;
-    auto w = fs.openWrite(s.file, error);
+    auto w = writer(fs.openWrite(s.file));
     QVERIFY(w);
     QVERIFY(w->write("half", 4));
 
@@ -439,7 +509,7 @@ void TestPosixFiles::inPlaceKeepsACopyUntilTheFileIsWhole() {
     QCOMPARE(modeOf(s.dir.filePath(QStringLiteral("state"))), 0700);
 
     QVERIFY(w->write(" and whole", 10));
-    QVERIFY(w->commit());
+    QVERIFY(w->commit().ok());
     QCOMPARE(readBytes(s.file), QByteArray("half and whole"));
     QCOMPARE(inodeOf(s.file), before);
     QCOMPARE(s.copies(), QStringList());
@@ -450,12 +520,10 @@ void TestPosixFiles::inPlaceFailureThatCannotBeUndoneKeepsTheCopy() {
     s.folderRefusesNewFiles();
     s.faults.fail(Faults::Write, Faults::Target, ENOSPC); // the device stays full
     PosixFileSystem fs(s.faults.calls());
-    int error = 0;
-    auto w = fs.openWrite(s.file, error);
+    auto w = writer(fs.openWrite(s.file));
     QVERIFY(w);
     QVERIFY(!w->write("new", 3));
-    QVERIFY(!w->commit());
-    QCOMPARE(w->lastError(), ENOSPC);
+    QCOMPARE(w->commit().error(), ENOSPC);
     const QString kept = w->keptCopy();
     w.reset();
     QCOMPARE(readBytes(s.file), QByteArray()); // what the full device left
@@ -488,9 +556,7 @@ void TestPosixFiles::noSafetyCopyNoWritingInPlace() {
         s.faults.fail(call, Faults::SafetyCopy, EIO);
     }
     PosixFileSystem fs(s.faults.calls());
-    int error = 0;
-    QVERIFY(!fs.openWrite(s.file, error));
-    QVERIFY(error != 0);
+    QVERIFY(!fs.openWrite(s.file));
     QCOMPARE(readBytes(s.file), kOld);
     QCOMPARE(s.copies(), QStringList());
 }
@@ -571,7 +637,7 @@ void TestPosixFiles::asAnotherUser() {
         FaultyFileSystem faulty;
         faulty.failWriteCall = 2;
         {
-            auto w = faulty.openWrite(p, error);
+            auto w = writer(faulty.openWrite(p));
             QVERIFY(w);
             QVERIFY(w->write("partial", 7));
             QVERIFY(!w->write("more", 4));
@@ -582,7 +648,7 @@ void TestPosixFiles::asAnotherUser() {
         QCOMPARE(entries(QString::fromLocal8Bit(qgetenv("XDG_STATE_HOME")) + "/larnowe"),
                  QStringList());
         const QString readOnly = QString::fromLocal8Bit(childDir) + QStringLiteral("/open/ro.txt");
-        QVERIFY(!real.openWrite(readOnly, error));
+        QVERIFY(!real.openWrite(readOnly));
         QCOMPARE(readBytes(readOnly), QByteArray("old"));
         // Its own file in a group it is not in: a new file could not keep
         // the group, so it is written in place.
@@ -611,6 +677,16 @@ void TestPosixFiles::asAnotherUser() {
     struct stat before {};
     QCOMPARE(::stat(QFile::encodeName(p).constData(), &before), 0);
 
+    // nobody may not enter the build tree (root's home is 0700): it runs a
+    // copy of this program from a folder it can reach.
+    QTemporaryDir bin(QStringLiteral("/tmp/larnowe-inplace-bin-XXXXXX"));
+    QVERIFY(bin.isValid());
+    QVERIFY(::chmod(QFile::encodeName(bin.path()).constData(), 0755) == 0);
+    const QString program =
+        bin.filePath(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
+    QVERIFY(::chmod(QFile::encodeName(program).constData(), 0755) == 0);
+
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LARNOWE_INPLACE_DIR"), folder);
@@ -620,9 +696,9 @@ void TestPosixFiles::asAnotherUser() {
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QStringLiteral("runuser"),
-                {QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--"),
-                 QCoreApplication::applicationFilePath(), QStringLiteral("-platform"),
-                 QStringLiteral("offscreen"), QStringLiteral("asAnotherUser")});
+                {QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--"), program,
+                 QStringLiteral("-platform"), QStringLiteral("offscreen"),
+                 QStringLiteral("asAnotherUser")});
     QVERIFY(child.waitForFinished(20000));
     const QByteArray log = child.readAll();
     struct stat after {};
@@ -731,6 +807,121 @@ void TestPosixFiles::replaceKeepsTheOwner() {
     QCOMPARE(inodeOf(s.file) == before, chownRefused);
     QCOMPARE(entries(s.dir.path()), QStringList{QStringLiteral("r.txt")});
     QCOMPARE(s.copies(), QStringList());
+}
+
+void TestPosixFiles::replaceCarriesOverWhatReadersSee_data() {
+    QTest::addColumn<QString>("has");
+    QTest::addColumn<bool>("inPlace");
+    QTest::addColumn<bool>("inPlaceAsUser"); // run by carriesOverAsAnotherUser
+    QTest::addRow("mode bits") << "mode" << false << false;
+    QTest::addRow("an ACL whose mask is not the mode's group bits") << "acl" << false << false;
+    QTest::addRow("a user attribute") << "user" << false << false;
+    QTest::addRow("a trusted attribute (root)") << "trusted" << false << false;
+    QTest::addRow("a security label") << "security" << false << true;
+    QTest::addRow("no ACL, in a folder whose default would give one")
+        << "inherited" << false << false;
+    QTest::addRow("a second name") << "link" << true << true;
+    QTest::addRow("an attribute the new file refuses") << "refusedUser" << true << true;
+    QTest::addRow("an ACL the new file refuses") << "refusedAcl" << true << true;
+}
+
+// A save changes the bytes and nothing else a reader sees: the new file
+// takes it all, or where it cannot, the file is written in place.
+void TestPosixFiles::replaceCarriesOverWhatReadersSee() {
+    QFETCH(QString, has);
+    QFETCH(bool, inPlace);
+    QFETCH(bool, inPlaceAsUser);
+    Scene s;
+    QString file = s.file;
+    const QByteArray native = QFile::encodeName(s.file);
+    QString other; // the second name
+    if (!isRoot()) {
+        inPlace = inPlaceAsUser;
+        if (has == "trusted")
+            QSKIP("only root sees trusted attributes");
+        if (has == "security") {
+            // Labelled by root for this user (carriesOverAsAnotherUser).
+            file = qEnvironmentVariable("LARNOWE_LABELLED");
+            if (file.isEmpty())
+                QSKIP("needs root to label a file");
+        }
+    }
+    QCOMPARE(::chmod(native.constData(), 0640), 0);
+    const QByteArray acl = aclOf({{kUserObj, 6, kNoId},
+                                  {kUser, 6, kNobody},
+                                  {kGroupObj, 0, kNoId},
+                                  {kMask, 6, kNoId},
+                                  {kOther, 0, kNoId}});
+    bool set = true;
+    if (has == "mode")
+        set = ::chmod(native.constData(), 02604) == 0;
+    if (has == "acl" || has == "refusedAcl")
+        set = setAttribute(s.file, "system.posix_acl_access", acl);
+    if (has == "user" || has == "refusedUser")
+        set = setAttribute(s.file, "user.origin", "grandmother");
+    if (has == "trusted")
+        set = setAttribute(s.file, "trusted.larnowe", "mark");
+    if (has == "security" && isRoot())
+        set = setAttribute(s.file, "security.larnowe", "label");
+    if (has == "inherited")
+        set = ::setxattr(QFile::encodeName(s.dir.path()).constData(), "system.posix_acl_default",
+                         acl.constData(), std::size_t(acl.size()), 0) == 0;
+    if (has == "link") {
+        other = s.dir.filePath(QStringLiteral("other name.txt"));
+        set = ::link(native.constData(), QFile::encodeName(other).constData()) == 0;
+    }
+    if (!set)
+        QSKIP(qPrintable(QStringLiteral("the file system here takes no %1").arg(has)));
+    if (has.startsWith("refused"))
+        s.faults.fail(Faults::SetXattr, Faults::NewContent, has == "refusedAcl" ? EPERM : ENOTSUP);
+    const Looks before = looksOf(file);
+    const ino_t inode = inodeOf(file);
+
+    PosixFileSystem fs(s.faults.calls());
+    int error = 0;
+    QVERIFY2(writeWhole(fs, file, "new", error), qPrintable(QString::number(error)));
+    QCOMPARE(readBytes(file), QByteArray("new"));
+    QCOMPARE(looksOf(file), before);
+    QCOMPARE(inodeOf(file) == inode, inPlace);
+    if (!other.isEmpty())
+        QCOMPARE(readBytes(other), QByteArray("new"));
+    QCOMPARE(s.copies(), QStringList());
+    QCOMPARE(entries(QFileInfo(file).absolutePath()).size(), other.isEmpty() ? 1 : 2);
+}
+
+// The same, saved by a user who may give no file away nor set a label.
+void TestPosixFiles::carriesOverAsAnotherUser() {
+    if (!isRoot() || QStandardPaths::findExecutable(QStringLiteral("runuser")).isEmpty())
+        QSKIP("needs root and runuser to write as another user");
+    // A recipe of nobody's that root has labelled.
+    QTemporaryDir labelled(QStringLiteral("/tmp/larnowe-labelled-XXXXXX"));
+    const QString file = labelled.filePath(QStringLiteral("r.txt"));
+    writeBytes(file, kOld);
+    const QByteArray native = QFile::encodeName(file);
+    QCOMPARE(::chown(native.constData(), kNobody, kNogroup), 0);
+    QCOMPARE(::chown(QFile::encodeName(labelled.path()).constData(), kNobody, kNogroup), 0);
+    const bool labelledOk = setAttribute(file, "security.larnowe", "label");
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (labelledOk)
+        env.insert(QStringLiteral("LARNOWE_LABELLED"), file);
+    env.remove(QStringLiteral("TMPDIR"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QStringLiteral("runuser"),
+                {QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--"),
+                 QCoreApplication::applicationFilePath(), QStringLiteral("-platform"),
+                 QStringLiteral("offscreen"), QStringLiteral("replaceCarriesOverWhatReadersSee")});
+    QVERIFY(child.waitForFinished(20000));
+    const QByteArray log = child.readAll();
+    QVERIFY2(child.exitCode() == 0, log.constData());
+    if (labelledOk) {
+        QVERIFY2(log.contains("PASS   : TestPosixFiles::replaceCarriesOverWhatReadersSee(a "
+                              "security label)"),
+                 log.constData());
+        QCOMPARE(readBytes(file), QByteArray("new"));
+    }
 }
 
 void TestPosixFiles::linksFollowedAsTheKernelWould_data() {
@@ -961,15 +1152,14 @@ void TestPosixFiles::repairLeavesAWriteUnderWay() {
     Scene s;
     s.folderRefusesNewFiles();
     PosixFileSystem fs(s.faults.calls());
-    int error = 0;
-    auto w = fs.openWrite(s.file, error);
+    auto w = writer(fs.openWrite(s.file));
     QVERIFY(w);
     QVERIFY(w->write("half", 4));
     QVERIFY(PosixFileSystem().repairInterruptedSaves().isEmpty());
     QCOMPARE(readBytes(s.file), QByteArray("half"));
     QCOMPARE(s.copies().size(), 2);
     QVERIFY(w->write(" and whole", 10));
-    QVERIFY(w->commit());
+    QVERIFY(w->commit().ok());
     QCOMPARE(readBytes(s.file), QByteArray("half and whole"));
     QCOMPARE(s.copies(), QStringList());
 }

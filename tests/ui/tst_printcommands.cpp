@@ -2,8 +2,8 @@
 #include "recipefields.h"
 
 #include "documents/recipedocument.h"
-#include "documents/recipewindow.h"
 #include "printing/printcommands.h"
+#include "views/recipewindow.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -269,7 +269,7 @@ void TestPrintCommands::closingTheWindowWhileSpoolingIsHarmless() {
             return;
         f.main->print();
         f.main->printerSetup();
-        f.main->printSettings().PrintFontSize = 30;
+        f.main->printSettings().size = 30;
         child->close();
         MainFixture::settle();
     };

@@ -12,7 +12,6 @@
 #include "core/textcodec.h"
 #include "documents/recipedocument.h"
 #include "documents/recipefile.h"
-#include "documents/recipewindow.h"
 #include "documents/recoveryjournal.h"
 #include "documents/recoveryprompt.h"
 #include "platform/journalfolder.h"
@@ -22,6 +21,7 @@
 #include "platform/tooltips.h"
 #include "shell/mainwindow.h"
 #include "shell/recipewindowlist.h"
+#include "views/recipewindow.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -183,13 +183,13 @@ Recovered recover(const QByteArray& entry) {
     const RecipeWindow* c = s.main->recipes().windowAt(0);
     out.fields = fieldsOf(c);
     out.caption = c->windowTitle();
-    out.path = c->document()->hasFile() ? c->document()->filePath() : QString();
+    out.path = c->document()->filePath();
     for (const RecipeField f : kRecipeFieldOrder)
         out.trackingHolds =
             out.trackingHolds && c->document()->holdsInCp1252(f) ==
                                      holdsInCp1252(c->document()->fieldText(f).toStdString());
     out.record = QByteArray::fromStdString(
-        encodeRecipe(encodeRecipeSnapshot(snapshotRecipe(*c->document())).bytes));
+        encodeRecord(encodeSnapshot(snapshotRecipe(*c->document())).views()));
     s.journal().flush();
     return out;
 }
@@ -495,8 +495,9 @@ void TestRecoveryJournal::typingAppendsOnlyTheEdits() {
 // Whatever the widgets do to a field, the edits the document tells of, made
 // one after another on the text it started with, give its text.
 void TestRecoveryJournal::documentEditsRebuildTheText() {
-    RecipeWindow window;
-    RecipeDocument* doc = window.document();
+    RecipeDocument recipe;
+    RecipeWindow window(recipe);
+    RecipeDocument* doc = &recipe;
     const std::string loaded = times("flour\r\nsugar\r\n", 10);
     doc->setLoadedField(RecipeField::Ingredients, QStringLiteral("flour\nsugar\n").repeated(10),
                         loaded);
@@ -1102,10 +1103,10 @@ void TestRecoveryJournal::recoveryRestoresAndAdopts() {
     RecipeWindow* soup = windows.windowAt(0);
     QCOMPARE(pie->windowTitle(), QStringLiteral("Untitled1"));
     QCOMPARE(fieldsOf(pie), (QStringList{"", "Pie", "", "", ""}));
-    QVERIFY(!pie->document()->hasFile());
+    QVERIFY(!pie->document()->savesToFile());
     QCOMPARE(soup->windowTitle(), QStringLiteral("Soup"));
     QCOMPARE(fieldsOf(soup), (QStringList{"1/2/98", "Soup", "Water\nSalt", "", "Me"}));
-    QVERIFY(soup->document()->hasFile());
+    QVERIFY(soup->document()->savesToFile());
     QCOMPARE(soup->document()->filePath(), original);
     QVERIFY(allModified(pie));
     QVERIFY(allModified(soup));
@@ -1231,7 +1232,7 @@ void TestRecoveryJournal::pathsComeBackAsTheyAre() {
     QCOMPARE(s.main->recipes().count(), 1);
     RecipeWindow* c = s.main->recipes().windowAt(0);
     QCOMPARE(c->document()->filePath(), path);
-    QVERIFY(c->document()->hasFile());
+    QVERIFY(c->document()->savesToFile());
     s.main->saveRecipe();
     QCOMPARE(s.fakes.fileDialogs.saveRequests.size(), 0);
     QCOMPARE(readBytes(path), QByteArray::fromStdString(edited));
@@ -1243,8 +1244,7 @@ void TestRecoveryJournal::pathsComeBackAsTheyAre() {
 void TestRecoveryJournal::pathNoFileNameHoldsIsLeftOut() {
     Scene s;
     RecipeWindow* c = s.newRecipe();
-    c->document()->setFilePath(s.dir.path() + u'/' + QChar(0xD800) + QStringLiteral(".txt"));
-    c->document()->setHasFile(true);
+    c->document()->setFile(s.dir.path() + u'/' + QChar(0xD800) + QStringLiteral(".txt"));
     typeSoup(c);
     s.journal().flush();
     const Recovered back = recover(readBytes(s.own(0)));
@@ -1330,7 +1330,7 @@ void TestRecoveryJournal::entryOfAnOlderBuildComesBackAsANewRecipe() {
     QCOMPARE(s.main->recipes().count(), 2);
     const RecipeWindow* c = s.main->recipes().windowAt(0);
     QCOMPARE(fieldsOf(c), (QStringList{"1/2/97!", "Soup", "Water\nSalt", "", "Me"}));
-    QVERIFY(!c->document()->hasFile());
+    QVERIFY(!c->document()->savesToFile());
     QVERIFY(c->document()->filePath().isEmpty());
     QCOMPARE(c->windowTitle(), QStringLiteral("Untitled2"));
     QCOMPARE(s.fakes.messages.texts().last(),
