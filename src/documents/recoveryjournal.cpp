@@ -13,8 +13,10 @@
 #include "platform/useractivity.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QEventLoop>
 #include <QFile>
+#include <QGuiApplication>
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -352,6 +354,8 @@ int RecoveryJournal::claimRecovery() {
 }
 
 RecoveryJournal::Recovered RecoveryJournal::recoverClaimed() {
+    // Busy until every recipe is back, as an Open of a recipe is.
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     Recovered out;
     const std::vector<JournalFolder::Orphan> claimed = std::exchange(m_claimed, {});
     for (std::size_t i = 0; i < claimed.size(); ++i) {
@@ -364,6 +368,7 @@ RecoveryJournal::Recovered RecoveryJournal::recoverClaimed() {
         ++(r == Restored::Opened ? out.opened : out.unreadable);
     }
     m_folder.releaseClaims();
+    QGuiApplication::restoreOverrideCursor();
     return out;
 }
 
