@@ -34,6 +34,8 @@ section "recovery journal: bench_journal"
 "$build/bench/bench_journal"
 section "typing: bench_typing"
 "$build/bench/bench_typing"
+section "recovery against an Open of the same recipe: bench_replay"
+"$build/bench/bench_replay"
 section "saving 64 MiB in-process: bench_save (beside its floor and cp + sync + mv)"
 recipe=$(mktemp -d)/recipe.txt
 "$build/bench/bench_save" make "$recipe" 64

@@ -7,16 +7,14 @@
 #include <QObject>
 #include <QString>
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 class QTextDocument;
 
 namespace larnowe {
-
-struct JournalEdit;
 
 // One open recipe: its fields' text, the bytes each was loaded from or
 // last written as, which fields the user changed, the encoding, the file it
@@ -153,10 +151,15 @@ public:
     bool insertAccepted(RecipeField f, const QString& inserted) const;
 
     // ---- Recovery ----------------------------------------------------------
-    // Makes the edits a recovery journal kept, in order, on the text as it
-    // stands, as the program's text; the recovered text is where undo
-    // starts, as after loading. Each edit must fit the text it lands on.
-    void applyRecoveredEdits(const std::vector<JournalEdit>& edits);
+    // A field as a recovery journal brings it back, set as loading sets one:
+    // its text now, and the bytes of the base the recorded edits were made on
+    // (the text they show is baseLength long), which stay its baseline. The
+    // text is where undo starts. A long memo goes in a piece at a time, and
+    // `between` runs whenever putting pieces in has taken a turn's worth of
+    // time, to let the events that waited have theirs.
+    void setRecoveredField(RecipeField f, const QString& text, FieldBytes baseBytes,
+                           qsizetype baseLength, bool edited,
+                           const std::function<void()>& between = {});
 
 signals:
     // Any change of a field's text, as it happens.
