@@ -4,6 +4,7 @@
 #include "core/saverecord.h"
 #include "core/textcodec.h"
 #include "documents/recipedocument.h"
+#include "platform/files.h"
 
 #include <QString>
 #include <array>
@@ -14,8 +15,6 @@
 namespace larnowe {
 
 class MessageBoxes;
-class ReadableFile;
-struct InterruptedSaves;
 struct Platform;
 
 // What a save of the recipe would write, taken on the user-interface thread
@@ -41,10 +40,11 @@ struct SnapshotRecord final : SavedRecord {
 // Takes the snapshot by value so that each text goes once it is encoded.
 SnapshotRecord encodeSnapshot(RecipeSnapshot snapshot);
 
-// Writes the recipe's fields to path in the OVK record format. True only when
-// the whole record reached the file and it was put in place; every failure
-// has been shown to the user and leaves the old file whole.
-bool writeRecipe(const Platform& platform, RecipeDocument& recipe, const QString& path);
+// Writes the recipe's fields to path in the OVK record format. Written only
+// when the whole record reached the file and it was put in place; a failure
+// leaves the old file whole unless the outcome names a kept copy, and is
+// for the caller to tell.
+WriteOutcome writeRecipe(FileSystem& files, RecipeDocument& recipe, const QString& path);
 
 enum class LoadOutcome {
     Loaded, // every field set
