@@ -16,10 +16,10 @@
 #include "documents/openrecipes.h"
 #include "documents/recipedocument.h"
 #include "documents/recipefile.h"
-#include "documents/recipewindow.h"
 #include "documents/recoveryjournal.h"
 #include "platform/journalfolder.h"
 #include "platform/useractivity.h"
+#include "views/recipewindow.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -46,8 +46,8 @@ public:
     RecipeDocument* active() const override { return nullptr; }
     RecipeDocument* create(const QString&) override { return nullptr; }
     bool checkRoom() override { return false; }
-    std::unique_ptr<RecipeWindow> prepare(const QString&) override { return nullptr; }
-    RecipeDocument* present(std::unique_ptr<RecipeWindow>) override { return nullptr; }
+    std::unique_ptr<RecipeDocument> prepare(const QString&) override { return nullptr; }
+    RecipeDocument* present(std::unique_ptr<RecipeDocument>) override { return nullptr; }
     bool close(RecipeDocument*) override { return false; }
 };
 
@@ -79,9 +79,9 @@ struct Recipe {
     NoRecipes recipes;
     NeverIdle activity;
     RecoveryJournal journal{folder, activity, recipes};
+    RecipeDocument doc;
     QMdiArea area;
-    RecipeWindow* window = new RecipeWindow(&area);
-    RecipeDocument& doc = *window->document();
+    RecipeWindow* window = new RecipeWindow(doc, &area);
     RecipeDocument::FieldBytes bytes;
     qsizetype shown = 0;
     bool typed = false;

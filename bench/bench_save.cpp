@@ -27,11 +27,11 @@
 #include "core/textcodec.h"
 #include "documents/recipedocument.h"
 #include "documents/recipefile.h"
-#include "documents/recipewindow.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
 #include "platform/posixfiles.h"
 #include "recipetext.h"
+#include "views/recipewindow.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -170,10 +170,11 @@ int save(QApplication& app, const char* path, int runs, bool edit) {
     platform.files = &files;
     platform.messages = &messages;
 
+    RecipeDocument recipe;
     QMdiArea area;
     area.resize(600, 400);
     area.show();
-    auto* child = new RecipeWindow(&area);
+    auto* child = new RecipeWindow(recipe, &area);
     child->show();
     settle(app);
     const double before = statusMiB("VmRSS");

@@ -4,7 +4,7 @@
 
 #include "core/textcodec.h"
 #include "documents/recipedocument.h"
-#include "documents/recipewindow.h"
+#include "views/recipewindow.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -31,11 +31,12 @@ QString memoText(qsizetype bytes) {
 }
 
 struct Window final {
+    RecipeDocument document;
     QMdiArea area;
     RecipeWindow* child = nullptr;
 
     explicit Window(qsizetype memoBytes) {
-        child = new RecipeWindow(&area);
+        child = new RecipeWindow(document, &area);
         child->document()->setEncoding(TextEncoding::Windows1252);
         child->document()->setFieldText(RecipeField::RecipeName, QStringLiteral("Cr\u00eapes"));
         child->document()->setFieldText(RecipeField::Ingredients, memoText(memoBytes));

@@ -5,7 +5,6 @@
 #include "documents/recipedocument.h"
 #include "documents/recipefile.h"
 #include "documents/recipeloader.h"
-#include "documents/recipewindow.h"
 #include "platform/filedialogs.h"
 #include "platform/files.h"
 #include "platform/messages.h"
@@ -130,7 +129,7 @@ void DocumentCommands::filled(RecipeLoader* loader, const QString& absolute) {
     const LoadResult::Outcome read = loader->outcome();
     const int error = loader->errorCode();
     const bool cutShort = loader->cutShort();
-    const QPointer<RecipeDocument> recipe(m_recipes.present(loader->takeWindow()));
+    const QPointer<RecipeDocument> recipe(m_recipes.present(loader->takeRecipe()));
     dropLoader(loader);
     if (!recipe)
         return; // ten were open by now: the user has been told
@@ -149,12 +148,9 @@ void DocumentCommands::finishOpen(const QPointer<RecipeDocument>& recipe, LoadOu
     }
     // What the recipe holds must never be saved over a file it does not hold
     // whole: after a failed, given-up or partial read, Save asks for a name.
-    if (outcome == LoadOutcome::NotRead)
-        recipe->setFilePath({}); // hasFile stays; an empty path sends Save to Save As
-    if (outcome == LoadOutcome::Stopped || outcome == LoadOutcome::LoadedInPart) {
-        recipe->setHasFile(false);
-        recipe->setFilePath({});
-    }
+    if (outcome == LoadOutcome::NotRead || outcome == LoadOutcome::Stopped ||
+        outcome == LoadOutcome::LoadedInPart)
+        recipe->setFile({});
     if (outcome == LoadOutcome::Stopped)
         return;
     recipe->setCaption(recipe->fieldText(RecipeField::RecipeName));

@@ -6,7 +6,6 @@
 namespace larnowe {
 
 class RecipeDocument;
-class RecipeWindow;
 
 // The open recipes as the commands see them. Index 0 is the active (most
 // recently active) one, the last index the least recently active; a recipe
@@ -23,13 +22,14 @@ public:
     // Whether another recipe may open: false, and the window-limit message,
     // when ten are open.
     virtual bool checkRoom() = 0;
-    // A recipe window made as create() makes one, but neither shown nor
-    // counted: a large recipe is filled there between events.
-    virtual std::unique_ptr<RecipeWindow> prepare(const QString& caption) = 0;
-    // Shows, counts and activates a prepared window as create() does a new
-    // one, the window limit checked now; nullptr, the window gone, when ten
-    // are open.
-    virtual RecipeDocument* present(std::unique_ptr<RecipeWindow> window) = 0;
+    // A recipe made as create() makes one, its window made and sized but
+    // neither shown nor counted: a large recipe is filled there between
+    // events. The window goes with the recipe until present() takes it.
+    virtual std::unique_ptr<RecipeDocument> prepare(const QString& caption) = 0;
+    // Takes a prepared recipe and shows, counts and activates its window as
+    // create() does a new one, the window limit checked now; nullptr, the
+    // recipe gone, when ten are open.
+    virtual RecipeDocument* present(std::unique_ptr<RecipeDocument> recipe) = 0;
     // Closes the recipe's window, asking what its close handler asks. False
     // when the close was refused.
     virtual bool close(RecipeDocument* recipe) = 0;

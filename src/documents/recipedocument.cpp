@@ -5,7 +5,6 @@
 #include "documents/memopieces.h"
 #include "platform/qtutf8.h"
 
-#include <QPlainTextDocumentLayout>
 #include <QStringDecoder>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -52,9 +51,7 @@ RecipeDocument::RecipeDocument(QObject* parent) : QObject(parent) {
     for (const RecipeField f : kRecipeFieldOrder) {
         if (!isMultiLine(f))
             continue;
-        // The layout a plain-text view needs of the document it shows.
         auto* memo = new QTextDocument(this);
-        memo->setDocumentLayout(new QPlainTextDocumentLayout(memo));
         m_memos[at(f)] = memo;
         // A memo may be megabytes long: only what an edit put in is looked at.
         connect(memo, &QTextDocument::contentsChange, this,

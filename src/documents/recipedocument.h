@@ -66,20 +66,11 @@ public:
     ~RecipeDocument() override;
 
     // ---- The file ----------------------------------------------------------
-    // Save writes to filePath() while hasFile() is true and the path is not
-    // empty; otherwise it asks for a name.
-    bool hasFile() const { return m_hasFile; }
-    void setHasFile(bool on) { m_hasFile = on; }
+    // The file the recipe stands for, which Save writes to; empty when Save
+    // asks for a name.
     const QString& filePath() const { return m_filePath; }
-    void setFilePath(const QString& path) { m_filePath = path; }
-    bool savesToFile() const { return m_hasFile && !m_filePath.isEmpty(); }
-    // The path Save writes to; empty when it asks for a name.
-    QString savePath() const { return m_hasFile ? m_filePath : QString(); }
-    // A file the recipe now stands for.
-    void setFile(const QString& path) {
-        m_hasFile = true;
-        m_filePath = path;
-    }
+    void setFile(const QString& path) { m_filePath = path; }
+    bool savesToFile() const { return !m_filePath.isEmpty(); }
     // The encoding the recipe was read in and is written back in.
     TextEncoding encoding() const { return m_encoding; }
     void setEncoding(TextEncoding enc) { m_encoding = enc; }
@@ -197,7 +188,6 @@ private:
     bool othersHoldInCp1252(RecipeField without) const;
     bool allHoldInCp1252() const;
 
-    bool m_hasFile = false;
     QString m_filePath;
     TextEncoding m_encoding = TextEncoding::Utf8;
     QString m_caption;

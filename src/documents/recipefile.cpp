@@ -9,7 +9,8 @@
 #include "platform/messages.h"
 #include "platform/platform.h"
 
-#include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QTextDocument>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -33,10 +34,10 @@ RecipeField field(int index) {
 // Filling the document is the slow part of opening a large recipe.
 void setFields(RecipeDocument& recipe, RecipeFields& raw, int count);
 void setFieldsBusy(RecipeDocument& recipe, RecipeFields& raw, int count) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     setFields(recipe, raw, count);
     releaseFreedHeap();
-    QApplication::restoreOverrideCursor();
+    QGuiApplication::restoreOverrideCursor();
 }
 
 // Each field's bytes move into the document, its text into its editor.

@@ -4,11 +4,11 @@
 #include "core/utf8.h"
 #include "documents/recipedocument.h"
 #include "documents/recipefile.h"
-#include "documents/recipewindow.h"
 #include "platform/files.h"
 
-#include <QApplication>
+#include <QCursor>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <array>
 #include <string>
 #include <string_view>
@@ -57,7 +57,7 @@ RecipeLoader::RecipeLoader(std::unique_ptr<ReadableFile> file, QObject* parent)
 }
 
 void RecipeLoader::start(std::function<void()> decoded) {
-    QApplication::setOverrideCursor(Qt::BusyCursor);
+    QGuiApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
     m_busy = true;
     m_worker =
         std::thread([this, file = std::move(m_file), decoded = std::move(decoded)]() mutable {
@@ -114,16 +114,15 @@ bool RecipeLoader::cutShort() const {
     return m_decoded->read.cutShort;
 }
 
-void RecipeLoader::fill(std::unique_ptr<RecipeWindow> window, std::function<void()> whole) {
-    m_window = std::move(window);
+void RecipeLoader::fill(std::unique_ptr<RecipeDocument> recipe, std::function<void()> whole) {
+    m_recipe = std::move(recipe);
     m_whole = std::move(whole);
-    m_window->settleUnshown();
-    m_window->document()->setEncoding(m_decoded->encoding);
+    m_recipe->setEncoding(m_decoded->encoding);
     m_turns.start();
 }
 
-std::unique_ptr<RecipeWindow> RecipeLoader::takeWindow() {
-    return std::move(m_window);
+std::unique_ptr<RecipeDocument> RecipeLoader::takeRecipe() {
+    return std::move(m_recipe);
 }
 
 // One turn's worth: the single-line fields at once, a memo's text in pieces
@@ -131,7 +130,7 @@ std::unique_ptr<RecipeWindow> RecipeLoader::takeWindow() {
 void RecipeLoader::fillSome() {
     QElapsedTimer turn;
     turn.start();
-    RecipeDocument& recipe = *m_window->document();
+    RecipeDocument& recipe = *m_recipe;
     Decoded& d = *m_decoded;
     for (; m_field < d.read.fieldsSet; ++m_field) {
         const auto f = RecipeField(m_field);
@@ -167,7 +166,7 @@ void RecipeLoader::fillSome() {
 
 void RecipeLoader::endBusy() {
     if (m_busy)
-        QApplication::restoreOverrideCursor();
+        QGuiApplication::restoreOverrideCursor();
     m_busy = false;
 }
 

@@ -12,13 +12,13 @@
 namespace larnowe {
 
 class ReadableFile;
-class RecipeWindow;
+class RecipeDocument;
 
 // Opens a large recipe without holding up the event loop. The file is read
-// and decoded on a thread of its own; the text then goes into a window that
-// is neither shown nor counted, a piece between events, so the frame keeps
-// repainting and answering while a memo of many megabytes goes in. Whoever
-// started it shows the window once it is whole. The busy cursor is up until
+// and decoded on a thread of its own; the text then goes into a recipe whose
+// window is neither shown nor counted, a piece between events, so the frame
+// keeps repainting and answering while a memo of many megabytes goes in.
+// Whoever started it shows the recipe once it is whole. The busy cursor is up until
 // then. Destroying the loader cancels whatever is still under way.
 class RecipeLoader final : public QObject {
     Q_OBJECT
@@ -35,12 +35,11 @@ public:
     int errorCode() const;
     bool cutShort() const;
 
-    // Sets the fields read in the window's recipe, the memos a piece between
-    // events; `whole` runs once every one is set. The window must have no
-    // parent: it is settled unshown first.
-    void fill(std::unique_ptr<RecipeWindow> window, std::function<void()> whole);
-    // The window, filled.
-    std::unique_ptr<RecipeWindow> takeWindow();
+    // Sets the fields read in the recipe, the memos a piece between events;
+    // `whole` runs once every one is set.
+    void fill(std::unique_ptr<RecipeDocument> recipe, std::function<void()> whole);
+    // The recipe, filled.
+    std::unique_ptr<RecipeDocument> takeRecipe();
 
 private:
     struct Decoded;
@@ -54,7 +53,7 @@ private:
     std::atomic<bool> m_cancelled{false};
     std::thread m_worker;
     std::function<void()> m_whole;
-    std::unique_ptr<RecipeWindow> m_window;
+    std::unique_ptr<RecipeDocument> m_recipe;
     QTimer m_turns;
     int m_field = 0;           // the field being set
     std::size_t m_at = 0;      // bytes of its text set so far

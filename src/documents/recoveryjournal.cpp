@@ -218,7 +218,7 @@ void RecoveryJournal::setBase(Watched& w, std::shared_ptr<Base> base) {
     const RecipeDocument& recipe = *w.recipe;
     // Only a path Save would write to: a recipe not read whole comes back as
     // a new one.
-    base->path = recipe.savePath();
+    base->path = recipe.filePath();
     base->caption = recipe.caption();
     base->bytes = contentBytes(base->fields);
     w.base = std::move(base);
@@ -258,10 +258,10 @@ void RecoveryJournal::writeEntry(Watched& w, JournalDebounce::TimePoint now, boo
         auto base = std::make_shared<Base>();
         base->fields = snapshotRecipe(recipe);
         setBase(w, std::move(base));
-    } else if (w.base->caption != recipe.caption() || w.base->path != recipe.savePath()) {
+    } else if (w.base->caption != recipe.caption() || w.base->path != recipe.filePath()) {
         // The header is the base's: written again with the new one.
         auto base = std::make_shared<Base>(*w.base);
-        base->path = recipe.savePath();
+        base->path = recipe.filePath();
         base->caption = recipe.caption();
         w.base = std::move(base);
         w.baseDue = true;
@@ -400,8 +400,7 @@ RecoveryJournal::Restored RecoveryJournal::restore(const JournalFolder::Orphan& 
         m_recipes.close(recipe);
         return Restored::Unreadable;
     }
-    recipe->setFilePath(pathFromBytes(entry->filePath));
-    recipe->setHasFile(!recipe->filePath().isEmpty());
+    recipe->setFile(pathFromBytes(entry->filePath));
     // Just loaded, every field shares the base's bytes: this is the base
     // again, at no cost.
     auto base = std::make_shared<Base>();

@@ -1,12 +1,10 @@
 #include "shell/mainwindow.h"
 
 #include "about/aboutbox.h"
-#include "core/commandstate.h"
 #include "core/recipewindows.h"
 #include "core/version.h"
 #include "documents/documentcommands.h"
 #include "documents/recipedocument.h"
-#include "documents/recipewindow.h"
 #include "documents/recoveryjournal.h"
 #include "platform/icons.h"
 #include "platform/messages.h"
@@ -18,6 +16,7 @@
 #include "shell/shortcutprecedence.h"
 #include "shell/statushints.h"
 #include "shell/windowcommands.h"
+#include "views/recipewindow.h"
 
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -30,6 +29,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <string_view>
 
 namespace larnowe {
 
@@ -39,6 +39,9 @@ QString title() {
     return QString::fromLatin1(kApplicationTitle);
 }
 
+// Whether a command is greyed (a menu: hidden) while no recipe is open.
+enum class NeedsRecipe : bool { No, Yes };
+
 struct ToolButtonRow {
     const char* name;
     int left;
@@ -46,27 +49,34 @@ struct ToolButtonRow {
     const char* status;
     const char* icon;
     void (MainWindow::*slot)();
+    NeedsRecipe needsRecipe = NeedsRecipe::No;
 };
 
-const ToolButtonRow kToolButtons[] = {
+constexpr ToolButtonRow kToolButtons[] = {
     {"SpeedButton1", 8, "New", "Create a new file", "document-new", &MainWindow::newRecipe},
     {"OpenBtn", 39, "Open...", "Open an existing file", "document-open", &MainWindow::openRecipe},
-    {"SaveBtn", 63, "Save", "Save current file", "document-save", &MainWindow::saveRecipe},
-    {"SpeedButton2", 96, "Print...", "Print out a file", "document-print", &MainWindow::print},
+    {"SaveBtn", 63, "Save", "Save current file", "document-save", &MainWindow::saveRecipe,
+     NeedsRecipe::Yes},
+    {"SpeedButton2", 96, "Print...", "Print out a file", "document-print", &MainWindow::print,
+     NeedsRecipe::Yes},
     {"SpeedButton3", 120, "Printer Setup...", "Change printer settings", "document-properties",
      &MainWindow::printerSetup},
     {"SpeedButton4", 152, "Options...", "Change the options for Larnowe", "preferences-system",
      &MainWindow::showOptions},
-    {"SpeedButton5", 192, "Undo", "Undo last action", "edit-undo", &MainWindow::undo},
+    {"SpeedButton5", 192, "Undo", "Undo last action", "edit-undo", &MainWindow::undo,
+     NeedsRecipe::Yes},
     {"SpeedButton6", 224, "Cut", "Delete and copy selection to the clipboard", "edit-cut",
-     &MainWindow::cut},
-    {"SpeedButton7", 248, "Copy", "Copy selection to the clipboard", "edit-copy",
-     &MainWindow::copy},
+     &MainWindow::cut, NeedsRecipe::Yes},
+    {"SpeedButton7", 248, "Copy", "Copy selection to the clipboard", "edit-copy", &MainWindow::copy,
+     NeedsRecipe::Yes},
     {"SpeedButton8", 272, "Paste", "Paste from clipboard at cursor", "edit-paste",
-     &MainWindow::paste},
+     &MainWindow::paste, NeedsRecipe::Yes},
     {"SpeedButton13", 312, "About...", "About Larnowe", "help-about", &MainWindow::showAbout},
     {"ExitBtn", 352, "Exit", "Exit Larnowe", "application-exit", &MainWindow::exitProgram},
 };
+
+// The menu bar's Window menu, which lists the open recipes below its commands.
+constexpr const char* kWindowMenu = "Window1";
 
 // The menu bar and the pop-up menu's four sub-menus: the same rows, each with
 // its name in the bar and in the pop-up.
@@ -78,23 +88,24 @@ struct MenuRow {
     const char* shortcut = nullptr;
     const char* hint = nullptr;
     void (MainWindow::*slot)() = nullptr;
+    NeedsRecipe needsRecipe = NeedsRecipe::No;
 };
 
-const MenuRow kMenuRows[] = {
+constexpr MenuRow kMenuRows[] = {
     {MenuRow::Menu, "File1", "File2", "&File", nullptr, "File related commands"},
     {MenuRow::Item, "FileNewItem", "New1", "&New", "Ctrl+N", "Create a new file",
      &MainWindow::newRecipe},
     {MenuRow::Item, "FileOpenItem", "Open1", "&Open...", "Ctrl+O", "Open an existing file",
      &MainWindow::openRecipe},
     {MenuRow::Item, "FileCloseItem", "Close1", "&Close", nullptr, "Close current file",
-     &MainWindow::closeRecipe},
+     &MainWindow::closeRecipe, NeedsRecipe::Yes},
     {MenuRow::Item, "FileSaveItem", "Save1", "&Save", "Ctrl+S", "Save current file",
-     &MainWindow::saveRecipe},
+     &MainWindow::saveRecipe, NeedsRecipe::Yes},
     {MenuRow::Item, "FileSaveAsItem", "SaveAs1", "Save &As...", "Ctrl+A", "Save current file as...",
-     &MainWindow::saveRecipeAs},
+     &MainWindow::saveRecipeAs, NeedsRecipe::Yes},
     {MenuRow::Separator, "N2", "N6"},
     {MenuRow::Item, "Print1", "Print2", "&Print...", "Ctrl+P", "Print out a file",
-     &MainWindow::print},
+     &MainWindow::print, NeedsRecipe::Yes},
     {MenuRow::Item, "PrinterSetup1", "PrinterSetup3", "P&rinter Setup...", nullptr,
      "Change printer settings", &MainWindow::printerSetup},
     {MenuRow::Separator, "N3", "N7"},
@@ -104,7 +115,8 @@ const MenuRow kMenuRows[] = {
     {MenuRow::Item, "FileExitItem", "Exit1", "E&xit", nullptr, "Exit Larnowe",
      &MainWindow::exitProgram},
 
-    {MenuRow::Menu, "Edit", "Edit1", "&Edit", nullptr, "Editing commands"},
+    {MenuRow::Menu, "Edit", "Edit1", "&Edit", nullptr, "Editing commands", nullptr,
+     NeedsRecipe::Yes},
     {MenuRow::Item, "Undo1", "Undo2", "&Undo", "Ctrl+Z", "Undo last action", &MainWindow::undo},
     {MenuRow::Separator, "N4", "N9"},
     {MenuRow::Item, "Cut1", "Cut2", "C&ut", "Ctrl+X", "Delete and copy selection to the clipboard",
@@ -114,8 +126,8 @@ const MenuRow kMenuRows[] = {
     {MenuRow::Item, "Paste1", "Paste2", "&Paste", "Ctrl+V", "Paste from clipboard at cursor",
      &MainWindow::paste},
 
-    {MenuRow::Menu, "Window1", "Window2", "&Window", nullptr,
-     "Window related commands such as Tile and Cascade"},
+    {MenuRow::Menu, kWindowMenu, "Window2", "&Window", nullptr,
+     "Window related commands such as Tile and Cascade", nullptr, NeedsRecipe::Yes},
     {MenuRow::Item, "WindowCascadeItem", "Cascade1", "&Cascade", nullptr,
      "Arrange windows to overlap", &MainWindow::cascadeWindows},
     {MenuRow::Item, "WindowTileItem", "Tile1", "&Tile", nullptr, "Arrange windows without overlap",
@@ -129,6 +141,19 @@ const MenuRow kMenuRows[] = {
     {MenuRow::Item, "HelpAboutItem", "About1", "&About", nullptr, "About Larnowe",
      &MainWindow::showAbout},
 };
+
+// The rows of the menu bar's Window menu, before the list of open recipes.
+constexpr qsizetype windowMenuCommands() {
+    qsizetype n = 0;
+    bool inWindowMenu = false;
+    for (const MenuRow& row : kMenuRows) {
+        if (row.kind == MenuRow::Menu)
+            inWindowMenu = std::string_view(row.barName) == kWindowMenu;
+        else if (inWindowMenu)
+            ++n;
+    }
+    return n;
+}
 
 // The pop-up's display toggles, in the order larn.ini keeps them.
 struct ToggleRow {
@@ -296,7 +321,7 @@ void MainWindow::addMenuRows(bool popup) {
             menu->menuAction()->setObjectName(QString::fromLatin1(name));
             menu->menuAction()->setStatusTip(tr(row.hint));
             m_actions.insert(QString::fromLatin1(name), menu->menuAction());
-            if (!popup && qstrcmp(name, "Window1") == 0)
+            if (!popup && qstrcmp(name, kWindowMenu) == 0)
                 m_windowMenu = menu;
             break;
         case MenuRow::Item:
@@ -350,7 +375,15 @@ QAction* MainWindow::action(const QString& name) {
     if (QAction* a = m_actions.value(name))
         return a;
     popupMenu();
-    return m_actions.value(name);
+    QAction* a = m_actions.value(name);
+    Q_ASSERT_X(a, "MainWindow::action", qPrintable(name));
+    return a;
+}
+
+QToolButton* MainWindow::button(const QString& name) const {
+    QToolButton* b = m_buttons.value(name);
+    Q_ASSERT_X(b, "MainWindow::button", qPrintable(name));
+    return b;
 }
 
 void MainWindow::buildToolbar() {
@@ -365,10 +398,10 @@ void MainWindow::buildToolbar() {
         b->setToolTip(tr(row.tip));
         b->setStatusTip(tr(row.status));
         b->setAccessibleName(tr(row.tip));
+        b->setEnabled(row.needsRecipe == NeedsRecipe::No); // none is open yet
         connect(b, &QToolButton::clicked, this, row.slot);
         m_buttons.insert(QString::fromLatin1(row.name), b);
     }
-    m_buttons.value(QStringLiteral("SaveBtn"))->setEnabled(false);
     // The desktop theme's glyphs replace the bundled ones once the window has
     // been painted: looking them up costs more than building the toolbar.
     m_toolbarPanel->installEventFilter(this);
@@ -379,7 +412,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         m_toolbarPanel->removeEventFilter(this);
         QTimer::singleShot(0, this, [this] {
             for (const ToolButtonRow& row : kToolButtons)
-                m_buttons.value(QString::fromLatin1(row.name))->setIcon(themedIcon(row.icon));
+                button(QString::fromLatin1(row.name))->setIcon(themedIcon(row.icon));
             popupMenu();
         });
     }
@@ -389,24 +422,31 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 void MainWindow::updateCommandStates() {
     if (!m_ruleAttached)
         return;
-    for (const CommandState& s : commandStates(m_recipes->count())) {
-        const QString name =
-            QString::fromLatin1(s.row.element.data(), qsizetype(s.row.element.size()));
-        if (QAction* a = m_actions.value(name)) {
-            if (s.row.property == CommandProperty::Visible)
-                a->setVisible(s.on);
+    // One test, is any recipe open: a menu that needs one is hidden without
+    // it, an item or a button greyed. The pop-up's rows wait until it is made.
+    const bool open = m_recipes->count() > 0;
+    for (const MenuRow& row : kMenuRows) {
+        if (row.needsRecipe == NeedsRecipe::No)
+            continue;
+        for (const char* name : {row.barName, m_popup ? row.popupName : nullptr}) {
+            if (!name)
+                continue;
+            QAction* a = action(QString::fromLatin1(name));
+            if (row.kind == MenuRow::Menu)
+                a->setVisible(open);
             else
-                a->setEnabled(s.on);
-        } else if (QToolButton* b = m_buttons.value(name)) {
-            b->setEnabled(s.on);
+                a->setEnabled(open);
         }
     }
+    for (const ToolButtonRow& row : kToolButtons)
+        if (row.needsRecipe == NeedsRecipe::Yes)
+            button(QString::fromLatin1(row.name))->setEnabled(open);
 }
 
 void MainWindow::rebuildWindowList() {
-    // Everything after the four commands is the list of the last showing.
+    // Everything after the menu's commands is the list of the last showing.
     const QList<QAction*> items = m_windowMenu->actions();
-    for (qsizetype i = 4; i < items.size(); ++i) {
+    for (qsizetype i = windowMenuCommands(); i < items.size(); ++i) {
         m_windowMenu->removeAction(items[i]);
         items[i]->deleteLater();
     }

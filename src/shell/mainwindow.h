@@ -44,10 +44,11 @@ public:
     void setAboutBox(AboutBox* box) { m_aboutBox = box; }
     void setOptionsDialog(OptionsDialog* dialog) { m_optionsDialog = dialog; }
 
-    // Named elements of the menus and toolbar, by objectName. Asking for an
-    // item of the pop-up menu makes the menu if it is not made yet.
+    // Named elements of the menus and toolbar, by objectName; a name that is
+    // none of theirs is a fault. Asking for an item of the pop-up menu makes
+    // the menu if it is not made yet.
     QAction* action(const QString& name);
-    QToolButton* button(const QString& name) const { return m_buttons.value(name); }
+    QToolButton* button(const QString& name) const;
     QWidget* toolbarPanel() const { return m_toolbarPanel; }
     QStatusBar* statusLine() const { return m_statusLine; }
     QMenu* popupMenu(); // PopupMenu1

@@ -2,10 +2,11 @@
 
 #include "core/recipewindows.h"
 #include "documents/recipedocument.h"
-#include "documents/recipewindow.h"
 #include "platform/icons.h"
 #include "platform/messages.h"
+#include "views/recipewindow.h"
 
+#include <QHash>
 #include <QMdiArea>
 #include <algorithm>
 
@@ -55,7 +56,12 @@ RecipeDocument* RecipeWindowList::active() const {
 }
 
 RecipeDocument* RecipeWindowList::create(const QString& caption) {
-    return checkRoom() ? add(prepare(caption)) : nullptr;
+    if (!checkRoom())
+        return nullptr;
+    auto recipe = std::make_unique<RecipeDocument>();
+    recipe->setCaption(caption);
+    RecipeWindow* window = makeWindow(*recipe);
+    return add(std::move(recipe), window);
 }
 
 bool RecipeWindowList::checkRoom() {
@@ -65,21 +71,42 @@ bool RecipeWindowList::checkRoom() {
     return false;
 }
 
-std::unique_ptr<RecipeWindow> RecipeWindowList::prepare(const QString& caption) {
-    auto window = std::make_unique<RecipeWindow>();
-    window->document()->setCaption(caption);
+RecipeWindow* RecipeWindowList::makeWindow(RecipeDocument& recipe) {
+    auto* window = new RecipeWindow(recipe);
     window->setWindowIcon(appIcon());
     window->setCloseHandler(
-        [this](RecipeDocument* recipe) { return !m_closeHandler || m_closeHandler(recipe); });
+        [this](RecipeDocument* closing) { return !m_closeHandler || m_closeHandler(closing); });
     return window;
 }
 
-RecipeDocument* RecipeWindowList::present(std::unique_ptr<RecipeWindow> window) {
-    return checkRoom() ? add(std::move(window)) : nullptr;
+std::unique_ptr<RecipeDocument> RecipeWindowList::prepare(const QString& caption) {
+    auto recipe = std::make_unique<RecipeDocument>();
+    recipe->setCaption(caption);
+    RecipeWindow* window = makeWindow(*recipe);
+    // A memo lays out every line again at the first size it gets: the window
+    // takes its sizes now, so text put in before it is shown is laid out once.
+    window->settleUnshown();
+    // Until present() takes it, the window goes with its recipe.
+    m_prepared.insert(recipe.get(), window);
+    connect(recipe.get(), &QObject::destroyed, this,
+            [this, key = recipe.get()] { delete m_prepared.take(key); });
+    return recipe;
 }
 
-RecipeDocument* RecipeWindowList::add(std::unique_ptr<RecipeWindow> owned) {
-    RecipeWindow* window = owned.release(); // the frame's from here on
+RecipeDocument* RecipeWindowList::present(std::unique_ptr<RecipeDocument> recipe) {
+    if (!checkRoom())
+        return nullptr;
+    RecipeWindow* window = m_prepared.take(recipe.get());
+    Q_ASSERT(window);
+    disconnect(recipe.get(), &QObject::destroyed, this, nullptr);
+    return add(std::move(recipe), window);
+}
+
+RecipeDocument* RecipeWindowList::add(std::unique_ptr<RecipeDocument> owned, RecipeWindow* window) {
+    RecipeDocument* recipe = owned.release();
+    recipe->setParent(this);
+    // The recipe goes with its window from here on, the window being the frame's.
+    connect(window, &QObject::destroyed, recipe, [recipe] { delete recipe; });
     connect(window, &QObject::destroyed, this, &RecipeWindowList::destroyed);
     connect(window, &QWidget::windowTitleChanged, this, &RecipeWindowList::changed);
     m_recipes.insert(m_recipes.begin(), window);
@@ -89,8 +116,8 @@ RecipeDocument* RecipeWindowList::add(std::unique_ptr<RecipeWindow> owned) {
     m_area.setActiveSubWindow(window);
     window->fieldWidget(RecipeField::Date)->setFocus();
     activated(window);
-    emit created(window->document());
-    return window->document();
+    emit created(recipe);
+    return recipe;
 }
 
 bool RecipeWindowList::close(RecipeDocument* recipe) {

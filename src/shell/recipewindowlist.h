@@ -2,6 +2,7 @@
 
 #include "documents/openrecipes.h"
 
+#include <QHash>
 #include <QObject>
 #include <functional>
 #include <vector>
@@ -13,11 +14,11 @@ namespace larnowe {
 class MessageBoxes;
 class RecipeWindow;
 
-// The recipe windows of the main window's frame, in activation order (index 0
-// the active one) and in creation order (for the Window menu), and their
-// documents as the commands see them. QMdiArea drops a closed window at once;
-// here it counts until it is destroyed, and when the active one is destroyed
-// the previously active open one is activated.
+// The open recipes and the windows that show them, in activation order
+// (index 0 the active one) and in creation order (for the Window menu). The
+// list owns each recipe; it goes when its window is destroyed. QMdiArea drops
+// a closed window at once; here it counts until it is destroyed, and when the
+// active one is destroyed the previously active open one is activated.
 class RecipeWindowList final : public QObject, public OpenRecipes {
     Q_OBJECT
 public:
@@ -29,8 +30,8 @@ public:
     RecipeDocument* active() const override;
     RecipeDocument* create(const QString& caption) override;
     bool checkRoom() override;
-    std::unique_ptr<RecipeWindow> prepare(const QString& caption) override;
-    RecipeDocument* present(std::unique_ptr<RecipeWindow> window) override;
+    std::unique_ptr<RecipeDocument> prepare(const QString& caption) override;
+    RecipeDocument* present(std::unique_ptr<RecipeDocument> recipe) override;
     bool close(RecipeDocument* recipe) override;
 
     // The windows, active first.
@@ -53,7 +54,8 @@ signals:
     void created(larnowe::RecipeDocument* recipe);
 
 private:
-    RecipeDocument* add(std::unique_ptr<RecipeWindow> window);
+    RecipeWindow* makeWindow(RecipeDocument& recipe);
+    RecipeDocument* add(std::unique_ptr<RecipeDocument> recipe, RecipeWindow* window);
     void activated(RecipeWindow* window);
     void destroyed(QObject* window);
 
@@ -62,6 +64,7 @@ private:
     std::function<bool(RecipeDocument*)> m_closeHandler;
     std::vector<RecipeWindow*> m_recipes;
     std::vector<RecipeWindow*> m_creationOrder;
+    QHash<const RecipeDocument*, RecipeWindow*> m_prepared; // made, not yet shown
 };
 
 } // namespace larnowe

@@ -1,6 +1,6 @@
 #include "shell/shortcutprecedence.h"
 
-#include "documents/recipewindow.h"
+#include "views/recipewindow.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "shell/windowcommands.h"
 
 #include "core/arrange.h"
-#include "documents/recipewindow.h"
+#include "views/recipewindow.h"
 
 #include <QMdiArea>
 #include <QStyle>

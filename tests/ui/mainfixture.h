@@ -6,13 +6,13 @@
 
 #include "about/aboutbox.h"
 #include "documents/recipedocument.h"
-#include "documents/recipewindow.h"
 #include "fakes.h"
 #include "platform/apptitle.h"
 #include "platform/tooltips.h"
 #include "preferences/optionsdialog.h"
 #include "shell/mainwindow.h"
 #include "shell/recipewindowlist.h"
+#include "views/recipewindow.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -4,7 +4,7 @@
 // a window, and edits and typing as a user makes them.
 
 #include "documents/recipedocument.h"
-#include "documents/recipewindow.h"
+#include "views/recipewindow.h"
 
 #include <QByteArray>
 #include <QList>

@@ -79,7 +79,7 @@ void TestDocumentCommands::saveAsWritesTheRecordAndAdoptsTheName() {
     QVERIFY(r.confirmOverwrite);
     QCOMPARE(readBytes("Soup.txt"), kSoup);
     QCOMPARE(c->windowTitle(), QString("Soup"));
-    QVERIFY(c->document()->hasFile());
+    QVERIFY(c->document()->savesToFile());
     QVERIFY(!anyModified(c));
 
     f.main->closeRecipe();
@@ -159,7 +159,7 @@ void TestDocumentCommands::saveFailuresChangeNothing() {
         edit(c, RecipeField::RecipeName, "Stew");
     }
     const QString caption = c->windowTitle();
-    const int hasFile = int(c->document()->hasFile());
+    const int savesToFile = int(c->document()->savesToFile());
 
     std::unique_ptr<OtherProgramLock> other;
     FaultyFileSystem& files = f.fakes.files;
@@ -197,7 +197,7 @@ void TestDocumentCommands::saveFailuresChangeNothing() {
     QCOMPARE(QDir::current().entryList({"r.txt*", ".r.txt*"}, QDir::Files | QDir::Hidden),
              QStringList{"r.txt"});
     QCOMPARE(c->windowTitle(), caption);
-    QCOMPARE(int(c->document()->hasFile()), hasFile);
+    QCOMPARE(int(c->document()->savesToFile()), savesToFile);
     QVERIFY(c->document()->isFieldModified(RecipeField::RecipeName));
 }
 
@@ -210,7 +210,7 @@ void TestDocumentCommands::cancelledDialogsChangeNothing() {
     fill(c, {"", "Pie", "", "", ""});
     f.main->saveRecipe(); // Save As, cancelled
     QCOMPARE(c->windowTitle(), QString("Untitled1"));
-    QVERIFY(!c->document()->hasFile());
+    QVERIFY(!c->document()->savesToFile());
     QVERIFY(c->document()->isFieldModified(RecipeField::RecipeName));
     QCOMPARE(QDir::currentPath(), folder);
     QVERIFY(f.fakes.messages.calls.isEmpty());
@@ -356,7 +356,7 @@ void TestDocumentCommands::failedSaveAtTheQuestionKeepsTheWindow() {
     QCOMPARE(f.main->recipes().activeWindow(), c.data());
     QVERIFY(f.main->action("FileSaveItem")->isEnabled());
     QVERIFY(c->document()->isFieldModified(RecipeField::RecipeName));
-    QCOMPARE(int(c->document()->hasFile()), newWindow ? 0 : 1);
+    QCOMPARE(int(c->document()->savesToFile()), newWindow ? 0 : 1);
     QCOMPARE(readBytes("r.txt"), kSoup);
 
     // Closed again once the fault is gone: asked again, and Yes saves and closes.
@@ -463,7 +463,7 @@ void TestDocumentCommands::openLoadsTheRecipe() {
     QVERIFY(f.fakes.messages.calls.isEmpty());
     // What lies beyond the end of the data was not read: saving must not
     // replace the file with the part that was.
-    QCOMPARE(int(c->document()->hasFile()), whole ? 1 : 0);
+    QCOMPARE(int(c->document()->savesToFile()), whole ? 1 : 0);
     if (!whole) {
         f.main->saveRecipe();
         QCOMPARE(f.fakes.fileDialogs.saveRequests.size(), 1);
@@ -535,7 +535,7 @@ void TestDocumentCommands::openWhileTheFileIsBusy() {
     QCOMPARE(f.fakes.messages.calls[0].buttons,
              MessageBoxes::Buttons(MessageBoxes::Abort | MessageBoxes::Retry));
     QVERIFY(c);
-    QVERIFY(c->document()->hasFile());
+    QCOMPARE(c->document()->savesToFile(), loaded);
     QCOMPARE(fieldsOf(c), loaded ? kSoupFields : Fields(5, ""));
     QCOMPARE(c->windowTitle(), loaded ? QString("Soup") : QString());
     QCOMPARE(f.windowsAfterSettle(), 1);
@@ -574,7 +574,7 @@ void TestDocumentCommands::readFailingPartWayKeepsWhatWasRead() {
 
     // What was read is only part of the recipe: Save asks for a name instead
     // of writing it over the whole file.
-    QVERIFY(!c->document()->hasFile());
+    QVERIFY(!c->document()->savesToFile());
     f.main->saveRecipe();
     QCOMPARE(f.fakes.fileDialogs.saveRequests.size(), 1);
     QCOMPARE(readBytes("r.txt"), kSoup);

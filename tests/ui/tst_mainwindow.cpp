@@ -2,9 +2,9 @@
 
 #include "about/aboutbox.h"
 #include "documents/recipedocument.h"
-#include "documents/recipewindow.h"
 #include "platform/qtlinkopener.h"
 #include "shell/statushints.h"
+#include "views/recipewindow.h"
 
 #include <QAction>
 #include <QDesktopServices>

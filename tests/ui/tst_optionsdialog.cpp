@@ -242,6 +242,9 @@ void TestOptionsDialog::fieldLabelsCentreOnTheirFields_data() {
 
 // The middle of the label's line of text and of the field's, in dialog
 // coordinates: the same face, so the same middle puts them on one baseline.
+// Each line is as tall as the face (the field's cursor reaches into the line
+// gap below it); each is centred to whole pixels, so with any face the two
+// middles may be a pixel apart, and no more.
 void TestOptionsDialog::fieldLabelsCentreOnTheirFields() {
     QFETCH(QString, label);
     QFETCH(QString, field);
@@ -251,15 +254,14 @@ void TestOptionsDialog::fieldLabelsCentreOnTheirFields() {
     auto* edit = control<QWidget>(*f.options, qPrintable(field))->findChild<QLineEdit*>();
     QVERIFY(edit);
     QCOMPARE(l->font(), edit->font());
+    const qreal lineHeight = l->fontMetrics().height();
 
     const QRect text = QStyle::alignedRect(
         Qt::LeftToRight, QStyle::visualAlignment(Qt::LeftToRight, l->alignment()),
         QSize(l->contentsRect().width(), l->fontMetrics().height()), l->contentsRect());
-    const int labelMiddle = l->mapTo(f.options.get(), text.center()).y();
-    const int fieldMiddle =
-        edit->mapTo(f.options.get(),
-                    edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center())
-            .y();
+    const qreal labelMiddle = l->mapTo(f.options.get(), text.topLeft()).y() + lineHeight / 2;
+    const QRect cursor = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    const qreal fieldMiddle = edit->mapTo(f.options.get(), cursor.topLeft()).y() + lineHeight / 2;
     QVERIFY2(qAbs(labelMiddle - fieldMiddle) <= 1,
              qPrintable(QString("label %1, field %2").arg(labelMiddle).arg(fieldMiddle)));
 }

@@ -2,8 +2,8 @@
 #include "recipefields.h"
 
 #include "documents/recipedocument.h"
-#include "documents/recipewindow.h"
 #include "printing/printcommands.h"
+#include "views/recipewindow.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

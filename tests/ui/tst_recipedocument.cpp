@@ -4,8 +4,8 @@
 
 #include "core/textcodec.h"
 #include "documents/recipedocument.h"
-#include "documents/recipewindow.h"
 #include "recipefields.h"
+#include "views/recipewindow.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -37,7 +37,8 @@ void key(QWidget* w, int k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
 
 class FieldTracking : public ::testing::Test {
 protected:
-    std::unique_ptr<RecipeWindow> child = std::make_unique<RecipeWindow>();
+    RecipeDocument document;
+    std::unique_ptr<RecipeWindow> child = std::make_unique<RecipeWindow>(document);
 
     void openCp1252(const QString& date) {
         child->document()->setEncoding(TextEncoding::Windows1252);

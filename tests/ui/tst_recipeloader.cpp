@@ -62,12 +62,10 @@ bool same(const Fields& a, const Fields& b) {
     return a == b;
 }
 
-// Watches the event loop while opens are under way: how often it turned, and
-// whether a recipe window the frame does not count was ever to be seen or
-// typed into.
+// Watches the event loop while opens are under way: whether a recipe window
+// the frame does not count was ever to be seen or typed into.
 struct LoopWatch {
     RecipeWindowList& recipes;
-    int turns = 0;
     int unlistedSeen = 0;
     int mostCounted = 0;
     QTimer timer;
@@ -79,8 +77,6 @@ struct LoopWatch {
     }
 
     void look() {
-        if (busy())
-            ++turns;
         mostCounted = std::max(mostCounted, recipes.count());
         const std::vector<RecipeWindow*>& listed = recipes.windows();
         for (QWidget* w : QApplication::allWidgets()) {
@@ -143,6 +139,11 @@ void TestRecipeLoader::opensWhileTheEventLoopTurns() {
 
     f.fakes.fileDialogs.openAnswers << "big.txt";
     f.main->openRecipe();
+    // The open goes on between events: what is posted now is handled while it
+    // is still under way, however fast the machine.
+    bool answeredWhileOpening = false;
+    QMetaObject::invokeMethod(
+        this, [&] { answeredWhileOpening = busy(); }, Qt::QueuedConnection);
     // Nothing of it is there yet, and the user may go on with the other recipe.
     QVERIFY(busy());
     QCOMPARE(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
@@ -150,7 +151,7 @@ void TestRecipeLoader::opensWhileTheEventLoopTurns() {
     QCOMPARE(f.main->recipes().activeWindow(), other);
     QVERIFY(waitForOpens());
 
-    QVERIFY2(watch.turns >= 3, qPrintable(QString::number(watch.turns)));
+    QVERIFY(answeredWhileOpening);
     QCOMPARE(watch.unlistedSeen, 0);
     QVERIFY(same(whenCounted, kBigFields));
     QVERIFY(!modifiedWhenCounted);
@@ -160,7 +161,7 @@ void TestRecipeLoader::opensWhileTheEventLoopTurns() {
     QVERIFY(c->isVisible());
     QCOMPARE(QApplication::focusWidget(), c->fieldWidget(RecipeField::Date));
     QCOMPARE(c->windowTitle(), QString("Big soup"));
-    QVERIFY(c->document()->hasFile());
+    QVERIFY(c->document()->savesToFile());
     QCOMPARE(c->document()->filePath(), QFileInfo("big.txt").absoluteFilePath());
     QVERIFY(!anyModified(c));
     QVERIFY(!c->memo(RecipeField::Ingredients)->document()->isUndoAvailable());
@@ -204,10 +205,9 @@ void TestRecipeLoader::piecesShowWhatTheWholeTextShows() {
     RecipeWindow* c = f.main->recipes().activeWindow();
     QVERIFY(c);
 
-    RecipeWindow whole;
-    QVERIFY(loadRecipeBytes(*whole.document(), std::string_view(bytes.data(), bytes.size())));
+    RecipeDocument b;
+    QVERIFY(loadRecipeBytes(b, std::string_view(bytes.data(), bytes.size())));
     const RecipeDocument& a = *c->document();
-    const RecipeDocument& b = *whole.document();
     QCOMPARE(a.encoding(), b.encoding());
     for (const RecipeField field : kRecipeFieldOrder) {
         QVERIFY(a.fieldText(field) == b.fieldText(field));
@@ -234,7 +234,7 @@ void TestRecipeLoader::endsAsASmallOpenDoes_data() {
     QTest::addColumn<int>("windows");
     QTest::addColumn<Fields>("fields");
     QTest::addColumn<QString>("caption");
-    QTest::addColumn<bool>("hasFile");
+    QTest::addColumn<bool>("savesToFile");
     const auto none = [](FakePlatform&) {};
     const Fields empty(5, QString());
 
@@ -260,7 +260,7 @@ void TestRecipeLoader::endsAsASmallOpenDoes_data() {
                p.files.failOpenRead = 11;
                p.messages.answers << MessageBoxes::Abort;
            })
-        << QStringList{kCannotRead} << 1 << empty << QString() << true;
+        << QStringList{kCannotRead} << 1 << empty << QString() << false;
 }
 
 void TestRecipeLoader::endsAsASmallOpenDoes() {
@@ -270,7 +270,7 @@ void TestRecipeLoader::endsAsASmallOpenDoes() {
     QFETCH(int, windows);
     QFETCH(Fields, fields);
     QFETCH(QString, caption);
-    QFETCH(bool, hasFile);
+    QFETCH(bool, savesToFile);
     MainFixture f({.window = MainSetup::Shown});
     writeBytes("big.txt", bytes);
     fault(f.fakes);
@@ -289,7 +289,7 @@ void TestRecipeLoader::endsAsASmallOpenDoes() {
     RecipeWindow* c = f.main->recipes().activeWindow();
     QVERIFY(same(fieldsOf(c), fields));
     QCOMPARE(c->windowTitle(), caption);
-    QCOMPARE(c->document()->hasFile(), hasFile);
+    QCOMPARE(c->document()->savesToFile(), savesToFile);
     QVERIFY(!anyModified(c));
     // Save never writes what was read over a file it is not the whole of.
     f.main->saveRecipe();
@@ -421,9 +421,10 @@ void TestRecipeLoader::openAgainDuringAnOpen() {
     QStringList captions;
     for (RecipeWindow* c : f.main->recipes().creationOrder()) {
         captions << c->windowTitle();
-        RecipeWindow whole;
+        RecipeDocument recipe;
+        RecipeWindow whole(recipe);
         const QByteArray& bytes = c->windowTitle() == "Stew" ? second : kBig;
-        QVERIFY(loadRecipeBytes(*whole.document(), std::string_view(bytes.data(), bytes.size())));
+        QVERIFY(loadRecipeBytes(recipe, std::string_view(bytes.data(), bytes.size())));
         QVERIFY(same(fieldsOf(c), fieldsOf(&whole)));
     }
     captions.sort();

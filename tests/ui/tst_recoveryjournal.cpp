@@ -11,7 +11,6 @@
 #include "core/ovkrecord.h"
 #include "documents/recipedocument.h"
 #include "documents/recipefile.h"
-#include "documents/recipewindow.h"
 #include "documents/recoveryjournal.h"
 #include "documents/recoveryprompt.h"
 #include "platform/journalfolder.h"
@@ -21,6 +20,7 @@
 #include "platform/tooltips.h"
 #include "shell/mainwindow.h"
 #include "shell/recipewindowlist.h"
+#include "views/recipewindow.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -178,7 +178,7 @@ Recovered recover(const QByteArray& entry) {
     const RecipeWindow* c = s.main->recipes().windowAt(0);
     out.fields = fieldsOf(c);
     out.caption = c->windowTitle();
-    out.path = c->document()->hasFile() ? c->document()->filePath() : QString();
+    out.path = c->document()->filePath();
     out.record = QByteArray::fromStdString(
         encodeRecord(encodeSnapshot(snapshotRecipe(*c->document())).views()));
     s.journal().flush();
@@ -467,8 +467,9 @@ void TestRecoveryJournal::typingAppendsOnlyTheEdits() {
 // Whatever the widgets do to a field, the edits the document tells of, made
 // one after another on the text it started with, give its text.
 void TestRecoveryJournal::documentEditsRebuildTheText() {
-    RecipeWindow window;
-    RecipeDocument* doc = window.document();
+    RecipeDocument recipe;
+    RecipeWindow window(recipe);
+    RecipeDocument* doc = &recipe;
     const std::string loaded = times("flour\r\nsugar\r\n", 10);
     doc->setLoadedField(RecipeField::Ingredients, QStringLiteral("flour\nsugar\n").repeated(10),
                         loaded);
@@ -934,10 +935,10 @@ void TestRecoveryJournal::recoveryRestoresAndAdopts() {
     RecipeWindow* soup = windows.windowAt(0);
     QCOMPARE(pie->windowTitle(), QStringLiteral("Untitled1"));
     QCOMPARE(fieldsOf(pie), (QStringList{"", "Pie", "", "", ""}));
-    QVERIFY(!pie->document()->hasFile());
+    QVERIFY(!pie->document()->savesToFile());
     QCOMPARE(soup->windowTitle(), QStringLiteral("Soup"));
     QCOMPARE(fieldsOf(soup), (QStringList{"1/2/98", "Soup", "Water\nSalt", "", "Me"}));
-    QVERIFY(soup->document()->hasFile());
+    QVERIFY(soup->document()->savesToFile());
     QCOMPARE(soup->document()->filePath(), original);
     QVERIFY(allModified(pie));
     QVERIFY(allModified(soup));
@@ -1063,7 +1064,7 @@ void TestRecoveryJournal::pathsComeBackAsTheyAre() {
     QCOMPARE(s.main->recipes().count(), 1);
     RecipeWindow* c = s.main->recipes().windowAt(0);
     QCOMPARE(c->document()->filePath(), path);
-    QVERIFY(c->document()->hasFile());
+    QVERIFY(c->document()->savesToFile());
     s.main->saveRecipe();
     QCOMPARE(s.fakes.fileDialogs.saveRequests.size(), 0);
     QCOMPARE(readBytes(path), QByteArray::fromStdString(edited));
@@ -1075,8 +1076,7 @@ void TestRecoveryJournal::pathsComeBackAsTheyAre() {
 void TestRecoveryJournal::pathNoFileNameHoldsIsLeftOut() {
     Scene s;
     RecipeWindow* c = s.newRecipe();
-    c->document()->setFilePath(s.dir.path() + u'/' + QChar(0xD800) + QStringLiteral(".txt"));
-    c->document()->setHasFile(true);
+    c->document()->setFile(s.dir.path() + u'/' + QChar(0xD800) + QStringLiteral(".txt"));
     typeSoup(c);
     s.journal().flush();
     const Recovered back = recover(readBytes(s.own(0)));

@@ -1,4 +1,4 @@
-#include "documents/recipewindow.h"
+#include "views/recipewindow.h"
 
 #include "documents/recipedocument.h"
 #include "platform/qtutf8.h"
@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -122,8 +123,8 @@ private:
 
 } // namespace
 
-RecipeWindow::RecipeWindow(QWidget* parent)
-    : QMdiSubWindow(parent), m_document(new RecipeDocument(this)) {
+RecipeWindow::RecipeWindow(RecipeDocument& document, QWidget* parent)
+    : QMdiSubWindow(parent), m_document(&document) {
     setObjectName("MDIChild");
     setAttribute(Qt::WA_DeleteOnClose);
     // The user cannot resize the window; the Window commands still may.
@@ -161,11 +162,13 @@ RecipeWindow::RecipeWindow(QWidget* parent)
     resize(475, 221);
 
     connect(m_document, &RecipeDocument::fieldReplaced, this, &RecipeWindow::showReplaced);
+    setWindowTitle(m_document->caption());
     connect(m_document, &RecipeDocument::captionChanged, this, &QWidget::setWindowTitle);
 }
 
 RecipeWindow::~RecipeWindow() {
-    // The editors go before the document whose text they show.
+    // The editors go first: the document whose text they show may go as soon
+    // as the window tells it is destroyed.
     delete m_scroll;
 }
 
@@ -174,6 +177,9 @@ QWidget* RecipeWindow::makeField(QWidget* parent, RecipeField f) {
     QWidget* editor = nullptr;
     if (QTextDocument* text = m_document->textDocument(f)) {
         auto* memo = new RecipeMemo(*m_document, f, parent);
+        // The layout a plain-text view needs of the document it shows, given
+        // before any text goes in, so nothing is laid out twice.
+        text->setDocumentLayout(new QPlainTextDocumentLayout(text));
         memo->setDocument(text);
         // A document of its own took the memo's font from it; this one did not.
         text->setDefaultFont(memo->font());

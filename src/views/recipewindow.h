@@ -16,13 +16,15 @@ class RecipeDocument;
 
 // The view of one recipe: a child window of the main window's frame that
 // lays out a row for each of the document's fields, shows their text and
-// passes the user's edits on. The window owns its document.
+// passes the user's edits on. The document is not the window's: it must
+// outlive the window.
 class RecipeWindow final : public QMdiSubWindow {
     Q_OBJECT
 public:
-    explicit RecipeWindow(QWidget* parent = nullptr);
+    explicit RecipeWindow(RecipeDocument& document, QWidget* parent = nullptr);
     ~RecipeWindow() override;
 
+    // The recipe it shows.
     RecipeDocument* document() const { return m_document; }
 
     QWidget* fieldWidget(RecipeField f) const { return m_fields[std::size_t(f)]; }
@@ -53,7 +55,7 @@ private:
     QWidget* makeField(QWidget* parent, RecipeField f);
     void showReplaced(RecipeField f);
 
-    RecipeDocument* m_document = nullptr;
+    RecipeDocument* m_document;
     QScrollArea* m_scroll = nullptr;
     std::array<QWidget*, kRecipeFieldCount> m_fields{};
     std::function<bool(RecipeDocument*)> m_closeHandler;
