@@ -36,12 +36,13 @@ section "typing: bench_typing"
 "$build/bench/bench_typing"
 section "recovery against an Open of the same recipe: bench_replay"
 "$build/bench/bench_replay"
-section "saving 64 MiB in-process: bench_save (beside its floor and cp + sync + mv)"
+section "saving 64 MiB in-process: bench_save (beside its floor, and a changed save in pairs with cp + fdatasync + mv)"
 recipe=$(mktemp -d)/recipe.txt
 "$build/bench/bench_save" make "$recipe" 64
 "$build/bench/bench_save" floor "$recipe"
 "$build/bench/bench_save" save "$recipe" 5
 "$build/bench/bench_save" copy "$recipe" 5
+"$build/bench/bench_save" ratio "$recipe" 11
 rm -rf "$(dirname "$recipe")"
 unset QT_QPA_PLATFORM XDG_RUNTIME_DIR
 section "printing against paps: print_vs_paps.sh"

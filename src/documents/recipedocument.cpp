@@ -1,6 +1,7 @@
 #include "documents/recipedocument.h"
 
 #include "core/lineends.h"
+#include "documents/memopieces.h"
 #include "platform/qtutf8.h"
 
 #include <QElapsedTimer>
@@ -302,6 +303,17 @@ RecipeDocument::Content RecipeDocument::fieldContent(RecipeField f) const {
         c.text.clear();
     }
     return c;
+}
+
+RecipeDocument::FieldBytes RecipeDocument::unchangedBytes(RecipeField f) const {
+    const QTextDocument* memo = m_memos[at(f)];
+    if (memo == nullptr)
+        return fieldContent(f).unchanged;
+    const Baseline& b = m_baseline[at(f)];
+    if (!b.bytes || (!b.clean && textLength(f) != b.shownLength))
+        return nullptr;
+    MemoPieces text(*memo);
+    return b.clean || memoShowsBytes(text, *b.bytes, m_encoding) ? b.bytes : nullptr;
 }
 
 std::string RecipeDocument::recipeText(RecipeField f, const QString& text) {

@@ -135,6 +135,10 @@ public:
     // Reads a field's text at most once, and not at all while no change has
     // touched it.
     Content fieldContent(RecipeField f) const;
+    // The bytes a save writes of the field as they are, when its text still
+    // shows them; else null. A memo's text is read piece by piece, never
+    // copied whole.
+    FieldBytes unchangedBytes(RecipeField f) const;
 
     // ---- Typing rules ------------------------------------------------------
     // Whether Windows-1252 holds the field's text as it stands. Kept up to
