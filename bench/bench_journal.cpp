@@ -18,7 +18,7 @@
 #include "documents/recipefile.h"
 #include "documents/recoveryjournal.h"
 #include "platform/journalfolder.h"
-#include "platform/messages.h"
+#include "platform/useractivity.h"
 #include "views/recipewindow.h"
 
 #include <QApplication>
@@ -51,10 +51,11 @@ public:
     bool close(RecipeDocument*) override { return false; }
 };
 
-class NoMessages final : public MessageBoxes {
+class NeverIdle final : public UserActivity {
 public:
-    Button ask(Kind, const QString&, Buttons) override { return None; }
-    void generalError(const QString&) override {}
+    void whenIdle(std::chrono::milliseconds, Idle) override {}
+    void cancelWait() override {}
+    bool isBusy() const override { return true; }
 };
 
 double threadCpuMs() {
@@ -76,8 +77,8 @@ struct Recipe {
     QTemporaryDir dir;
     JournalFolder folder{dir.filePath(QStringLiteral("recovery")).toStdString()};
     NoRecipes recipes;
-    NoMessages messages;
-    RecoveryJournal journal{folder, recipes, messages};
+    NeverIdle activity;
+    RecoveryJournal journal{folder, activity, recipes};
     RecipeDocument doc;
     QMdiArea area;
     RecipeWindow* window = new RecipeWindow(doc, &area);

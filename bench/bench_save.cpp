@@ -191,7 +191,7 @@ int save(QApplication& app, const char* path, int runs, bool edit) {
         resetPeak();
         const double start = statusMiB("VmRSS");
         const Clock::time_point t0 = Clock::now();
-        if (!writeRecipe(platform, *child->document(), target)) {
+        if (!writeRecipe(*platform.files, *child->document(), target)) {
             std::fprintf(stderr, "the save failed\n");
             return 1;
         }

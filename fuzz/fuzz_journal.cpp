@@ -1,6 +1,6 @@
 // Arbitrary bytes as a recovery journal entry. Besides not crashing, hanging or
 // reading past the input, the reader must accept only what the writer writes,
-// byte for byte (of a version 2 entry, up to where its edit records were cut),
+// byte for byte (up to where its edit records were cut),
 // and reach the same verdict when fed piece by piece; the same bytes cut into
 // an entry, with edits made of them, must come back from writing and reading,
 // refused exactly when the recipe file reader would not load the record, and
@@ -24,6 +24,7 @@
 
 using namespace larnowe;
 using larnowe::test::checkInPieces;
+using larnowe::test::journalEntryBytes;
 
 namespace {
 
@@ -48,8 +49,7 @@ void checkDecode(std::string_view data) {
     // rewrite also shows that the path and caption are within the rules;
     // what follows the last record taken is what was cut.
     CHECK(tail.size <= data.size());
-    CHECK(encodeJournalEntry(*entry) == data.substr(0, tail.size));
-    CHECK(entry->baseLengths || (entry->edits.empty() && tail.size == data.size()));
+    CHECK(journalEntryBytes(*entry) == data.substr(0, tail.size));
     CHECK(tail.nextSeq == entry->edits.size() + 1);
     std::size_t held = entry->filePath.size() + entry->caption.size() + entry->record.size();
     for (const JournalEdit& edit : entry->edits)
@@ -82,7 +82,7 @@ std::vector<JournalEdit> editsOf(std::string_view bytes, JournalFieldLengths len
 }
 
 // The input cut at its first three 0xFF bytes into path, caption, record and
-// (for an entry of version 2, when there is a third) edits.
+// (when there is a third) base lengths and edits.
 void checkEncode(std::string_view data) {
     const std::size_t a = std::min(data.find('\xFF'), data.size());
     const std::size_t b = std::min(data.find('\xFF', std::min(a + 1, data.size())), data.size());
@@ -99,7 +99,7 @@ void checkEncode(std::string_view data) {
         given.edits = editsOf(data.substr(c + 1), lengths);
     }
 
-    const std::string bytes = encodeJournalEntry(given);
+    const std::string bytes = journalEntryBytes(given);
     JournalRefusal why = JournalRefusal::None;
     const std::optional<JournalEntry> read = decodeJournalEntry(bytes, &why);
     if (!loads(given.record)) {
@@ -108,7 +108,7 @@ void checkEncode(std::string_view data) {
         return;
     }
     CHECK(read.has_value());
-    CHECK(encodeJournalEntry(*read) == bytes);
+    CHECK(journalEntryBytes(*read) == bytes);
     CHECK(read->record == given.record);
     CHECK(read->baseLengths == given.baseLengths);
     CHECK(read->edits == given.edits);
@@ -116,7 +116,7 @@ void checkEncode(std::string_view data) {
         // Cut anywhere in the records, the records before the cut come back.
         JournalEntry bare = given;
         bare.edits.clear();
-        const std::size_t recordsAt = encodeJournalEntry(bare).size();
+        const std::size_t recordsAt = journalEntryBytes(bare).size();
         const std::size_t cut = recordsAt + data.size() % (bytes.size() - recordsAt);
         const std::optional<JournalEntry> cutShort = decodeJournalEntry(bytes.substr(0, cut));
         CHECK(cutShort.has_value());

@@ -3,6 +3,7 @@
 #include "core/windowsystem.h"
 #include "documents/recipefile.h"
 #include "documents/recoveryjournal.h"
+#include "documents/recoveryprompt.h"
 #include "platform/apptitle.h"
 #include "platform/files.h"
 #include "platform/qtplatform.h"
@@ -98,7 +99,7 @@ int main(int argc, char* argv[]) {
     QTimer::singleShot(0, &mainWindow, [&mainWindow, &services, &interrupted] {
         larnowe::reportInterruptedSaves(*services.messages, interrupted);
         if (larnowe::RecoveryJournal* journal = mainWindow.recoveryJournal())
-            journal->offerRecovery();
+            larnowe::offerRecovery(*journal, *services.messages);
     });
     return app.exec();
 }

@@ -12,8 +12,13 @@ namespace larnowe {
 namespace {
 
 constexpr std::string_view kMagic = "larnowe-journal ";
-constexpr std::string_view kVersion1 = "1";
 constexpr std::string_view kVersion2 = "2";
+// A head's base line holds one length per field and no count: a field more
+// or fewer would make every entry already written read wrong. Such a change
+// takes a new version, whose reader says how to read the heads of this one.
+constexpr std::size_t kVersion2FieldCount = 5;
+static_assert(kRecipeFieldCount == kVersion2FieldCount,
+              "the recipe's fields changed: give the journal entry a new version");
 constexpr std::size_t kVersionMaxChars = 16;
 static_assert(sizeof(std::size_t) <= 8);
 
@@ -22,11 +27,10 @@ constexpr std::size_t kLongestVersionLine = kMagic.size() + kVersionMaxChars + 1
 constexpr std::size_t kLongestPathLines = 5 + kPlainDecimalMaxChars + 1 + kJournalPathMaxBytes + 1;
 constexpr std::size_t kLongestCaptionLines =
     8 + kPlainDecimalMaxChars + 1 + kJournalCaptionMaxBytes + 1;
-constexpr std::size_t kRecordLine = 7 + kPlainDecimalMaxChars + 1 + kHashTextDigits + 1;
 constexpr std::size_t kBaseLine = 5 + kPlainDecimalMaxChars + 1 + kHashTextDigits +
                                   kRecipeFieldCount * (1 + kPlainDecimalMaxChars) + 1;
-constexpr std::size_t kLongestHeader = kLongestVersionLine + kLongestPathLines +
-                                       kLongestCaptionLines + std::max(kRecordLine, kBaseLine);
+constexpr std::size_t kLongestHeader =
+    kLongestVersionLine + kLongestPathLines + kLongestCaptionLines + kBaseLine;
 static_assert(kLongestHeader <= kJournalHeaderMaxBytes);
 
 // Whether a record loads is settled by its Date alone, and the bounded reader
@@ -102,9 +106,7 @@ public:
             return m_rest.size() > kVersionMaxChars ? JournalRefusal::UnknownVersion
                                                     : JournalRefusal::MalformedLine;
         const std::string_view text = m_rest.substr(0, end);
-        if (text == kVersion1)
-            v = 1;
-        else if (text == kVersion2)
+        if (text == kVersion2)
             v = 2;
         else
             return JournalRefusal::UnknownVersion;
@@ -195,39 +197,29 @@ JournalRefusal readHeader(std::string_view head, std::uint64_t size, Header& hea
     if (const JournalRefusal r = captionRefusal(header.caption); r != JournalRefusal::None)
         return r;
 
-    const bool v1 = header.version == 1;
-    if (!in.take(v1 ? "record " : "base "))
+    if (!in.take("base "))
         return JournalRefusal::MalformedLine;
     std::size_t n = 0;
     if (const JournalRefusal r = in.length(n); r != JournalRefusal::None)
         return r;
     if (!in.take(" ") || !in.hash(header.hash))
         return JournalRefusal::MalformedLine;
-    if (!v1) {
-        for (std::uint64_t& length : header.lengths) {
-            std::size_t l = 0;
-            if (!in.take(" "))
-                return JournalRefusal::MalformedLine;
-            if (const JournalRefusal r = in.length(l); r != JournalRefusal::None)
-                return r;
-            length = l;
-        }
+    for (std::uint64_t& length : header.lengths) {
+        std::size_t l = 0;
+        if (!in.take(" "))
+            return JournalRefusal::MalformedLine;
+        if (const JournalRefusal r = in.length(l); r != JournalRefusal::None)
+            return r;
+        length = l;
     }
     if (!in.take("\n"))
         return JournalRefusal::MalformedLine;
     header.recordOffset = head.size() - in.rest().size();
-    const std::uint64_t rest = size - header.recordOffset;
-    if (n > rest)
+    // Edit records follow the base.
+    if (n > size - header.recordOffset)
         return JournalRefusal::BeyondInput;
-    // Edit records follow a version 2 base; nothing follows version 1's record.
-    if (v1 && n < rest)
-        return JournalRefusal::TrailingBytes;
     header.recordSize = n;
     return JournalRefusal::None;
-}
-
-std::uint64_t recordHash(int version, std::string_view record) {
-    return version == 1 ? fnv1a64(record) : xxh64(record);
 }
 
 struct EntryView final {
@@ -235,7 +227,7 @@ struct EntryView final {
     std::string_view caption;
     std::string_view record;
     std::size_t recordOffset = 0;
-    std::optional<JournalFieldLengths> lengths;
+    JournalFieldLengths lengths{};
     std::vector<JournalEdit> edits;
     JournalTail tail;
 };
@@ -248,17 +240,15 @@ JournalRefusal readEntry(std::string_view bytes, EntryView& entry) {
     entry.caption = header.caption;
     entry.recordOffset = header.recordOffset;
     entry.record = bytes.substr(header.recordOffset, std::size_t(header.recordSize));
-    if (recordHash(header.version, entry.record) != header.hash)
+    if (xxh64(entry.record) != header.hash)
         return JournalRefusal::HashMismatch;
     if (!recordLoads(entry.record))
         return JournalRefusal::RecordNotLoadable;
     const std::size_t end = header.recordOffset + entry.record.size();
     entry.tail = {end, 1, header.hash};
-    if (header.version == 2) {
-        entry.lengths = header.lengths;
-        JournalFieldLengths lengths = header.lengths;
-        entry.edits = readJournalLog(bytes.substr(end), lengths, entry.tail);
-    }
+    entry.lengths = header.lengths;
+    JournalFieldLengths lengths = header.lengths;
+    entry.edits = readJournalLog(bytes.substr(end), lengths, entry.tail);
     return JournalRefusal::None;
 }
 
@@ -290,26 +280,22 @@ std::string encodeJournalHead(std::string_view filePath, std::string_view captio
     return out;
 }
 
-std::string encodeJournalEntry(const JournalEntry& entry) {
-    if (entry.baseLengths) {
-        const std::uint64_t hash = xxh64(entry.record);
-        std::string out = encodeJournalHead(entry.filePath, entry.caption, entry.record.size(),
-                                            hash, *entry.baseLengths);
-        out.append(entry.record);
-        JournalTail tail{out.size(), 1, hash};
-        for (const JournalEdit& edit : entry.edits)
-            appendJournalEdit(out, edit, tail);
-        return out;
+JournalBase encodeJournalBase(std::string_view filePath, std::string_view caption,
+                              const FieldViews& fields, const JournalFieldLengths& lengths) {
+    static constexpr std::string_view kFieldEnd("\0\0", 2);
+    JournalBase out;
+    out.record.reserve(2 * fields.size());
+    Xxh64 hash;
+    std::uint64_t size = 0;
+    for (const std::string_view field : fields) {
+        for (const std::string_view piece : {field, kFieldEnd}) {
+            out.record.push_back(piece);
+            hash.update(piece);
+            size += piece.size();
+        }
     }
-    std::string out;
-    out.reserve(kLongestHeader + entry.record.size());
-    appendHeaderLines(out, kVersion1, entry.filePath, entry.caption);
-    out.append("record ")
-        .append(std::to_string(entry.record.size()))
-        .append(" ")
-        .append(hashText(fnv1a64(entry.record)))
-        .append("\n");
-    out.append(entry.record);
+    out.hash = hash.digest();
+    out.head = encodeJournalHead(filePath, caption, size, out.hash, lengths);
     return out;
 }
 
@@ -389,15 +375,14 @@ bool JournalEntryCheck::feed(std::string_view piece) {
         if (m_refusal != JournalRefusal::None)
             return false;
         m_inRecord = true;
-        m_version = header.version;
         m_recordSize = header.recordSize;
         m_claimedHash = header.hash;
         takeRecord(std::string_view(m_head).substr(header.recordOffset));
         std::string().swap(m_head);
     }
     takeRecord(piece);
-    // What follows a version 2 base is edits, which decide nothing.
-    return m_recordFed < m_recordSize || m_version == 1;
+    // What follows the base is edits, which decide nothing.
+    return m_recordFed < m_recordSize;
 }
 
 void JournalEntryCheck::takeRecord(std::string_view bytes) {
@@ -405,10 +390,7 @@ void JournalEntryCheck::takeRecord(std::string_view bytes) {
         0, std::size_t(std::min<std::uint64_t>(bytes.size(), m_recordSize - m_recordFed)));
     if (m_recordStart.size() < kDateDecidedWithin)
         m_recordStart.append(bytes.substr(0, kDateDecidedWithin - m_recordStart.size()));
-    if (m_version == 1)
-        m_fnv = fnv1a64(bytes, m_fnv);
-    else
-        m_xxh.update(bytes);
+    m_xxh.update(bytes);
     m_recordFed += bytes.size();
 }
 
@@ -417,7 +399,7 @@ JournalRefusal JournalEntryCheck::verdict() const {
         return m_refusal;
     if (!m_inRecord || m_recordFed < m_recordSize)
         return JournalRefusal::BeyondInput;
-    if ((m_version == 1 ? m_fnv : m_xxh.digest()) != m_claimedHash)
+    if (m_xxh.digest() != m_claimedHash)
         return JournalRefusal::HashMismatch;
     if (!recordLoads(m_recordStart))
         return JournalRefusal::RecordNotLoadable;
@@ -488,21 +470,58 @@ std::optional<JournalEntryId> parseEntryName(std::string_view name) {
     return JournalEntryId{std::string(id), serial};
 }
 
-std::vector<JournalEntryId> orphanedEntries(const std::vector<std::string>& names,
-                                            const std::vector<std::string>& liveSessionIds,
-                                            std::string_view ownSessionId) {
+namespace {
+
+// The entry a temporary file is being written for.
+std::optional<JournalEntryId> tempEntry(std::string_view name) {
+    if (!name.ends_with(kTempSuffix))
+        return std::nullopt;
+    return parseEntryName(name.substr(0, name.size() - kTempSuffix.size()));
+}
+
+} // namespace
+
+std::vector<std::string> sessionsNamed(const std::vector<std::string>& names,
+                                       std::string_view ownSessionId) {
+    std::vector<std::string> sessions;
+    for (const std::string& name : names) {
+        if (std::optional<std::string> id = parseSessionLockName(name))
+            sessions.push_back(std::move(*id));
+        else if (std::optional<JournalEntryId> entry = parseEntryName(name))
+            sessions.push_back(std::move(entry->sessionId));
+        else if (std::optional<JournalEntryId> temp = tempEntry(name))
+            sessions.push_back(std::move(temp->sessionId));
+    }
+    std::sort(sessions.begin(), sessions.end());
+    sessions.erase(std::unique(sessions.begin(), sessions.end()), sessions.end());
+    std::erase(sessions, ownSessionId);
+    return sessions;
+}
+
+OrphanedFiles orphanedFiles(const std::vector<std::string>& names,
+                            const std::vector<std::string>& liveSessionIds,
+                            std::string_view ownSessionId) {
     std::vector<std::string> live = liveSessionIds;
     std::sort(live.begin(), live.end());
-    std::vector<JournalEntryId> orphans;
+    const auto ended = [&](const std::string& id) {
+        return id != ownSessionId && !std::binary_search(live.begin(), live.end(), id);
+    };
+    OrphanedFiles orphans;
     for (const std::string& name : names) {
-        std::optional<JournalEntryId> id = parseEntryName(name);
-        if (!id || id->sessionId == ownSessionId ||
-            std::binary_search(live.begin(), live.end(), id->sessionId))
-            continue;
-        orphans.push_back(std::move(*id));
+        if (std::optional<JournalEntryId> id = parseEntryName(name)) {
+            if (ended(id->sessionId))
+                orphans.entries.push_back(std::move(*id));
+        } else if (std::optional<JournalEntryId> temp = tempEntry(name)) {
+            if (ended(temp->sessionId))
+                orphans.tempFiles.push_back(name);
+        }
     }
-    std::sort(orphans.begin(), orphans.end());
-    orphans.erase(std::unique(orphans.begin(), orphans.end()), orphans.end());
+    std::sort(orphans.entries.begin(), orphans.entries.end());
+    orphans.entries.erase(std::unique(orphans.entries.begin(), orphans.entries.end()),
+                          orphans.entries.end());
+    std::sort(orphans.tempFiles.begin(), orphans.tempFiles.end());
+    orphans.tempFiles.erase(std::unique(orphans.tempFiles.begin(), orphans.tempFiles.end()),
+                            orphans.tempFiles.end());
     return orphans;
 }
 

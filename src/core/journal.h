@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/journallog.h"
+#include "core/ovkrecord.h"
 #include "core/recordtext.h"
 
 #include <compare>
@@ -43,19 +44,13 @@ namespace larnowe {
 // edit record is checked against. Nothing in an entry is taken on trust: the
 // reader refuses a header or base that is not exactly what the writer
 // writes, and cuts the edit records at the first one that is not.
-//
-// Version 1, still read, has no edits: its last header line is
-// "record <n> <hash>" with the record's FNV-1a-64, and nothing may follow
-// the record.
 
 struct JournalEntry final {
     std::string filePath; // absolute, the file system's bytes; empty for a recipe never saved
     std::string caption;  // UTF-8
     std::string record;   // the recipe's file bytes (encodeRecipe): the base
-    // The fields' lengths as the base shows them; none in a version 1 entry,
-    // which is all base.
-    std::optional<JournalFieldLengths> baseLengths{};
-    std::vector<JournalEdit> edits{}; // made since the base, in order
+    JournalFieldLengths baseLengths{}; // the fields' lengths as the base shows them
+    std::vector<JournalEdit> edits{};  // made since the base, in order
 
     friend bool operator==(const JournalEntry&, const JournalEntry&) = default;
 };
@@ -74,7 +69,7 @@ enum class JournalRefusal {
     MalformedLine,     // a header line missing, misspelt or not ended by '\n'
     BadNumber,         // a length that is not plain decimal or does not fit
     BeyondInput,       // a length that runs past the end of the input
-    TrailingBytes,     // bytes after a version 1 record
+    TrailingBytes,     // more bytes than the entry's size given to JournalEntryCheck
     HashMismatch,      // the record is not the one the header vouches for
     BadPath,           // not absolute, or holds a NUL
     PathTooLong,       // more than kJournalPathMaxBytes
@@ -83,28 +78,35 @@ enum class JournalRefusal {
     RecordNotLoadable, // decodeRecipe would not load the record
 };
 
-// The entry's bytes: version 2 when it has base lengths, else version 1
-// (which cannot hold edits). A path the reader would refuse (relative, too
-// long, or holding a NUL) is written as empty, so the recipe comes back as a
-// new one rather than not at all; a caption has each NUL and newline
-// replaced by a space and is cut to kJournalCaptionMaxBytes at a character
-// boundary. The record is written as it is: one that does not load (a Date
-// beyond the reader's bound) is refused when read, as it would be from a
-// saved file. Edits are written as they are too; those that do not fit the
-// lengths are cut when read.
-std::string encodeJournalEntry(const JournalEntry& entry);
-
-// A version 2 entry's bytes up to its record, for a writer that writes the
-// record's pieces itself: recordSize and recordHash (its XXH64) are theirs.
-// The first edit record is chained to recordHash.
+// An entry's bytes up to its record, for a writer that writes the record's
+// pieces itself: recordSize and recordHash (its XXH64) are theirs. The
+// first edit record is chained to recordHash. A path the reader would refuse
+// (relative, too long, or holding a NUL) is written as empty, so the recipe
+// comes back as a new one rather than not at all; a caption has each NUL and
+// newline replaced by a space and is cut to kJournalCaptionMaxBytes at a
+// character boundary. The record is written as it is: one that does not
+// load (a Date beyond the reader's bound) is refused when read, as it would
+// be from a saved file.
 std::string encodeJournalHead(std::string_view filePath, std::string_view caption,
                               std::uint64_t recordSize, std::uint64_t recordHash,
                               const JournalFieldLengths& lengths);
 
+// An entry's base as it goes to disk, the record not copied: the head, then
+// the record's pieces (each field's bytes and its end), which view the
+// fields given and live no longer than they do.
+struct JournalBase final {
+    std::string head;
+    std::vector<std::string_view> record;
+    std::uint64_t hash = 0; // the record's, which the first edit record chains to
+};
+// lengths: the fields' text lengths as the window shows them.
+JournalBase encodeJournalBase(std::string_view filePath, std::string_view caption,
+                              const FieldViews& fields, const JournalFieldLengths& lengths);
+
 // The entry, or nullopt with the reason in *why. Linear in the input, and
 // allocates no more than a few times the input's size, whatever lengths the
-// header claims. *tail tells where a version 2 entry goes on: after its last
-// edit record taken, which is where the input ends unless records were cut.
+// header claims. *tail tells where the entry goes on: after its last edit
+// record taken, which is where the input ends unless records were cut.
 std::optional<JournalEntry> decodeJournalEntry(std::string_view bytes,
                                                JournalRefusal* why = nullptr,
                                                JournalTail* tail = nullptr);
@@ -137,11 +139,9 @@ private:
     JournalRefusal m_refusal = JournalRefusal::None;
     std::string m_head; // the header's bytes until it is read
     bool m_inRecord = false;
-    int m_version = 0;
     std::uint64_t m_recordSize = 0;
     std::uint64_t m_recordFed = 0;
     std::uint64_t m_claimedHash = 0;
-    std::uint64_t m_fnv = kFnv1a64Basis;
     Xxh64 m_xxh;
     std::string m_recordStart; // as much as decides whether the record loads
 };
@@ -181,12 +181,25 @@ struct JournalEntryId final {
 // (temporary and lock files, paths, hidden names, ids or serials out of form).
 std::optional<JournalEntryId> parseEntryName(std::string_view name);
 
-// The entries among a folder's file names whose owner is neither this session
-// nor a live one, sorted by session and serial. Names that are not entries are
-// left out.
-std::vector<JournalEntryId> orphanedEntries(const std::vector<std::string>& names,
-                                            const std::vector<std::string>& liveSessionIds,
-                                            std::string_view ownSessionId);
+// The sessions other than ownSessionId that a folder's file names speak of
+// (by a lock, an entry or a temporary file), sorted. Each is either live or
+// a run that has ended, which only trying its lock tells.
+std::vector<std::string> sessionsNamed(const std::vector<std::string>& names,
+                                       std::string_view ownSessionId);
+
+// What runs that have ended left among a folder's file names: their entries,
+// sorted by session and serial, and their temporary files (writes cut off).
+// Names of this session, of a live one, or that are neither entries nor
+// their temporary files are left out.
+struct OrphanedFiles final {
+    std::vector<JournalEntryId> entries;
+    std::vector<std::string> tempFiles;
+
+    friend bool operator==(const OrphanedFiles&, const OrphanedFiles&) = default;
+};
+OrphanedFiles orphanedFiles(const std::vector<std::string>& names,
+                            const std::vector<std::string>& liveSessionIds,
+                            std::string_view ownSessionId);
 
 // ---- A journal that fails -------------------------------------------------------
 

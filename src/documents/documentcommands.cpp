@@ -1,5 +1,6 @@
 #include "documents/documentcommands.h"
 
+#include "core/errortext.h"
 #include "documents/openrecipes.h"
 #include "documents/recipedocument.h"
 #include "documents/recipefile.h"
@@ -19,6 +20,7 @@ namespace larnowe {
 namespace {
 
 const QString kSaveQuestion = QStringLiteral("Do you wish to save your changes?");
+const QString kSaveFailed = QStringLiteral("An error occurred while saving");
 
 FileDialogs::Request openRequest(const QString& lastPath) {
     FileDialogs::Request r;
@@ -50,6 +52,17 @@ QString confirmChosen(const QString& chosen) {
     QString absolute = info.absoluteFilePath();
     QDir::setCurrent(info.absolutePath());
     return absolute;
+}
+
+// A write that failed once the file was open is told as an input/output
+// error; one in place that could not be undone, with where the old content is.
+void showWriteFailure(MessageBoxes& messages, const WriteOutcome& failed) {
+    Q_ASSERT(!failed);
+    if (failed.kind == WriteOutcome::Refused)
+        messages.error(kSaveFailed);
+    else
+        messages.generalError(
+            QString::fromStdString(writeErrorText(failed.error, failed.keptCopy.toStdString())));
 }
 
 void markSaved(RecipeDocument& recipe) {
@@ -163,8 +176,11 @@ SaveOutcome DocumentCommands::save(RecipeDocument* target) {
         return SaveOutcome::Cancelled;
     if (!target->savesToFile())
         return saveAs(target);
-    if (!writeRecipe(m_platform, *target, target->filePath()))
+    if (const WriteOutcome written = writeRecipe(*m_platform.files, *target, target->filePath());
+        !written) {
+        showWriteFailure(*m_platform.messages, written);
         return SaveOutcome::Failed;
+    }
     markSaved(*target);
     settle(target);
     return SaveOutcome::Written;
@@ -178,8 +194,10 @@ SaveOutcome DocumentCommands::saveAs(RecipeDocument* target) {
     if (path.isEmpty())
         return SaveOutcome::Cancelled;
     const QString absolute = confirmChosen(path);
-    if (!writeRecipe(m_platform, *target, absolute))
+    if (const WriteOutcome written = writeRecipe(*m_platform.files, *target, absolute); !written) {
+        showWriteFailure(*m_platform.messages, written);
         return SaveOutcome::Failed;
+    }
     target->setFile(absolute);
     markSaved(*target);
     settle(target);

@@ -1,5 +1,6 @@
 #include "documents/recipedocument.h"
 
+#include "core/journallog.h"
 #include "core/lineends.h"
 #include "platform/qtutf8.h"
 
@@ -8,6 +9,7 @@
 #include <QTextDocument>
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace larnowe {
 
@@ -345,6 +347,48 @@ bool RecipeDocument::editAccepted(RecipeField f, const QString& oldText,
 
 bool RecipeDocument::insertAccepted(RecipeField f, const QString& inserted) const {
     return larnowe::insertAccepted(toUtf8(inserted), editContext(f));
+}
+
+// ---- Recovery ----------------------------------------------------------------
+
+void RecipeDocument::applyRecoveredEdits(const std::vector<JournalEdit>& edits) {
+    std::array<std::optional<QString>, kRecipeFieldCount> lines;
+    std::array<bool, kRecipeFieldCount> undoWas{};
+    for (const RecipeField f : kRecipeFieldOrder) {
+        if (QTextDocument* memo = m_memos[at(f)]) {
+            undoWas[at(f)] = memo->isUndoRedoEnabled();
+            memo->setUndoRedoEnabled(false);
+        }
+    }
+    for (const JournalEdit& e : edits) {
+        Q_ASSERT(e.field >= 0 && e.field < kRecipeFieldCount);
+        const auto f = RecipeField(e.field);
+        const QString added = fromUtf8(e.added);
+        if (QTextDocument* memo = m_memos[at(f)]) {
+            // The memo takes each edit as it took it from the user: its own
+            // text structure makes that cheap however large it is.
+            Q_ASSERT(qint64(e.position + e.removed) < memo->characterCount());
+            QTextCursor cursor(memo);
+            cursor.setPosition(int(e.position));
+            cursor.setPosition(int(e.position + e.removed), QTextCursor::KeepAnchor);
+            if (cursor.hasSelection())
+                cursor.removeSelectedText();
+            if (!added.isEmpty())
+                cursor.insertText(added);
+            continue;
+        }
+        std::optional<QString>& line = lines[at(f)];
+        if (!line)
+            line = fieldText(f);
+        Q_ASSERT(qsizetype(e.position + e.removed) <= line->size());
+        line->replace(qsizetype(e.position), qsizetype(e.removed), added);
+    }
+    for (const RecipeField f : kRecipeFieldOrder) {
+        if (QTextDocument* memo = m_memos[at(f)])
+            memo->setUndoRedoEnabled(undoWas[at(f)]);
+        if (const std::optional<QString>& line = lines[at(f)])
+            setFieldText(f, *line);
+    }
 }
 
 } // namespace larnowe

@@ -10,10 +10,13 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QTextDocument;
 
 namespace larnowe {
+
+struct JournalEdit;
 
 // One open recipe: its five fields' text, the bytes each was loaded from or
 // last written as, which fields the user changed, the encoding, the file it
@@ -148,6 +151,12 @@ public:
     EditContext editContext(RecipeField f) const;
     bool editAccepted(RecipeField f, const QString& oldText, const QString& newText) const;
     bool insertAccepted(RecipeField f, const QString& inserted) const;
+
+    // ---- Recovery ----------------------------------------------------------
+    // Makes the edits a recovery journal kept, in order, on the text as it
+    // stands, as the program's text; the recovered text is where undo
+    // starts, as after loading. Each edit must fit the text it lands on.
+    void applyRecoveredEdits(const std::vector<JournalEdit>& edits);
 
 signals:
     // Any change of a field's text, as it happens.

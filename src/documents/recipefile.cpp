@@ -20,7 +20,6 @@ namespace larnowe {
 
 namespace {
 
-const QString kSaveFailed = QStringLiteral("An error occurred while saving");
 const QString kCannotRead =
     QStringLiteral("File could not be read from!  Please make sure file exists.");
 const QString kInvalidFormat =
@@ -71,13 +70,6 @@ RecipeDocument::FieldBytes share(std::string bytes) {
 
 void showIoError(const Platform& platform, int error) {
     platform.messages->generalError(QString::fromStdString(ioErrorText(error)));
-}
-
-// A write in place that failed and could not be undone leaves the file
-// damaged: the user learns where its old content is.
-void showWriteError(const Platform& platform, int error, const QString& keptCopy) {
-    platform.messages->generalError(
-        QString::fromStdString(writeErrorText(error, keptCopy.toStdString())));
 }
 
 } // namespace
@@ -153,44 +145,30 @@ EncodedRecipe encodeRecipeSnapshot(const RecipeSnapshot& snapshot) {
     return out;
 }
 
-bool writeRecipe(const Platform& platform, RecipeDocument& recipe, const QString& path) {
+WriteOutcome writeRecipe(FileSystem& files, RecipeDocument& recipe, const QString& path) {
     SnapshotRecord out = encodeSnapshot(snapshotRecipe(recipe));
     // The editors refuse edits that lead here; an undo can still get past it.
     // A file whose Date the reader rejects would lose the whole recipe.
-    if (out.fields[0]->size() > kDateMaxBytes) {
-        platform.messages->error(kSaveFailed);
-        return false;
-    }
+    if (out.fields[0]->size() > kDateMaxBytes)
+        return {WriteOutcome::Refused, EINVAL, {}};
 
-    int error = 0;
-    std::unique_ptr<WritableFile> file = platform.files->openWrite(path, error);
-    if (!file) {
-        platform.messages->error(kSaveFailed);
-        return false;
-    }
-    if (!writeRecord(out.views(), *file) || !file->commit()) {
-        error = file->lastError();
-        file->cancel(); // the old file stays, or is put back
-        const QString copy = file->keptCopy();
-        file.reset();
-        showWriteError(platform, error, copy);
-        return false;
-    }
-    file.reset();
+    WriteOutcome written =
+        writeFile(files, path, [&](ByteSink& file) { writeRecord(out.views(), file); });
+    if (!written)
+        return written;
 
     // The bytes written are the fields' new baseline, as they are.
     recipe.setEncoding(out.encoding);
     for (int i = 0; i < kRecipeFieldCount; ++i)
         recipe.rememberWrittenBytes(field(i), std::move(out.fields[std::size_t(i)]),
                                     out.shownLength[std::size_t(i)]);
-    return true;
+    return written;
 }
 
 std::unique_ptr<ReadableFile> openRecipeFile(const Platform& platform, const QString& path) {
     for (;;) {
-        int error = 0;
-        if (std::unique_ptr<ReadableFile> file = platform.files->openRead(path, error))
-            return file;
+        if (Result<std::unique_ptr<ReadableFile>> file = platform.files->openRead(path))
+            return std::move(*file);
         if (platform.messages->ask(MessageBoxes::Kind::Error, kCannotRead,
                                    MessageBoxes::Abort | MessageBoxes::Retry) !=
             MessageBoxes::Retry)

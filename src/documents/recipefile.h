@@ -3,6 +3,7 @@
 #include "core/ovkrecord.h"
 #include "core/textcodec.h"
 #include "documents/recipedocument.h"
+#include "platform/files.h"
 
 #include <QString>
 #include <array>
@@ -13,8 +14,6 @@
 namespace larnowe {
 
 class MessageBoxes;
-class ReadableFile;
-struct InterruptedSaves;
 struct Platform;
 
 // What a save of the recipe would write, taken on the user-interface thread
@@ -47,10 +46,11 @@ SnapshotRecord encodeSnapshot(RecipeSnapshot snapshot);
 // The record's bytes, exactly as writeRecipe would write them, as copies.
 EncodedRecipe encodeRecipeSnapshot(const RecipeSnapshot& snapshot);
 
-// Writes the recipe's fields to path in the OVK record format. True only when
-// the whole record reached the file and it was put in place; every failure
-// has been shown to the user and leaves the old file whole.
-bool writeRecipe(const Platform& platform, RecipeDocument& recipe, const QString& path);
+// Writes the recipe's fields to path in the OVK record format. Written only
+// when the whole record reached the file and it was put in place; a failure
+// leaves the old file whole unless the outcome names a kept copy, and is
+// for the caller to tell.
+WriteOutcome writeRecipe(FileSystem& files, RecipeDocument& recipe, const QString& path);
 
 enum class LoadOutcome {
     Loaded, // all five fields set

@@ -6,19 +6,14 @@
 #include "documents/recipedocument.h"
 #include "documents/recipefile.h"
 #include "platform/journalfolder.h"
-#include "platform/messages.h"
 #include "platform/qtutf8.h"
+#include "platform/useractivity.h"
 
-#include <QApplication>
 #include <QFile>
-#include <QGuiApplication>
-#include <QMenuBar>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <optional>
+#include <utility>
 
 namespace larnowe {
 
@@ -52,8 +47,6 @@ std::size_t recordCost(const JournalEdit& e) {
     return e.added.size() + kRecordOverhead;
 }
 
-constexpr std::string_view kFieldEnd("\0\0", 2);
-
 JournalEdit journalEdit(const RecipeDocument::Edit& e) {
     return {fieldIndex(e.field), std::uint64_t(e.position), std::uint64_t(e.removed),
             toUtf8(e.added)};
@@ -84,9 +77,9 @@ bool merge(RecipeDocument::Edit& last, const RecipeDocument::Edit& next) {
 
 } // namespace
 
-RecoveryJournal::RecoveryJournal(JournalFolder& folder, OpenRecipes& recipes,
-                                 MessageBoxes& messages, QObject* parent)
-    : QObject(parent), m_folder(folder), m_recipes(recipes), m_messages(messages),
+RecoveryJournal::RecoveryJournal(JournalFolder& folder, UserActivity& activity,
+                                 OpenRecipes& recipes, QObject* parent)
+    : QObject(parent), m_folder(folder), m_activity(activity), m_recipes(recipes),
       m_trouble(std::make_unique<JournalTrouble>()),
       m_writer(folder, [this](const JournalWriter::Result& result) {
           QMetaObject::invokeMethod(
@@ -94,12 +87,11 @@ RecoveryJournal::RecoveryJournal(JournalFolder& folder, OpenRecipes& recipes,
       }) {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &RecoveryJournal::writeDue);
-    m_noticeTimer.setSingleShot(true);
-    connect(&m_noticeTimer, &QTimer::timeout, this, &RecoveryJournal::noticeDue);
 }
 
 RecoveryJournal::~RecoveryJournal() {
-    watchInput(false);
+    if (m_noticeWaits)
+        m_activity.cancelWait();
 }
 
 void RecoveryJournal::writeResult(const JournalWriter::Result& result) {
@@ -115,73 +107,24 @@ void RecoveryJournal::writeResult(const JournalWriter::Result& result) {
 void RecoveryJournal::journalResult(int err) {
     m_trouble->onResult(err);
     if (m_trouble->due() == 0) {
-        m_noticeTimer.stop();
-        watchInput(false);
+        if (std::exchange(m_noticeWaits, false))
+            m_activity.cancelWait();
         return;
     }
-    if (!m_noticeTimer.isActive()) {
-        watchInput(true);
-        m_noticeTimer.start(kNoticePause);
+    if (!m_noticeWaits) {
+        m_noticeWaits = true;
+        m_activity.whenIdle(kNoticePause, [this] { noticeDue(); });
     }
-}
-
-void RecoveryJournal::watchInput(bool on) {
-    if (on == m_watchingInput)
-        return;
-    m_watchingInput = on;
-    if (on) {
-        m_sinceInput.start();
-        qApp->installEventFilter(this);
-    } else {
-        qApp->removeEventFilter(this);
-    }
-}
-
-bool RecoveryJournal::eventFilter(QObject* watched, QEvent* event) {
-    switch (event->type()) {
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::InputMethod:
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-        m_sinceInput.restart();
-        break;
-    default:
-        break;
-    }
-    return QObject::eventFilter(watched, event);
-}
-
-// Nothing the user is in the middle of: no key or button held, no menu open
-// (the menu bar holds the keyboard after a lone Alt, too), no other box up,
-// and the program is the one in front.
-bool RecoveryJournal::mayInterrupt() const {
-    return QGuiApplication::applicationState() == Qt::ApplicationActive &&
-           !QApplication::activeModalWidget() && !QApplication::activePopupWidget() &&
-           !qobject_cast<QMenuBar*>(QApplication::focusWidget()) &&
-           QGuiApplication::mouseButtons() == Qt::NoButton &&
-           QGuiApplication::queryKeyboardModifiers() == Qt::NoModifier;
 }
 
 void RecoveryJournal::noticeDue() {
+    m_noticeWaits = false;
     const int err = m_trouble->due();
     if (err == 0)
         return;
-    const auto quiet = std::chrono::milliseconds(m_sinceInput.elapsed());
-    if (quiet < kNoticePause) {
-        m_noticeTimer.start(kNoticePause - quiet);
-        return;
-    }
-    if (!mayInterrupt()) {
-        m_noticeTimer.start(std::chrono::milliseconds(250));
-        return;
-    }
     m_trouble->told();
-    watchInput(false);
     const std::string text = journalFailureNotice(m_folder.path(), err);
-    m_messages.error(QFile::decodeName(QByteArray(text.data(), qsizetype(text.size()))));
+    emit failureNotice(QFile::decodeName(QByteArray(text.data(), qsizetype(text.size()))));
 }
 
 RecoveryJournal::Watched* RecoveryJournal::find(const RecipeDocument* recipe) {
@@ -271,6 +214,7 @@ void RecoveryJournal::startEntry(Watched& w, const RecipeDocument::Edit& first) 
 
 // A new base, the log starting again on it.
 void RecoveryJournal::setBase(Watched& w, std::shared_ptr<Base> base) {
+    Q_ASSERT(w.recipe);
     const RecipeDocument& recipe = *w.recipe;
     // Only a path Save would write to: a recipe not read whole comes back as
     // a new one.
@@ -300,6 +244,7 @@ void RecoveryJournal::settled(RecipeDocument* recipe) {
 }
 
 void RecoveryJournal::writeEntry(Watched& w, JournalDebounce::TimePoint now, bool mayRebase) {
+    Q_ASSERT(w.recipe);
     const RecipeDocument& recipe = *w.recipe;
     w.debounce.onSnapshot(now);
     if (!w.base)
@@ -335,23 +280,11 @@ void RecoveryJournal::writeEntry(Watched& w, JournalDebounce::TimePoint now, boo
             w.serial,
             [base = w.base, path = pathBytes(w.base->path), caption = toUtf8(w.base->caption)] {
                 auto record = std::make_shared<SnapshotRecord>(encodeSnapshot(base->fields));
-                JournalWriter::Base out;
-                Xxh64 hash;
                 JournalFieldLengths lengths{};
-                for (std::size_t i = 0; i < record->fields.size(); ++i) {
-                    out.record.push_back(*record->fields[i]);
-                    out.record.push_back(kFieldEnd);
+                for (std::size_t i = 0; i < lengths.size(); ++i)
                     lengths[i] = std::uint64_t(record->shownLength[i]);
-                }
-                std::uint64_t size = 0;
-                for (const std::string_view piece : out.record) {
-                    hash.update(piece);
-                    size += piece.size();
-                }
-                out.hash = hash.digest();
-                out.head = encodeJournalHead(path, caption, size, out.hash, lengths);
-                out.keep = std::move(record);
-                return out;
+                JournalBase bytes = encodeJournalBase(path, caption, record->views(), lengths);
+                return JournalWriter::Base{std::move(bytes), std::move(record)};
             },
             w.log);
         w.baseDue = false;
@@ -394,123 +327,116 @@ void RecoveryJournal::flush() {
     m_writer.waitForDone();
 }
 
-void RecoveryJournal::replay(RecipeDocument& recipe, const std::vector<JournalEdit>& edits) {
-    std::array<std::optional<QString>, kRecipeFieldCount> lines;
-    std::array<bool, kRecipeFieldCount> undoWas{};
-    for (const RecipeField f : kRecipeFieldOrder) {
-        if (QTextDocument* memo = recipe.textDocument(f)) {
-            // The recovered text is where undo starts, as after loading.
-            undoWas[std::size_t(f)] = memo->isUndoRedoEnabled();
-            memo->setUndoRedoEnabled(false);
-        }
-    }
-    for (const JournalEdit& e : edits) {
-        const auto f = RecipeField(e.field);
-        const QString added = fromUtf8(e.added);
-        if (QTextDocument* memo = recipe.textDocument(f)) {
-            // The memo takes each edit as it took it from the user: its own
-            // text structure makes that cheap however large it is.
-            QTextCursor cursor(memo);
-            cursor.setPosition(int(e.position));
-            cursor.setPosition(int(e.position + e.removed), QTextCursor::KeepAnchor);
-            if (cursor.hasSelection())
-                cursor.removeSelectedText();
-            if (!added.isEmpty())
-                cursor.insertText(added);
-            continue;
-        }
-        std::optional<QString>& line = lines[std::size_t(f)];
-        if (!line)
-            line = recipe.fieldText(f);
-        line->replace(qsizetype(e.position), qsizetype(e.removed), added);
-    }
-    for (const RecipeField f : kRecipeFieldOrder) {
-        if (QTextDocument* memo = recipe.textDocument(f))
-            memo->setUndoRedoEnabled(undoWas[std::size_t(f)]);
-        if (const std::optional<QString>& line = lines[std::size_t(f)])
-            recipe.setFieldText(f, *line);
-    }
-}
-
-void RecoveryJournal::offerRecovery() {
+int RecoveryJournal::claimRecovery() {
+    Q_ASSERT(m_claimed.empty());
     int refused = 0;
-    const std::vector<JournalFolder::Orphan> orphans = m_folder.claimOrphans(&refused);
+    m_claimed = m_folder.claimOrphans(&refused);
     // A folder that may not be used will not take this run's entries either.
     if (refused != 0)
         journalResult(refused);
-    if (orphans.empty()) {
+    if (m_claimed.empty())
         m_folder.releaseClaims();
-        return;
-    }
-    const MessageBoxes::Button answer = m_messages.ask(
-        MessageBoxes::Kind::Confirm, QString::fromStdString(recoveryQuestion(int(orphans.size()))),
-        MessageBoxes::Yes | MessageBoxes::No | MessageBoxes::EscapeCloses);
-    if (answer == MessageBoxes::Yes) {
-        for (const JournalFolder::Orphan& orphan : orphans) {
+    return int(m_claimed.size());
+}
+
+RecoveryJournal::Recovered RecoveryJournal::recoverClaimed() {
+    Recovered out;
+    const std::vector<JournalFolder::Orphan> claimed = std::exchange(m_claimed, {});
+    for (std::size_t i = 0; i < claimed.size(); ++i) {
+        const Restored r = restore(claimed[i]);
+        if (r == Restored::NoRoom) {
             // The rest wait on disk for the next start.
-            if (!canCreateRecipeWindow(m_recipes.count()))
-                break;
-            // One entry in memory at a time, however many there are.
-            JournalTail tail;
-            std::optional<JournalEntry> entry = m_folder.readOrphan(orphan.fileName, &tail);
-            if (!entry)
-                continue;
-            const QPointer<RecipeDocument> recipe(
-                m_recipes.create(QString::fromStdString(entry->caption)));
-            if (!recipe)
-                break;
-            m_restoring = recipe;
-            // The reader let only loadable records through; should one still
-            // fail, no empty window is left for it.
-            const bool loaded = loadRecipeBytes(*recipe, entry->record);
-            entry->record = std::string(); // the document holds it now
-            if (!loaded) {
-                m_restoring = nullptr;
-                m_recipes.close(recipe);
-                continue;
-            }
-            recipe->setFile(pathFromBytes(entry->filePath));
-            // Just loaded, every field shares the base's bytes: this is the
-            // base again, at no cost.
-            auto base = std::make_shared<Base>();
-            base->fields = snapshotRecipe(*recipe);
-            // The edits were numbered against the text the base showed when
-            // written; a base that now shows other text gets none of them.
-            bool fits = entry->baseLengths.has_value();
-            for (std::size_t i = 0; fits && i < base->fields.fields.size(); ++i)
-                fits = std::uint64_t(base->fields.fields[i].length) == (*entry->baseLengths)[i];
-            if (fits)
-                replay(*recipe, entry->edits);
-            m_restoring = nullptr;
-            recipe->markAllModified();
-            Watched* w = find(recipe);
-            if (!w)
-                continue;
-            setBase(*w, std::move(base));
-            if (fits)
-                w->log = std::move(entry->edits);
-            for (const JournalEdit& e : w->log)
-                w->logBytes += recordCost(e);
-            // The recipe is this run's now: its entry moves over as it is, and
-            // goes on where it ends. If it cannot, its own entry is written
-            // and the old one stays, offered again rather than lost; an entry
-            // that cannot go on as it is (of version 1, or whose edits did not
-            // fit) is written anew.
-            const bool adopted = m_folder.adopt(orphan.fileName, w->serial) == 0;
-            if (adopted && fits) {
-                // The base is on disk already, in the entry taken over.
-                w->baseDue = false;
-                m_writer.adopted(w->serial, tail);
-            } else {
-                writeEntry(*w, Clock::now(), false); // setBase left the base due
-            }
+            out.waiting = int(claimed.size() - i);
+            break;
         }
-    } else if (answer == MessageBoxes::No) {
-        for (const JournalFolder::Orphan& orphan : orphans)
-            m_folder.removeOrphan(orphan.fileName);
+        ++(r == Restored::Opened ? out.opened : out.unreadable);
     }
-    // Esc or the close button: "not now". Everything stays for the next start.
     m_folder.releaseClaims();
+    return out;
+}
+
+void RecoveryJournal::discardClaimed() {
+    for (const JournalFolder::Orphan& orphan : std::exchange(m_claimed, {}))
+        m_folder.removeOrphan(orphan.fileName);
+    m_folder.releaseClaims();
+}
+
+void RecoveryJournal::keepClaimed() {
+    m_claimed.clear();
+    m_folder.releaseClaims();
+}
+
+namespace {
+
+// The edits were numbered against the text the base showed when written; a
+// base that now shows other text gets none of them.
+bool editsFit(const RecipeSnapshot& base, const JournalEntry& entry) {
+    for (std::size_t i = 0; i < base.fields.size(); ++i)
+        if (std::uint64_t(base.fields[i].length) != entry.baseLengths[i])
+            return false;
+    return true;
+}
+
+} // namespace
+
+RecoveryJournal::Restored RecoveryJournal::restore(const JournalFolder::Orphan& orphan) {
+    if (!canCreateRecipeWindow(m_recipes.count()))
+        return Restored::NoRoom;
+    // One entry in memory at a time, however many there are.
+    JournalTail tail;
+    std::optional<JournalEntry> entry = m_folder.readOrphan(orphan.fileName, &tail);
+    if (!entry)
+        return Restored::Unreadable;
+    const QPointer<RecipeDocument> recipe(m_recipes.create(QString::fromStdString(entry->caption)));
+    if (!recipe)
+        return Restored::NoRoom;
+    m_restoring = recipe;
+    // The reader let only loadable records through; should one still fail, no
+    // empty window is left for it.
+    const bool loaded = loadRecipeBytes(*recipe, entry->record);
+    entry->record = std::string(); // the document holds it now
+    if (!loaded) {
+        m_restoring = nullptr;
+        m_recipes.close(recipe);
+        return Restored::Unreadable;
+    }
+    recipe->setFile(pathFromBytes(entry->filePath));
+    // Just loaded, every field shares the base's bytes: this is the base
+    // again, at no cost.
+    auto base = std::make_shared<Base>();
+    base->fields = snapshotRecipe(*recipe);
+    const bool fit = editsFit(base->fields, *entry);
+    if (fit)
+        recipe->applyRecoveredEdits(entry->edits);
+    m_restoring = nullptr;
+    recipe->markAllModified();
+    Watched* w = find(recipe);
+    Q_ASSERT(w); // every recipe the window list makes is watched
+    if (!w)
+        return Restored::Opened;
+    setBase(*w, std::move(base));
+    if (fit)
+        w->log = std::move(entry->edits);
+    for (const JournalEdit& e : w->log)
+        w->logBytes += recordCost(e);
+    goOnInEntry(*w, orphan.fileName, tail, fit);
+    return Restored::Opened;
+}
+
+// The recipe is this run's now: its entry moves over as it is, and goes on
+// where it ends. If it cannot, its own entry is written and the old one
+// stays, offered again rather than lost; an entry whose edits did not fit is
+// written anew.
+void RecoveryJournal::goOnInEntry(Watched& w, const std::string& orphanFileName,
+                                  const JournalTail& tail, bool editsFit) {
+    const bool adopted = m_folder.adopt(orphanFileName, w.serial) == 0;
+    if (adopted && editsFit) {
+        // The base is on disk already, in the entry taken over.
+        w.baseDue = false;
+        m_writer.adopted(w.serial, tail);
+    } else {
+        writeEntry(w, Clock::now(), false); // setBase left the base due
+    }
 }
 
 } // namespace larnowe

@@ -3,9 +3,9 @@
 #include "core/journaldebounce.h"
 #include "documents/recipedocument.h"
 #include "documents/recipefile.h"
+#include "platform/journalfolder.h"
 #include "platform/journalwriter.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -15,10 +15,9 @@
 
 namespace larnowe {
 
-class JournalFolder;
 class JournalTrouble;
-class MessageBoxes;
 class OpenRecipes;
+class UserActivity;
 
 // Keeps the unsaved changes of every open recipe in the recovery journal,
 // and offers the ones a run that did not end properly left behind.
@@ -33,11 +32,12 @@ class RecoveryJournal final : public QObject {
     Q_OBJECT
 public:
     // When the journal cannot write, the user is told in a message box, but
-    // only once keyboard and mouse have been left alone this long, so the box
-    // takes no keystroke meant for a field.
+    // only once keyboard and mouse have been left alone this long and they
+    // are in the middle of nothing, so the box takes no keystroke meant for
+    // a field.
     static constexpr std::chrono::milliseconds kNoticePause{2000};
 
-    RecoveryJournal(JournalFolder& folder, OpenRecipes& recipes, MessageBoxes& messages,
+    RecoveryJournal(JournalFolder& folder, UserActivity& activity, OpenRecipes& recipes,
                     QObject* parent = nullptr);
     // Waits for the writes still under way.
     ~RecoveryJournal() override;
@@ -50,14 +50,26 @@ public:
     // Writes the latest changes of every recipe at once and waits until they
     // are on disk; removes nothing.
     void flush();
-    // Asks once whether to recover what runs that have ended left behind, and
-    // opens those recipes (as many as the window limit allows) on Yes, or
-    // drops them on No; Esc or the box's close button keeps them all for the
-    // next start.
-    void offerRecovery();
+    // ---- Recovery, at the start ---------------------------------------------
+    // Claims what runs that have ended left behind, for this run to offer:
+    // how many recipes. None: nothing is held. What is claimed is then
+    // recovered, discarded or kept, once.
+    int claimRecovery();
+    struct Recovered {
+        int opened = 0;
+        int unreadable = 0; // gone or spoilt since they were claimed
+        int waiting = 0;    // kept on disk for the next start: the window limit
+    };
+    // Opens the claimed recipes, oldest first, as many as the window limit
+    // allows; each goes on in its entry.
+    Recovered recoverClaimed();
+    void discardClaimed();
+    // Lets them go untouched, for the next start.
+    void keepClaimed();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+signals:
+    // What the user is to be told: the journal cannot keep their changes.
+    void failureNotice(const QString& text);
 
 private:
     // What an entry's base holds, kept for as long as the entry is written
@@ -94,19 +106,20 @@ private:
     void writeDue();
     void writeEntry(Watched& watched, JournalDebounce::TimePoint now, bool mayRebase);
     void armTimer();
-    // A recovered recipe's edits, made as the user made them.
-    static void replay(RecipeDocument& recipe, const std::vector<JournalEdit>& edits);
     // The journal worked (0) or failed (errno): tells the user of a failure
     // once it suits them.
     void journalResult(int err);
     void writeResult(const JournalWriter::Result& result);
     void noticeDue();
-    bool mayInterrupt() const;
-    void watchInput(bool on);
+    enum class Restored { Opened, Unreadable, NoRoom };
+    Restored restore(const JournalFolder::Orphan& orphan);
+    void goOnInEntry(Watched& w, const std::string& orphanFileName, const JournalTail& tail,
+                     bool editsFit);
 
     JournalFolder& m_folder;
+    UserActivity& m_activity;
     OpenRecipes& m_recipes;
-    MessageBoxes& m_messages;
+    std::vector<JournalFolder::Orphan> m_claimed;
     std::vector<Watched> m_watched;
     int m_nextSerial = 0;
     // The recipe whose recovered edits are being made: they are in its entry already.
@@ -115,10 +128,8 @@ private:
     // Behind a pointer: moc cannot parse the standard headers core/journal.h
     // brings in.
     std::unique_ptr<JournalTrouble> m_trouble;
-    QTimer m_noticeTimer;
-    QElapsedTimer m_sinceInput; // since the last key or mouse button, while a notice waits
-    bool m_watchingInput = false;
-    JournalWriter m_writer; // last: its jobs finish before the rest goes
+    bool m_noticeWaits = false; // for a moment that suits the user
+    JournalWriter m_writer;     // last: its jobs finish before the rest goes
 };
 
 } // namespace larnowe

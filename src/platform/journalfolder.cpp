@@ -7,7 +7,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <random>
-#include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,8 +14,6 @@
 namespace larnowe {
 
 namespace {
-
-constexpr std::string_view kTempSuffix = ".tmp";
 
 // pid and 64 random bits: unique among the runs that share the folder, and
 // a new pid that happens to match a dead run's still differs.
@@ -88,10 +85,10 @@ UniqueFd openEntryFile(int dir, const std::string& name, struct stat& st) {
 std::size_t readUpTo(int fd, char* into, std::size_t n) {
     std::size_t got = 0;
     while (got < n) {
-        const ssize_t r = readSome(fd, into + got, n - got);
-        if (r <= 0)
+        const Result<std::size_t> r = readSome(fd, into + got, n - got);
+        if (!r || *r == 0)
             break;
-        got += std::size_t(r);
+        got += *r;
     }
     return got;
 }
@@ -145,13 +142,6 @@ std::vector<std::string> folderNames(int dir) {
     return names;
 }
 
-// The entry a temporary file is being written for.
-std::optional<JournalEntryId> tempEntry(std::string_view name) {
-    if (!name.ends_with(kTempSuffix))
-        return std::nullopt;
-    return parseEntryName(name.substr(0, name.size() - kTempSuffix.size()));
-}
-
 } // namespace
 
 JournalFolder::JournalFolder(std::string folder, FileSyscalls calls)
@@ -175,8 +165,8 @@ int JournalFolder::openFolder(bool make) {
     // through a link, it is the folder the link leads to that counts.
     const std::string state = folderOf(m_folder);
     const std::string leaf = baseNameOf(m_folder);
-    if (make && !makeFolders(state))
-        return errnoOr(EIO);
+    if (const Status made = make ? makeFolders(state) : Status(); !made)
+        return made.error();
     errno = 0;
     const UniqueFd up(::open(state.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!up)
@@ -232,14 +222,15 @@ int JournalFolder::writeEntry(int serial, const std::vector<std::string_view>& p
                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd)
         return errnoOr(EIO);
-    bool ok = true;
+    Status done;
     for (const std::string_view piece : pieces)
-        if (ok)
-            ok = writeAll(m_calls, fd.get(), piece.data(), piece.size());
-    ok = ok && syncData(m_calls, fd.get());
-    int err = ok ? 0 : errnoOr(EIO);
-    if (!closeChecked(m_calls, fd) && err == 0)
-        err = errnoOr(EIO);
+        if (done)
+            done = writeAll(m_calls, fd.get(), piece.data(), piece.size());
+    if (done)
+        done = syncData(m_calls, fd.get());
+    int err = done.error();
+    if (const Status closed = closeChecked(m_calls, fd); !closed && err == 0)
+        err = closed.error();
     if (err == 0 && ::renameat(m_dir, temp.c_str(), m_dir, name.c_str()) != 0)
         err = errnoOr(EIO);
     if (err != 0) {
@@ -315,45 +306,32 @@ std::vector<JournalFolder::Orphan> JournalFolder::claimOrphans(int* error) {
     }
     const std::vector<std::string> names = folderNames(m_dir);
 
-    std::set<std::string> sessions;
-    for (const std::string& name : names) {
-        if (std::optional<std::string> id = parseSessionLockName(name))
-            sessions.insert(*id);
-        else if (std::optional<JournalEntryId> entry = parseEntryName(name))
-            sessions.insert(entry->sessionId);
-        else if (std::optional<JournalEntryId> temp = tempEntry(name))
-            sessions.insert(temp->sessionId);
-    }
-    sessions.erase(m_sessionId);
-    for (const std::string& id : sessions) {
+    // A session whose lock can be taken has ended; the lock is then held.
+    std::vector<std::string> live;
+    for (const std::string& id : sessionsNamed(names, m_sessionId)) {
         if (m_claims.contains(id))
             continue;
         if (UniqueFd lock = takeLock(m_dir, sessionLockName(id)))
             m_claims.emplace(id, lock.release());
+        else
+            live.push_back(id);
     }
+    const OrphanedFiles found = orphanedFiles(names, live, m_sessionId);
+    for (const std::string& temp : found.tempFiles)
+        ::unlinkat(m_dir, temp.c_str(), 0);
 
     std::vector<Orphan> orphans;
-    for (const std::string& name : names) {
-        if (std::optional<JournalEntryId> temp = tempEntry(name)) {
-            if (m_claims.contains(temp->sessionId))
-                ::unlinkat(m_dir, name.c_str(), 0);
-            continue;
-        }
-        const std::optional<JournalEntryId> id = parseEntryName(name);
-        if (!id || !m_claims.contains(id->sessionId))
-            continue;
+    for (const JournalEntryId& id : found.entries) {
         Orphan orphan;
-        if (!isSoundEntry(m_dir, name, orphan.modified))
-            continue;
-        orphan.fileName = name;
-        orphans.push_back(std::move(orphan));
+        orphan.fileName = entryName(id.sessionId, id.serial);
+        if (isSoundEntry(m_dir, orphan.fileName, orphan.modified))
+            orphans.push_back(std::move(orphan));
     }
-    std::sort(orphans.begin(), orphans.end(), [](const Orphan& a, const Orphan& b) {
+    // Oldest first; the same time keeps the order by session and serial.
+    std::stable_sort(orphans.begin(), orphans.end(), [](const Orphan& a, const Orphan& b) {
         if (a.modified.tv_sec != b.modified.tv_sec)
             return a.modified.tv_sec < b.modified.tv_sec;
-        if (a.modified.tv_nsec != b.modified.tv_nsec)
-            return a.modified.tv_nsec < b.modified.tv_nsec;
-        return parseEntryName(a.fileName) < parseEntryName(b.fileName);
+        return a.modified.tv_nsec < b.modified.tv_nsec;
     });
     return orphans;
 }

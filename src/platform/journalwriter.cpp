@@ -102,10 +102,10 @@ void JournalWriter::writeBaseNow(int serial, Pending& job, OnDisk& disk) {
     disk.unwritten.clear();
     const Base base = job.base();
     std::vector<std::string_view> pieces;
-    pieces.reserve(base.record.size() + 2);
-    pieces.push_back(base.head);
-    pieces.insert(pieces.end(), base.record.begin(), base.record.end());
-    JournalTail tail{0, 1, base.hash};
+    pieces.reserve(base.bytes.record.size() + 2);
+    pieces.push_back(base.bytes.head);
+    pieces.insert(pieces.end(), base.bytes.record.begin(), base.bytes.record.end());
+    JournalTail tail{0, 1, base.bytes.hash};
     for (const std::string_view piece : pieces)
         tail.size += piece.size();
     std::string edits;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/journal.h"
 #include "core/journallog.h"
 
 #include <QThreadPool>
@@ -33,13 +34,11 @@ public:
     // Called on the worker thread with each write's or append's outcome.
     using WriteResult = std::function<void(const Result&)>;
 
-    // An entry's base as it goes to disk: the head, then the record's pieces,
-    // which `keep` keeps alive.
+    // An entry's base as it goes to disk, its record's pieces kept alive by
+    // `keep`.
     struct Base {
-        std::string head;
-        std::vector<std::string_view> record;
+        JournalBase bytes;
         std::shared_ptr<const void> keep;
-        std::uint64_t hash = 0; // the record's, which the first edit chains to
     };
 
     explicit JournalWriter(JournalFolder& folder, WriteResult written = {});

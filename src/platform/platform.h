@@ -8,6 +8,7 @@ class FileSystem;
 class JournalFolder;
 class PrintService;
 class LinkOpener;
+class UserActivity;
 
 // Everything the program asks of the operating system, handed to the main
 // window in one piece so tests can script each service. Not owning.
@@ -19,6 +20,8 @@ struct Platform final {
     LinkOpener* links = nullptr;
     // Where unsaved changes are kept against a crash; none keeps no journal.
     JournalFolder* journal = nullptr;
+    // Whether the user is in the middle of something, for what may wait.
+    UserActivity* activity = nullptr;
 };
 
 } // namespace larnowe

@@ -1,17 +1,16 @@
 #include "platform/posixfiles.h"
 
 #include "core/filerules.h"
-#include "core/safetycopy.h"
 #include "core/statefolder.h"
+#include "platform/atomicwriter.h"
+#include "platform/inplacewriter.h"
+#include "platform/linkresolution.h"
 
 #include <QFile>
 #include <cerrno>
-#include <climits>
 #include <cstdint>
 #include <cstdlib>
-#include <dirent.h>
 #include <fcntl.h>
-#include <optional>
 #include <pwd.h>
 #include <random>
 #include <string>
@@ -20,16 +19,14 @@
 #include <type_traits>
 #include <unistd.h>
 #include <utility>
-#include <vector>
 
 // Sharing rules between programs are advisory flock locks: readers share,
 // writers exclude, and nobody waits. A writer locks the file that is at the
 // path while it writes; once the new content is renamed into place, readers
 // that open the path get the new file, whole.
 //
-// Every write is synced and closed with both results checked before the new
-// content counts as saved: QSaveFile ignores a failed sync and a failed close,
-// so the new content is put in place here by hand.
+// A file is replaced by a new one renamed over it (atomicwriter.h), or where
+// that cannot be, written in place after a safety copy (inplacewriter.h).
 
 namespace larnowe {
 
@@ -49,599 +46,6 @@ FileSyscalls FileSyscalls::real() {
 
 namespace {
 
-// Makes a file's name in its folder last through a crash.
-bool syncFolder(const std::string& folder) {
-    UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!dir)
-        return false;
-    return ::fsync(dir.get()) == 0 || errno == EINVAL;
-}
-
-std::string uniqueSuffix() {
-    static std::mt19937_64 engine{std::random_device{}() ^ (std::uint64_t(::getpid()) << 32)};
-    static constexpr char kChars[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::string s(6, 'x');
-    for (char& c : s)
-        c = kChars[engine() % (sizeof kChars - 1)];
-    return s;
-}
-
-// Creates a new file named stem + six random characters.
-UniqueFd createUnique(const FileSyscalls& sys, const std::string& stem, mode_t mode,
-                      std::string& path, int& error) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        path = stem + uniqueSuffix();
-        errno = 0;
-        const int fd = sys.open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd >= 0)
-            return UniqueFd(fd);
-        if (errno != EEXIST) {
-            error = errnoOr(EIO);
-            return {};
-        }
-    }
-    error = EEXIST;
-    return {};
-}
-
-bool readAll(int fd, std::string& out) {
-    char buf[65536];
-    for (;;) {
-        const ssize_t got = readSome(fd, buf, sizeof buf);
-        if (got <= 0)
-            return got == 0;
-        out.append(buf, std::size_t(got));
-    }
-}
-
-// The length and hash of what is left to read.
-std::optional<ContentDigest> digestOfFile(int fd) {
-    ContentHasher hasher;
-    char buf[65536];
-    for (;;) {
-        const ssize_t got = readSome(fd, buf, sizeof buf);
-        if (got < 0)
-            return std::nullopt;
-        if (got == 0)
-            return hasher.digest();
-        hasher.add({buf, std::size_t(got)});
-    }
-}
-
-// The path with every link in it followed as the kernel follows them, each
-// under the kernel's protected-symlinks rule (core/filerules.h): the program
-// follows links itself, so the kernel's own check never sees them. The result
-// is absolute and holds no link, "." or ".."; its last part need not exist.
-// False with error: EACCES for a link the rule refuses, ELOOP, ENOENT...
-bool finalTarget(const std::string& path, std::string& out, int& error) {
-    if (path.empty()) {
-        error = ENOENT;
-        return false;
-    }
-    std::string done; // the resolved part; empty for the root
-    if (path.front() != '/') {
-        char cwd[PATH_MAX];
-        if (!::getcwd(cwd, sizeof cwd)) {
-            error = errnoOr(ENOENT);
-            return false;
-        }
-        done = cwd;
-        if (done == "/")
-            done.clear();
-    }
-    std::string rest = path;
-    std::size_t pos = 0;
-    int links = 0;
-    while (pos < rest.size()) {
-        if (rest[pos] == '/') {
-            ++pos;
-            continue;
-        }
-        const std::size_t end = std::min(rest.find('/', pos), rest.size());
-        const std::string part = rest.substr(pos, end - pos);
-        pos = end;
-        const bool last = rest.find_first_not_of('/', pos) == std::string::npos;
-        if (part == ".")
-            continue;
-        if (part == "..") {
-            done.erase(std::min(done.rfind('/'), done.size()));
-            continue;
-        }
-        std::string next = done;
-        next.append(1, '/').append(part);
-        struct stat st {};
-        if (::lstat(next.c_str(), &st) != 0) {
-            if (errno == ENOENT && last) {
-                done = next; // the file to be made
-                break;
-            }
-            error = errnoOr(ENOENT);
-            return false;
-        }
-        if (S_ISLNK(st.st_mode)) {
-            struct stat folder {};
-            if (++links > 40) {
-                error = ELOOP;
-                return false;
-            }
-            if (::stat(done.empty() ? "/" : done.c_str(), &folder) != 0) {
-                error = errnoOr(EACCES);
-                return false;
-            }
-            if (!mayFollowLink(folder.st_mode, folder.st_uid, st.st_uid, ::geteuid())) {
-                error = EACCES;
-                return false;
-            }
-            char target[PATH_MAX];
-            const ssize_t n = ::readlink(next.c_str(), target, sizeof target);
-            if (n < 0 || std::size_t(n) >= sizeof target) {
-                error = n < 0 ? errnoOr(EIO) : ENAMETOOLONG;
-                return false;
-            }
-            rest = std::string(target, std::size_t(n)) + '/' + rest.substr(pos);
-            pos = 0;
-            if (target[0] == '/')
-                done.clear();
-            continue;
-        }
-        if (!last && !S_ISDIR(st.st_mode)) {
-            error = ENOTDIR;
-            return false;
-        }
-        done = next;
-    }
-    out = done.empty() ? "/" : done;
-    return true;
-}
-
-// The new content of a file being replaced: an unnamed file in its folder
-// (O_TMPFILE), named only just before it is renamed over the old one, so a
-// write cut off by a kill leaves nothing behind. Where the file system has
-// no unnamed files, a named one beside the target from the start.
-struct NewContent final {
-    UniqueFd fd;
-    UniqueFd handle; // the unnamed file, reachable under /proc after fd is closed
-    std::string temp;
-
-    void discard() {
-        fd.reset();
-        handle.reset();
-        if (!temp.empty())
-            ::unlink(temp.c_str());
-        temp.clear();
-    }
-};
-
-// Hidden beside the target; the name is cut to stay under NAME_MAX.
-std::string tempStem(const std::string& target) {
-    return folderOf(target) + "/." + baseNameOf(target).substr(0, 200) + '.';
-}
-
-std::string procPath(int fd) {
-    return "/proc/self/fd/" + std::to_string(fd);
-}
-
-NewContent createNewContent(const FileSyscalls& sys, const std::string& target, mode_t mode,
-                            int& error) {
-    NewContent out;
-    errno = 0;
-    out.fd = UniqueFd(sys.open(folderOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
-    if (out.fd) {
-        // Without /proc the unnamed file could not be linked in later.
-        out.handle = UniqueFd(sys.open(procPath(out.fd.get()).c_str(), O_PATH | O_CLOEXEC, 0));
-        if (out.handle)
-            return out;
-        out.fd.reset();
-    } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-        error = errnoOr(EIO); // EACCES: the folder takes no new files
-        return out;
-    }
-    out.fd = createUnique(sys, tempStem(target), mode, out.temp, error);
-    if (!out.fd)
-        out.temp.clear();
-    return out;
-}
-
-// The new file gets the old one's owner and group. False where that is not
-// allowed: root may give any file away, a user only keep a group they are in.
-bool keepOwner(const FileSyscalls& sys, int fd, const struct stat& old) {
-    struct stat now {};
-    if (::fstat(fd, &now) != 0)
-        return false;
-    const uid_t owner = now.st_uid == old.st_uid ? uid_t(-1) : old.st_uid;
-    const gid_t group = now.st_gid == old.st_gid ? gid_t(-1) : old.st_gid;
-    if (owner == uid_t(-1) && group == gid_t(-1))
-        return true;
-    return sys.fchown(fd, owner, group) == 0;
-}
-
-void removeStaleCopies(const std::string& target);
-
-// The usual case: the new content goes to a new file in the target's folder
-// and is renamed over it on commit, so a failed save never touches the file
-// on disk. The new file takes the old one's permission bits, owner and group
-// (hard links to the old file keep the old content).
-class AtomicWriter final : public WritableFile {
-public:
-    AtomicWriter(FileSyscalls sys, std::string target, NewContent content, UniqueFd lock)
-        : m_sys(std::move(sys)), m_target(std::move(target)), m_content(std::move(content)),
-          m_lock(std::move(lock)) {}
-    ~AtomicWriter() override { cancel(); }
-
-    bool write(const char* data, std::size_t n) override {
-        if (m_error || m_done)
-            return false;
-        if (!writeAll(m_sys, m_content.fd.get(), data, n)) {
-            m_error = errnoOr(EIO);
-            return false;
-        }
-        return true;
-    }
-
-    bool commit() override {
-        if (m_error || m_done) {
-            cancel();
-            return false;
-        }
-        if (!syncData(m_sys, m_content.fd.get()) || !closeChecked(m_sys, m_content.fd) ||
-            !linkIn() || m_sys.rename(m_content.temp.c_str(), m_target.c_str()) != 0) {
-            m_error = errnoOr(EIO);
-            cancel();
-            return false;
-        }
-        m_done = true;
-        m_content.handle.reset();
-        // Only makes the rename last sooner: unsynced, a crash leaves the path
-        // holding the old file or the new one, both whole.
-        syncFolder(folderOf(m_target));
-        removeStaleCopies(m_target);
-        return true;
-    }
-
-    void cancel() override {
-        if (m_done)
-            return;
-        m_done = true;
-        m_content.discard();
-    }
-
-    int lastError() const override { return m_error; }
-
-private:
-    // The unnamed file gets its name beside the target; a kill between this
-    // and the rename is all that can leave it there.
-    bool linkIn() {
-        if (!m_content.handle)
-            return true; // named from the start
-        const std::string from = procPath(m_content.handle.get());
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            std::string name = tempStem(m_target) + uniqueSuffix();
-            errno = 0;
-            if (m_sys.linkat(AT_FDCWD, from.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) ==
-                0) {
-                m_content.temp = std::move(name);
-                return true;
-            }
-            if (errno != EEXIST)
-                return false;
-        }
-        errno = EEXIST;
-        return false;
-    }
-
-    FileSyscalls m_sys;
-    std::string m_target;
-    NewContent m_content;
-    UniqueFd m_lock; // on the file being replaced, until the writer is gone
-    int m_error = 0;
-    bool m_done = false;
-};
-
-// A safety copy's name tells which file it is a copy of: the full path with
-// "%" for "/", cut at the front where it would make too long a name. Its note
-// (core/safetycopy.h) has the path in full.
-std::string copyNameFor(const std::string& target) {
-    std::string name = target;
-    for (char& c : name)
-        if (c == '/')
-            c = '%';
-    constexpr std::size_t kMax = 240; // room for "~", the suffix and ".note" under NAME_MAX
-    if (name.size() > kMax) {
-        std::size_t from = name.size() - kMax;
-        const std::size_t folder = name.find('%', from);
-        if (folder != std::string::npos && folder + 1 < name.size())
-            from = folder;
-        while (from < name.size() && (static_cast<unsigned char>(name[from]) & 0xC0) == 0x80)
-            ++from; // never start inside a UTF-8 character
-        name.erase(0, from);
-    }
-    return name;
-}
-
-bool writeLine(const FileSyscalls& sys, int fd, std::string_view line) {
-    return writeAll(sys, fd, line.data(), line.size()) && syncData(sys, fd);
-}
-
-// The old content in the state folder, and its note, locked for as long as
-// the write in place is under way: a note nobody holds belongs to a run that
-// has ended.
-struct SafetyCopy final {
-    std::string copy;
-    std::string note;
-    UniqueFd noteFd;
-
-    // The note goes first: a copy without one is only left alone.
-    void remove() {
-        ::unlink(note.c_str());
-        ::unlink(copy.c_str());
-        noteFd.reset();
-    }
-};
-
-// Writes the old content to a new file in the state folder, with its note,
-// and makes both last through a crash. Empty (with error) when it could not.
-SafetyCopy keepSafetyCopy(const FileSyscalls& sys, const std::string& target,
-                          const std::string& old, int& error) {
-    SafetyCopy out;
-    const std::string folder = programStateFolder();
-    if (folder.empty()) {
-        error = ENOENT;
-        return out;
-    }
-    errno = 0;
-    if (!makeFolders(folder)) {
-        error = errnoOr(EACCES);
-        return out;
-    }
-    // Someone else could remove or swap the copy there.
-    if (!isPrivateFolder(folder)) {
-        error = EACCES;
-        return out;
-    }
-    const std::string stem = folder + '/' + copyNameFor(target) + '~';
-    const auto fail = [&](bool madeCopy) {
-        error = errnoOr(EIO);
-        ::unlink(out.note.c_str());
-        if (madeCopy)
-            ::unlink(out.copy.c_str());
-        return SafetyCopy{};
-    };
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        out.copy = stem + uniqueSuffix();
-        out.note = out.copy + std::string(kSafetyCopyNoteSuffix);
-        constexpr int kNew = O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-        errno = 0;
-        out.noteFd = UniqueFd(sys.open(out.note.c_str(), O_WRONLY | O_APPEND | kNew, 0600));
-        if (!out.noteFd) {
-            if (errno == EEXIST)
-                continue;
-            error = errnoOr(EIO);
-            return {};
-        }
-        // Locked before it says anything, so a start-up that finds it saying
-        // something and unlocked knows its writer is gone.
-        if (::flock(out.noteFd.get(), LOCK_EX | LOCK_NB) != 0 ||
-            !writeLine(sys, out.noteFd.get(), safetyCopyNoteHead(target)))
-            return fail(false);
-        errno = 0;
-        UniqueFd fd(sys.open(out.copy.c_str(), O_WRONLY | kNew, 0600));
-        if (!fd) {
-            if (errno != EEXIST)
-                return fail(false);
-            ::unlink(out.note.c_str());
-            continue;
-        }
-        if (!writeAll(sys, fd.get(), old.data(), old.size()) || !syncData(sys, fd.get()) ||
-            !closeChecked(sys, fd) ||
-            !writeLine(sys, out.noteFd.get(), safetyCopyOldLine(digestOf(old))) ||
-            !syncFolder(folder))
-            return fail(true);
-        return out;
-    }
-    error = EEXIST;
-    return {};
-}
-
-// A folder that takes no new files, or a file whose owner a new file cannot
-// keep: the only way is to write the file in place. A copy of the old content
-// is put in the state folder first, so a crash or a failure that cannot be
-// undone still leaves it somewhere; a failed or abandoned write puts the old
-// content back, and once the file is whole again (old or new) the copy goes.
-// A kill mid-write is undone at the next start (repairInterruptedSaves).
-class InPlaceWriter final : public WritableFile {
-public:
-    InPlaceWriter(FileSyscalls sys, std::string target, UniqueFd fd, std::string old,
-                  SafetyCopy copy, UniqueFd lock)
-        : m_sys(std::move(sys)), m_target(std::move(target)), m_fd(std::move(fd)),
-          m_old(std::move(old)), m_copy(std::move(copy)), m_lock(std::move(lock)) {}
-    ~InPlaceWriter() override { cancel(); }
-
-    bool write(const char* data, std::size_t n) override {
-        if (m_error || m_done)
-            return false;
-        if (!writeAll(m_sys, m_fd.get(), data, n)) {
-            m_error = errnoOr(EIO);
-            return false;
-        }
-        m_written.add({data, n});
-        return true;
-    }
-
-    bool commit() override {
-        if (m_error || m_done) {
-            cancel();
-            return false;
-        }
-        // Unrecorded, a kill from here on is undone at the next start, as
-        // for any write that did not finish.
-        writeLine(m_sys, m_copy.noteFd.get(), safetyCopyNewLine(m_written.digest()));
-        if (!syncData(m_sys, m_fd.get()) || !closeChecked(m_sys, m_fd)) {
-            m_error = errnoOr(EIO);
-            cancel();
-            return false;
-        }
-        m_done = true;
-        m_copy.remove();
-        removeStaleCopies(m_target);
-        return true;
-    }
-
-    void cancel() override {
-        if (m_done)
-            return;
-        m_done = true;
-        if (putBack()) {
-            m_copy.remove();
-            return;
-        }
-        // The copy is the user's now: told where it is, and never put back
-        // over whatever the file holds by then.
-        writeLine(m_sys, m_copy.noteFd.get(), kSafetyCopyKeptLine);
-        m_copy.noteFd.reset();
-        m_kept = true;
-    }
-
-    int lastError() const override { return m_error; }
-    QString keptCopy() const override {
-        return m_kept ? QFile::decodeName(m_copy.copy.c_str()) : QString();
-    }
-
-private:
-    bool putBack() {
-        UniqueFd fd = std::move(m_fd);
-        if (!fd) // closed already: the close was what failed
-            fd = UniqueFd(m_sys.open(m_target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0));
-        return fd && ::ftruncate(fd.get(), 0) == 0 && ::lseek(fd.get(), 0, SEEK_SET) == 0 &&
-               writeAll(m_sys, fd.get(), m_old.data(), m_old.size()) && syncData(m_sys, fd.get()) &&
-               closeChecked(m_sys, fd);
-    }
-
-    FileSyscalls m_sys;
-    std::string m_target;
-    UniqueFd m_fd;
-    std::string m_old;
-    SafetyCopy m_copy;
-    UniqueFd m_lock;
-    ContentHasher m_written;
-    int m_error = 0;
-    bool m_done = false;
-    bool m_kept = false;
-};
-
-std::unique_ptr<WritableFile> openInPlace(const FileSyscalls& sys, const std::string& target,
-                                          UniqueFd lock, int& error) {
-    errno = 0;
-    UniqueFd fd(sys.open(target.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0));
-    if (!fd) {
-        error = errnoOr(EACCES);
-        return nullptr;
-    }
-    std::string old;
-    if (!readAll(fd.get(), old)) {
-        error = errnoOr(EIO);
-        return nullptr;
-    }
-    // No copy, no writing in place: the save fails as for any unwritable file.
-    SafetyCopy copy = keepSafetyCopy(sys, target, old, error);
-    if (!copy.noteFd)
-        return nullptr;
-    if (::ftruncate(fd.get(), 0) != 0 || ::lseek(fd.get(), 0, SEEK_SET) != 0) {
-        error = errnoOr(EIO);
-        copy.remove();
-        return nullptr;
-    }
-    return std::make_unique<InPlaceWriter>(sys, target, std::move(fd), std::move(old),
-                                           std::move(copy), std::move(lock));
-}
-
-// A note in the state folder whose writer is gone, held locked while it is
-// dealt with. note is empty for one that says nothing yet.
-struct EndedNote final {
-    std::string name;
-    std::string copyName;
-    std::optional<SafetyCopyNote> note;
-    UniqueFd fd;
-};
-
-std::optional<EndedNote> openEndedNote(int dir, const std::string& name) {
-    EndedNote out;
-    out.name = name;
-    out.copyName = name.substr(0, name.size() - kSafetyCopyNoteSuffix.size());
-    out.fd = UniqueFd(
-        ::openat(dir, name.c_str(), O_RDWR | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat st {};
-    if (!out.fd || ::fstat(out.fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        st.st_uid != ::geteuid() || st.st_size > (1 << 20) ||
-        ::flock(out.fd.get(), LOCK_EX | LOCK_NB) != 0)
-        return std::nullopt;
-    std::string bytes;
-    if (!readAll(out.fd.get(), bytes))
-        return std::nullopt;
-    out.note = readSafetyCopyNote(bytes);
-    return out;
-}
-
-// Calls handle for each note of a run that has ended, in a state folder that
-// is the user's alone.
-template <class Handle> void forEachEndedNote(const std::string& folder, Handle handle) {
-    UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!dir || !isPrivateFolder(dir.get()))
-        return;
-    std::vector<std::string> names;
-    if (DIR* d = ::fdopendir(::dup(dir.get()))) {
-        while (const dirent* e = ::readdir(d)) {
-            const std::string name = e->d_name;
-            if (name.size() > kSafetyCopyNoteSuffix.size() && name.ends_with(kSafetyCopyNoteSuffix))
-                names.push_back(name);
-        }
-        ::closedir(d);
-    }
-    for (const std::string& name : names)
-        if (std::optional<EndedNote> ended = openEndedNote(dir.get(), name); ended && ended->note)
-            handle(dir.get(), *ended);
-}
-
-void removeEnded(int dir, const EndedNote& ended) {
-    ::unlinkat(dir, ended.name.c_str(), 0);
-    ::unlinkat(dir, ended.copyName.c_str(), 0);
-}
-
-// Once a file is whole again, its copies from writes that ended without
-// putting it right (kept, or left by a kill) are of no more use.
-void removeStaleCopies(const std::string& target) {
-    const std::string folder = programStateFolder();
-    if (folder.empty())
-        return;
-    forEachEndedNote(folder, [&](int dir, const EndedNote& ended) {
-        if (ended.note->path == target)
-            removeEnded(dir, ended);
-    });
-}
-
-// Puts the copy's bytes back into the file written in place, after checking
-// the copy is what the note says. file: open for writing at the start.
-bool putBackFromCopy(const FileSyscalls& sys, int dir, const EndedNote& ended, UniqueFd& file) {
-    UniqueFd copy(::openat(dir, ended.copyName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat st {};
-    if (!copy || ::fstat(copy.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        st.st_uid != ::geteuid() || digestOfFile(copy.get()) != ended.note->old ||
-        ::lseek(copy.get(), 0, SEEK_SET) != 0 || ::ftruncate(file.get(), 0) != 0 ||
-        ::lseek(file.get(), 0, SEEK_SET) != 0)
-        return false;
-    char buf[65536];
-    for (;;) {
-        const ssize_t got = readSome(copy.get(), buf, sizeof buf);
-        if (got < 0)
-            return false;
-        if (got == 0)
-            break;
-        if (!writeAll(sys, file.get(), buf, std::size_t(got)))
-            return false;
-    }
-    return syncData(sys, file.get()) && closeChecked(sys, file);
-}
-
 // What opening something other than a regular file reports.
 int notRegularError(mode_t mode) {
     return S_ISDIR(mode) ? EISDIR : S_ISLNK(mode) ? ELOOP : EINVAL;
@@ -650,18 +54,16 @@ int notRegularError(mode_t mode) {
 // Opens an existing regular file for reading, at a path that holds no link.
 // O_NONBLOCK keeps a named pipe from hanging the program in open(); anything
 // but a regular file is refused.
-UniqueFd openRegular(const char* native, int& error) {
+Result<UniqueFd> openRegular(const char* native) {
+    errno = 0;
     UniqueFd fd(::open(native, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
-    if (!fd) {
-        error = errnoOr(EIO);
-        return {};
-    }
+    if (!fd)
+        return errnoFailure(EIO);
     struct stat st {};
-    const bool statted = ::fstat(fd.get(), &st) == 0;
-    if (!statted || !S_ISREG(st.st_mode)) {
-        error = statted ? notRegularError(st.st_mode) : errnoOr(EIO);
-        return {};
-    }
+    if (::fstat(fd.get(), &st) != 0)
+        return errnoFailure(EIO);
+    if (!S_ISREG(st.st_mode))
+        return Failure{notRegularError(st.st_mode)};
     ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
@@ -671,10 +73,12 @@ public:
     explicit PosixReadableFile(UniqueFd fd) : m_fd(std::move(fd)) {}
 
     long read(char* buf, std::size_t n) override {
-        const ssize_t got = readSome(m_fd.get(), buf, n);
-        if (got < 0)
-            m_error = errnoOr(EIO);
-        return long(got);
+        const Result<std::size_t> got = readSome(m_fd.get(), buf, n);
+        if (!got) {
+            m_error = got.error();
+            return -1;
+        }
+        return long(*got);
     }
     int lastError() const override { return m_error; }
     std::int64_t sizeHint() const override {
@@ -690,16 +94,30 @@ private:
     int m_error = 0;
 };
 
-// Each owns descriptors it closes when destroyed: a copy would close them twice.
+// It owns a descriptor it closes when destroyed: a copy would close it twice.
 static_assert(!std::is_copy_constructible_v<PosixReadableFile> &&
               !std::is_copy_assignable_v<PosixReadableFile>);
-static_assert(!std::is_copy_constructible_v<AtomicWriter> &&
-              !std::is_copy_assignable_v<AtomicWriter>);
-static_assert(!std::is_copy_constructible_v<InPlaceWriter> &&
-              !std::is_copy_assignable_v<InPlaceWriter>);
 static_assert(std::is_nothrow_move_constructible_v<UniqueFd>);
 
 } // namespace
+
+Status syncFolder(const std::string& folder) {
+    errno = 0;
+    UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir || (::fsync(dir.get()) != 0 && errno != EINVAL))
+        return errnoFailure(EIO);
+    return {};
+}
+
+std::string uniqueSuffix() {
+    static std::mt19937_64 engine{std::random_device{}() ^ (std::uint64_t(::getpid()) << 32)};
+    static constexpr char kChars[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::string s(6, 'x');
+    for (char& c : s)
+        c = kChars[engine() % (sizeof kChars - 1)];
+    return s;
+}
 
 std::string programStateFolder() {
     const char* xdg = std::getenv("XDG_STATE_HOME");
@@ -725,151 +143,116 @@ bool isPrivateFolder(int folderFd) {
 
 PosixFileSystem::PosixFileSystem(FileSyscalls calls) : m_calls(std::move(calls)) {}
 
-std::unique_ptr<ReadableFile> PosixFileSystem::openRead(const QString& path, int& error) {
-    std::string resolved;
-    if (!finalTarget(QFile::encodeName(path).toStdString(), resolved, error))
-        return nullptr;
-    UniqueFd fd = openRegular(resolved.c_str(), error);
+Result<std::unique_ptr<ReadableFile>> PosixFileSystem::openRead(const QString& path) {
+    const Result<std::string> resolved = finalTarget(QFile::encodeName(path).toStdString());
+    if (!resolved)
+        return Failure{resolved.error()};
+    Result<UniqueFd> fd = openRegular(resolved->c_str());
     if (!fd)
-        return nullptr;
-    if (::flock(fd.get(), LOCK_SH | LOCK_NB) != 0) {
-        error = errnoOr(EWOULDBLOCK);
-        return nullptr;
-    }
-    return std::make_unique<PosixReadableFile>(std::move(fd));
+        return Failure{fd.error()};
+    errno = 0;
+    if (::flock(fd->get(), LOCK_SH | LOCK_NB) != 0)
+        return errnoFailure(EWOULDBLOCK);
+    return std::unique_ptr<ReadableFile>(std::make_unique<PosixReadableFile>(std::move(*fd)));
 }
 
-std::unique_ptr<WritableFile> PosixFileSystem::openWrite(const QString& path, int& error) {
-    std::string target;
-    if (!finalTarget(QFile::encodeName(path).toStdString(), target, error))
-        return nullptr;
+Result<std::unique_ptr<WritableFile>> PosixFileSystem::openWrite(const QString& path) {
+    const Result<std::string> resolved = finalTarget(QFile::encodeName(path).toStdString());
+    if (!resolved)
+        return Failure{resolved.error()};
+    const std::string& target = *resolved;
     // A file that does not exist yet has nobody to exclude; a path that is no
     // regular file (a folder, a pipe, a device) is not written at all.
     struct stat st {};
     const bool exists = ::lstat(target.c_str(), &st) == 0;
     UniqueFd lock;
     if (exists) {
-        if (!S_ISREG(st.st_mode)) {
-            error = notRegularError(st.st_mode);
-            return nullptr;
-        }
+        if (!S_ISREG(st.st_mode))
+            return Failure{notRegularError(st.st_mode)};
         // A read-only file is not replaced, though its folder would allow it.
         errno = 0;
-        if (::access(target.c_str(), W_OK) != 0) {
-            error = errnoOr(EACCES);
-            return nullptr;
-        }
-        int ignored = 0;
-        lock = openRegular(target.c_str(), ignored); // an unreadable file is written unlocked
-        if (lock && ::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
-            error = errnoOr(EWOULDBLOCK);
-            return nullptr;
-        }
+        if (::access(target.c_str(), W_OK) != 0)
+            return errnoFailure(EACCES);
+        // An unreadable file is written unlocked.
+        if (Result<UniqueFd> held = openRegular(target.c_str()))
+            lock = std::move(*held);
+        errno = 0;
+        if (lock && ::flock(lock.get(), LOCK_EX | LOCK_NB) != 0)
+            return errnoFailure(EWOULDBLOCK);
     }
-    NewContent content = createNewContent(m_calls, target, exists ? 0600 : 0666, error);
-    if (content.fd) {
-        if (!exists)
-            return std::make_unique<AtomicWriter>(m_calls, target, std::move(content),
-                                                  std::move(lock));
-        // A file that would change hands is written in place instead, so it
-        // stays whose it was.
-        if (!keepOwner(m_calls, content.fd.get(), st)) {
-            content.discard();
-            return openInPlace(m_calls, target, std::move(lock), error);
-        }
-        if (::fchmod(content.fd.get(), st.st_mode & 07777) != 0) {
-            error = errnoOr(EPERM);
-            content.discard();
-            return nullptr;
-        }
-        return std::make_unique<AtomicWriter>(m_calls, target, std::move(content), std::move(lock));
+    Result<NewContent> content = createNewContent(m_calls, target, exists ? 0600 : 0666);
+    if (!content) {
+        if (exists && content.error() == EACCES)
+            return openInPlace(m_calls, target, std::move(lock));
+        return Failure{content.error()};
     }
-    if (exists && error == EACCES)
-        return openInPlace(m_calls, target, std::move(lock), error);
-    return nullptr;
+    const auto atomic = [&] {
+        return atomicWriter(m_calls, target, std::move(*content), std::move(lock));
+    };
+    if (!exists)
+        return atomic();
+    // A file that would change hands is written in place instead, so it
+    // stays whose it was.
+    if (!keepOwner(m_calls, content->fd.get(), st)) {
+        content->discard();
+        return openInPlace(m_calls, target, std::move(lock));
+    }
+    errno = 0;
+    if (::fchmod(content->fd.get(), st.st_mode & 07777) != 0) {
+        const Failure failed = errnoFailure(EPERM);
+        content->discard();
+        return failed;
+    }
+    return atomic();
 }
 
-// A note whose run has ended means a write in place did not finish. The
-// file is left alone where it already holds what the write was writing, or
-// what it held before; else it gets the copy's bytes back. What cannot be
-// put back keeps its copy, marked so nothing touches it again.
 InterruptedSaves PosixFileSystem::repairInterruptedSaves() {
-    InterruptedSaves out;
-    const std::string folder = programStateFolder();
-    if (folder.empty())
-        return out;
-    forEachEndedNote(folder, [&](int dir, EndedNote& ended) {
-        const SafetyCopyNote& note = *ended.note;
-        if (note.kept)
-            return;
-        if (!note.old) { // cut off before the file was touched
-            removeEnded(dir, ended);
-            return;
-        }
-        // The very file that was written: no link on the way to it now either.
-        std::string resolved;
-        int error = 0;
-        UniqueFd file;
-        if (finalTarget(note.path, resolved, error) && resolved == note.path)
-            file = UniqueFd(
-                m_calls.open(note.path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0));
-        struct stat st {};
-        const bool usable = file && ::fstat(file.get(), &st) == 0 && S_ISREG(st.st_mode) &&
-                            ::flock(file.get(), LOCK_EX | LOCK_NB) == 0;
-        const std::optional<ContentDigest> now =
-            usable ? digestOfFile(file.get()) : std::optional<ContentDigest>();
-        if (now && (now == note.written || now == note.old)) {
-            removeEnded(dir, ended);
-            return;
-        }
-        if (now && putBackFromCopy(m_calls, dir, ended, file)) {
-            out.undone << QFile::decodeName(note.path.c_str());
-            removeEnded(dir, ended);
-            return;
-        }
-        writeLine(m_calls, ended.fd.get(), kSafetyCopyKeptLine);
-        out.kept.append(std::make_pair(QFile::decodeName(note.path.c_str()),
-                                       QFile::decodeName((folder + '/' + ended.copyName).c_str())));
-    });
-    return out;
+    return larnowe::repairInterruptedSaves(m_calls);
 }
 
-bool writeAll(const FileSyscalls& sys, int fd, const char* data, std::size_t n) {
+Status writeAll(const FileSyscalls& sys, int fd, const char* data, std::size_t n) {
     while (n > 0) {
         errno = 0;
         const ssize_t put = sys.write(fd, data, n);
         if (put < 0 && errno == EINTR)
             continue;
-        if (put <= 0) {
-            if (put == 0)
-                errno = EIO;
-            return false;
-        }
+        if (put == 0)
+            errno = EIO;
+        if (put <= 0)
+            return errnoFailure(EIO);
         data += put;
         n -= std::size_t(put);
     }
-    return true;
+    return {};
 }
 
 int errnoOr(int fallback) {
     return errno != 0 ? errno : fallback;
 }
 
-bool syncData(const FileSyscalls& sys, int fd) {
+Status syncData(const FileSyscalls& sys, int fd) {
     errno = 0;
-    return sys.sync(fd) == 0 || errno == EINVAL;
+    if (sys.sync(fd) == 0 || errno == EINVAL)
+        return {};
+    return errnoFailure(EIO);
 }
 
-bool closeChecked(const FileSyscalls& sys, UniqueFd& fd) {
+Status closeChecked(const FileSyscalls& sys, UniqueFd& fd) {
+    Q_ASSERT(fd);
     errno = 0;
-    return sys.close(fd.release()) == 0;
+    if (sys.close(fd.release()) == 0)
+        return {};
+    return errnoFailure(EIO);
 }
 
-ssize_t readSome(int fd, char* into, std::size_t n) {
+Result<std::size_t> readSome(int fd, char* into, std::size_t n) {
     for (;;) {
+        errno = 0;
         const ssize_t got = ::read(fd, into, n);
-        if (got >= 0 || errno != EINTR)
-            return got;
+        if (got >= 0)
+            return std::size_t(got);
+        if (errno != EINTR)
+            return errnoFailure(EIO);
     }
 }
 
@@ -885,22 +268,22 @@ std::string baseNameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool makeFolders(const std::string& folder) {
+Status makeFolders(const std::string& folder) {
     for (std::size_t end = folder.find('/', 1);; end = folder.find('/', end + 1)) {
         const std::string part = folder.substr(0, end);
+        errno = 0;
         if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-            return false;
+            return errnoFailure(EACCES);
         if (end == std::string::npos)
             break;
     }
     struct stat st {};
+    errno = 0;
     if (::stat(folder.c_str(), &st) != 0)
-        return false;
-    if (!S_ISDIR(st.st_mode)) {
-        errno = ENOTDIR;
-        return false;
-    }
-    return true;
+        return errnoFailure(EACCES);
+    if (!S_ISDIR(st.st_mode))
+        return Failure{ENOTDIR};
+    return {};
 }
 
 } // namespace larnowe

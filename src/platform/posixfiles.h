@@ -25,24 +25,33 @@ struct FileSyscalls {
     static FileSyscalls real();
 };
 
-// Writes all n bytes, going on after short writes and interruptions. False
-// with errno set when the device takes no more (EIO for a write of nothing).
-bool writeAll(const FileSyscalls& sys, int fd, const char* data, std::size_t n);
+// Writes all n bytes, going on after short writes and interruptions. Fails
+// when the device takes no more (EIO for a write of nothing).
+Status writeAll(const FileSyscalls& sys, int fd, const char* data, std::size_t n);
 
-// One read, tried again when a signal cuts it short: as read(2) otherwise.
-ssize_t readSome(int fd, char* into, std::size_t n);
+// One read, tried again when a signal cuts it short: the count read, 0 at
+// the end of the file.
+Result<std::size_t> readSome(int fd, char* into, std::size_t n);
 
 // errno, or fallback where a failure left it 0.
 int errnoOr(int fallback);
+inline Failure errnoFailure(int fallback) {
+    return {errnoOr(fallback)};
+}
 
 // fdatasync through sys; EINVAL, the file system has nothing to sync this
-// way, counts as done. False with errno set.
-bool syncData(const FileSyscalls& sys, int fd);
+// way, counts as done.
+Status syncData(const FileSyscalls& sys, int fd);
 
-// Closes through sys with the result checked; errno is 0 beforehand so a
-// failure that sets none shows. The descriptor is gone afterwards whatever
-// the result (as on Linux).
-bool closeChecked(const FileSyscalls& sys, UniqueFd& fd);
+// Closes through sys with the result checked. The descriptor is gone
+// afterwards whatever the result (as on Linux).
+Status closeChecked(const FileSyscalls& sys, UniqueFd& fd);
+
+// Makes a file's name in its folder last through a crash.
+Status syncFolder(const std::string& folder);
+
+// Six random letters and digits, for names no one else picked.
+std::string uniqueSuffix();
 
 // Splits a path at its last "/": the folder ("." for none, "/" for the root)
 // and the name after it.
@@ -50,8 +59,8 @@ std::string folderOf(const std::string& path);
 std::string baseNameOf(const std::string& path);
 
 // Creates the folder and any missing parents, each private to the user.
-// False with errno set (ENOTDIR when it is there but no folder).
-bool makeFolders(const std::string& folder);
+// ENOTDIR when it is there but no folder.
+Status makeFolders(const std::string& folder);
 
 // The program's state folder for this user (core/statefolder.h), from the
 // environment and the user database; empty when there is none.
@@ -67,8 +76,8 @@ class PosixFileSystem final : public FileSystem {
 public:
     explicit PosixFileSystem(FileSyscalls calls = FileSyscalls::real());
 
-    std::unique_ptr<ReadableFile> openRead(const QString& path, int& error) override;
-    std::unique_ptr<WritableFile> openWrite(const QString& path, int& error) override;
+    Result<std::unique_ptr<ReadableFile>> openRead(const QString& path) override;
+    Result<std::unique_ptr<WritableFile>> openWrite(const QString& path) override;
     InterruptedSaves repairInterruptedSaves() override;
 
 private:

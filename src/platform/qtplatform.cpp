@@ -6,6 +6,7 @@
 #include "platform/printmodule.h"
 #include "platform/qtfiledialogs.h"
 #include "platform/qtlinkopener.h"
+#include "platform/qtuseractivity.h"
 
 namespace larnowe {
 
@@ -15,6 +16,7 @@ struct QtPlatform::Owned {
     PosixFileSystem files;
     QtLinkOpener linkOpener;
     PrintModule printing{messages};
+    QtUserActivity activity;
     std::unique_ptr<JournalFolder> journal;
 };
 
@@ -24,6 +26,7 @@ QtPlatform::QtPlatform() : m_owned(std::make_unique<Owned>()) {
     m_services.files = &m_owned->files;
     m_services.printing = &m_owned->printing;
     m_services.links = &m_owned->linkOpener;
+    m_services.activity = &m_owned->activity;
     // Without a state folder there is nowhere safe to keep a journal.
     if (const std::string state = programStateFolder(); !state.empty()) {
         m_owned->journal = std::make_unique<JournalFolder>(state + "/recovery");

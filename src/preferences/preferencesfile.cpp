@@ -20,16 +20,18 @@ void showIoError(MessageBoxes& messages, int error) {
     messages.generalError(QString::fromStdString(ioErrorText(error)));
 }
 
+// The whole file, put in place only once all of it is written.
+WriteOutcome writePreferencesFile(FileSystem& files, std::string_view bytes) {
+    return writeFile(files, fileName(),
+                     [&](ByteSink& file) { file.write(bytes.data(), bytes.size()); });
+}
+
 // A write in place is undone before the box is up; where it cannot be, the
 // message says where the old content is.
-bool writeAll(WritableFile& file, std::string_view bytes, MessageBoxes& messages) {
-    if (file.write(bytes.data(), bytes.size()) && file.commit())
-        return true;
-    const int error = file.lastError();
-    file.cancel();
+void showWriteFailure(MessageBoxes& messages, const WriteOutcome& failed) {
+    Q_ASSERT(failed.kind == WriteOutcome::Failed);
     messages.generalError(
-        QString::fromStdString(writeErrorText(error, file.keptCopy().toStdString())));
-    return false;
+        QString::fromStdString(writeErrorText(failed.error, failed.keptCopy.toStdString())));
 }
 
 void applyFlag(DisplayToggles& display, ToolTips& toolTips, DisplayOption option, bool on) {
@@ -42,27 +44,26 @@ void applyFlag(DisplayToggles& display, ToolTips& toolTips, DisplayOption option
 
 void loadPreferences(DisplayToggles& display, ToolTips& toolTips, FileSystem& files,
                      MessageBoxes& messages) {
-    int error = 0;
-    const auto in = files.openRead(fileName(), error);
+    const auto in = files.openRead(fileName());
     if (!in) {
         // First start (or an unreadable file): the window keeps its designed
         // state and the file gets it. Not being able to create it is no news.
-        if (const auto out = files.openWrite(fileName(), error))
-            writeAll(*out, kDefaultPreferencesContent, messages);
+        if (const WriteOutcome made = writePreferencesFile(files, kDefaultPreferencesContent);
+            made.kind == WriteOutcome::Failed)
+            showWriteFailure(messages, made);
         return;
     }
     // A file that was read is never rewritten here, whatever it held.
     if (const int readError = readPreferences(
-            *in, [&](DisplayOption option, bool on) { applyFlag(display, toolTips, option, on); }))
+            **in, [&](DisplayOption option, bool on) { applyFlag(display, toolTips, option, on); }))
         showIoError(messages, readError);
 }
 
 bool savePreferences(FileSystem& files, MessageBoxes& messages, const DisplayPreferences& prefs) {
     const std::string bytes = formatPreferences(prefs);
     for (;;) {
-        int error = 0;
-        const auto out = files.openWrite(fileName(), error);
-        if (!out) {
+        const WriteOutcome written = writePreferencesFile(files, bytes);
+        if (written.kind == WriteOutcome::Refused) {
             const auto answer =
                 messages.ask(MessageBoxes::Kind::Error,
                              QString::fromLatin1(kPreferencesWriteFailedMessage.data(),
@@ -74,7 +75,9 @@ bool savePreferences(FileSystem& files, MessageBoxes& messages, const DisplayPre
         }
         // Nothing replaces the old file unless the whole new content is in
         // place, so a failure here never leaves a shortened file behind.
-        return writeAll(*out, bytes, messages);
+        if (!written)
+            showWriteFailure(messages, written);
+        return bool(written);
     }
 }
 

@@ -245,8 +245,11 @@ MainWindow::MainWindow(const Platform& platform, ToolTips& toolTips, QWidget* pa
     m_recipes->setCloseHandler(
         [this](RecipeDocument* recipe) { return m_documents->saveQuestion(recipe); });
     if (m_platform.journal) {
+        Q_ASSERT(m_platform.activity);
         m_journal =
-            new RecoveryJournal(*m_platform.journal, *m_recipes, *m_platform.messages, this);
+            new RecoveryJournal(*m_platform.journal, *m_platform.activity, *m_recipes, this);
+        connect(m_journal, &RecoveryJournal::failureNotice, this,
+                [messages = m_platform.messages](const QString& text) { messages->error(text); });
         connect(m_recipes, &RecipeWindowList::created, m_journal, &RecoveryJournal::watch);
         m_documents->setSettledHandler(
             [journal = m_journal](RecipeDocument* recipe) { journal->settled(recipe); });

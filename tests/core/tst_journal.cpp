@@ -16,6 +16,7 @@
 using namespace larnowe;
 using namespace std::string_literals;
 using larnowe::test::checkInPieces;
+using larnowe::test::journalEntryBytes;
 
 // Failure messages show entries and refusals as text rather than raw bytes.
 namespace larnowe {
@@ -43,32 +44,18 @@ const JournalEntry kSoupEntry{"/home/cook/Soup.txt", "Soup", kSoupRecord};
 
 std::string hashHex(std::string_view bytes) {
     char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(fnv1a64(bytes)));
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(xxh64(bytes)));
     return text;
 }
 
-TEST(JournalEntryFormat, HashIsFnv1a64) {
-    // Published FNV-1a-64 test vectors.
+TEST(RecordHashes, Fnv1a64) {
+    // Published FNV-1a-64 test vectors; the safety copy's note uses it.
     EXPECT_EQ(fnv1a64(""), 0xcbf29ce484222325u);
     EXPECT_EQ(fnv1a64("a"), 0xaf63dc4c8601ec8cu);
     EXPECT_EQ(fnv1a64("foobar"), 0x85944171f73967e8u);
 }
 
-TEST(JournalEntryFormat, WorkedExampleIsTheExactBytes) {
-    const std::string bytes = "larnowe-journal 1\n"
-                              "path 19\n"
-                              "/home/cook/Soup.txt\n"
-                              "caption 4\n"
-                              "Soup\n"
-                              "record 33 7360cbd0b0dcfbdd\n"s +
-                              kSoupRecord;
-    EXPECT_EQ(encodeJournalEntry(kSoupEntry), bytes);
-    JournalRefusal why = JournalRefusal::Empty;
-    EXPECT_EQ(decodeJournalEntry(bytes, &why), kSoupEntry);
-    EXPECT_EQ(why, JournalRefusal::None);
-}
-
-TEST(JournalEntryFormat, HashOfVersion2IsXxh64) {
+TEST(JournalEntryFormat, HashIsXxh64) {
     // Published XXH64 test vectors (seed 0), across the 32-byte stripes.
     EXPECT_EQ(xxh64(""), 0xef46db3751d8e999u);
     EXPECT_EQ(xxh64("a"), 0xd24ec4f1a98c6e5bu);
@@ -107,8 +94,8 @@ const std::string kSoupWithEditsBytes = "larnowe-journal 2\n"
                                         "edit 2 2 5 5 2 4e1daea297b4412a\n"
                                         "\xC3\xA9\n";
 
-TEST(JournalEntryFormat, Version2WorkedExampleIsTheExactBytes) {
-    EXPECT_EQ(encodeJournalEntry(soupWithEdits()), kSoupWithEditsBytes);
+TEST(JournalEntryFormat, WorkedExampleIsTheExactBytes) {
+    EXPECT_EQ(journalEntryBytes(soupWithEdits()), kSoupWithEditsBytes);
     JournalRefusal why = JournalRefusal::Empty;
     JournalTail tail;
     EXPECT_EQ(decodeJournalEntry(kSoupWithEditsBytes, &why, &tail), soupWithEdits());
@@ -120,8 +107,22 @@ TEST(JournalEntryFormat, Version2WorkedExampleIsTheExactBytes) {
     // The head a writer puts before the record's pieces is the same.
     EXPECT_TRUE(kSoupWithEditsBytes.starts_with(
         encodeJournalHead(kSoupEntry.filePath, kSoupEntry.caption, kSoupRecord.size(),
-                          xxh64(kSoupRecord), *soupWithEdits().baseLengths) +
+                          xxh64(kSoupRecord), soupWithEdits().baseLengths) +
         kSoupRecord));
+}
+
+// A base as the writer puts it on disk, the record in pieces that view the
+// fields, gives the worked example's bytes.
+TEST(JournalEntryFormat, BaseInPiecesIsTheHeadAndTheRecord) {
+    const FieldViews fields{"1/2/97", "Soup", "Water\r\nSalt", "", "Me"};
+    const JournalBase base = encodeJournalBase(kSoupEntry.filePath, kSoupEntry.caption, fields,
+                                               soupWithEdits().baseLengths);
+    std::string bytes = base.head;
+    for (const std::string_view piece : base.record)
+        bytes += piece;
+    EXPECT_EQ(bytes, kSoupWithEditsBytes.substr(0, kSoupWithEditsBytes.find("edit 1")));
+    EXPECT_EQ(base.hash, xxh64(kSoupRecord));
+    EXPECT_EQ(base.record.front().data(), fields.front().data());
 }
 
 struct RoundTripCase {
@@ -135,7 +136,7 @@ constexpr std::size_t kPieceSizes[] = {1, 3, 4096, kJournalHeaderMaxBytes + 1, S
 
 TEST_P(JournalRoundTrip, DecodesToTheSameEntry) {
     const JournalEntry& entry = GetParam().entry;
-    const std::string bytes = encodeJournalEntry(entry);
+    const std::string bytes = journalEntryBytes(entry);
     EXPECT_EQ(decodeJournalEntry(bytes), entry);
     EXPECT_EQ(takeJournalEntry(bytes), entry);
     for (const std::size_t piece : kPieceSizes)
@@ -208,7 +209,7 @@ class JournalStorable : public testing::TestWithParam<StoreCase> {};
 // A window's path or caption that the reader would refuse must not cost the
 // recipe: the entry is still written, and read.
 TEST_P(JournalStorable, WhatTheReaderWouldRefuseIsMadeReadable) {
-    EXPECT_EQ(decodeJournalEntry(encodeJournalEntry(GetParam().given)), GetParam().read);
+    EXPECT_EQ(decodeJournalEntry(journalEntryBytes(GetParam().given)), GetParam().read);
 }
 
 const std::string kE9 = "\xC3\xA9";            // é: two bytes in UTF-8
@@ -245,12 +246,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The soup entry's header in parts, so each refusal case breaks one of them.
 struct Parts {
-    std::string magic = "larnowe-journal 1\n";
+    std::string magic = "larnowe-journal 2\n";
     std::string pathLine = "path 19\n";
     std::string path = "/home/cook/Soup.txt\n";
     std::string captionLine = "caption 4\n";
     std::string caption = "Soup\n";
-    std::string recordLine = "record 33 7360cbd0b0dcfbdd\n";
+    std::string recordLine = "base 33 3b1f5a9531c803b9 6 4 10 0 2\n";
     std::string record = kSoupRecord;
 
     std::string bytes() const {
@@ -281,7 +282,8 @@ std::string captionEntry(const std::string& caption) {
 // A record with its true hash, so only its content can be at fault.
 std::string recordEntry(const std::string& record) {
     return soupWith([&](Parts& p) {
-        p.recordLine = "record " + std::to_string(record.size()) + " " + hashHex(record) + "\n";
+        p.recordLine =
+            "base " + std::to_string(record.size()) + " " + hashHex(record) + " 0 0 0 0 0\n";
         p.record = record;
     });
 }
@@ -320,20 +322,23 @@ INSTANTIATE_TEST_SUITE_P(
                     R::NotAJournal},
         RefusalCase{"OtherVersion", soupWith([](Parts& p) { p.magic = "larnowe-journal 3\n"; }),
                     R::UnknownVersion},
-        RefusalCase{"VersionWithSuffix",
-                    soupWith([](Parts& p) { p.magic = "larnowe-journal 1 \n"; }),
+        // Never released: nobody has one.
+        RefusalCase{"Version1", soupWith([](Parts& p) { p.magic = "larnowe-journal 1\n"; }),
                     R::UnknownVersion},
-        RefusalCase{"OnlyTheMagic", "larnowe-journal 1", R::MalformedLine},
+        RefusalCase{"VersionWithSuffix",
+                    soupWith([](Parts& p) { p.magic = "larnowe-journal 2 \n"; }),
+                    R::UnknownVersion},
+        RefusalCase{"OnlyTheMagic", "larnowe-journal 2", R::MalformedLine},
         // Refused by what the header's bound holds, not by where the line ends.
         RefusalCase{"VersionLineLongerThanAnyVersion", soupWith([](Parts& p) {
-                        p.magic = "larnowe-journal 1" + std::string(9000, ' ');
+                        p.magic = "larnowe-journal 2" + std::string(9000, ' ');
                     }),
                     R::UnknownVersion},
         RefusalCase{"LengthLongerThanAnyNumber", soupWith([](Parts& p) {
                         p.pathLine = "path " + std::string(9000, '1') + "\n";
                     }),
                     R::BadNumber},
-        RefusalCase{"HeaderEndsAfterPath", "larnowe-journal 1\npath 2\n/a\n", R::MalformedLine},
+        RefusalCase{"HeaderEndsAfterPath", "larnowe-journal 2\npath 2\n/a\n", R::MalformedLine},
         RefusalCase{"CaptionLineMissing",
                     soupWith([](Parts& p) { p.captionLine = p.caption = ""; }), R::MalformedLine},
         RefusalCase{"KeywordMisspelt", soupWith([](Parts& p) { p.pathLine = "Path 19\n"; }),
@@ -344,40 +349,40 @@ INSTANTIATE_TEST_SUITE_P(
                     R::MalformedLine},
         RefusalCase{"CaptionLongerThanItsLine",
                     soupWith([](Parts& p) { p.captionLine = "caption 5\n"; }), R::MalformedLine},
-        RefusalCase{"RecordLineWithoutHash", recordLine("record 33\n"), R::MalformedLine},
-        RefusalCase{"HashUpperCase", recordLine("record 33 7360CBD0B0DCFBDD\n"), R::MalformedLine},
-        RefusalCase{"HashOneDigitShort", recordLine("record 33 7360cbd0b0dcfbd\n"),
+        RefusalCase{"RecordLineWithoutHash", recordLine("base 33\n"), R::MalformedLine},
+        RefusalCase{"HashUpperCase", recordLine("base 33 3B1F5A9531C803B9 6 4 10 0 2\n"),
                     R::MalformedLine},
-        RefusalCase{"HashOneDigitLong", recordLine("record 33 7360cbd0b0dcfbdd0\n"),
+        RefusalCase{"HashOneDigitShort", recordLine("base 33 3b1f5a9531c803b 6 4 10 0 2\n"),
                     R::MalformedLine},
-        RefusalCase{"TwoSpacesBeforeHash", recordLine("record 33  7360cbd0b0dcfbdd\n"),
+        RefusalCase{"HashOneDigitLong", recordLine("base 33 3b1f5a9531c803b90 6 4 10 0 2\n"),
+                    R::MalformedLine},
+        RefusalCase{"TwoSpacesBeforeHash", recordLine("base 33  3b1f5a9531c803b9 6 4 10 0 2\n"),
                     R::MalformedLine},
         RefusalCase{"LengthWithLeadingZero", soupWith([](Parts& p) { p.pathLine = "path 019\n"; }),
                     R::BadNumber},
         RefusalCase{"LengthWithPlusSign", soupWith([](Parts& p) { p.pathLine = "path +19\n"; }),
                     R::BadNumber},
-        RefusalCase{"LengthNegative", recordLine("record -33 7360cbd0b0dcfbdd\n"), R::BadNumber},
+        RefusalCase{"LengthNegative", recordLine("base -33 3b1f5a9531c803b9 6 4 10 0 2\n"),
+                    R::BadNumber},
         RefusalCase{"LengthInHex", soupWith([](Parts& p) { p.captionLine = "caption 0x4\n"; }),
                     R::BadNumber},
         RefusalCase{"LengthEmpty", soupWith([](Parts& p) { p.captionLine = "caption \n"; }),
                     R::BadNumber},
-        RefusalCase{"LengthOverflows", recordLine("record 18446744073709551616 7360cbd0b0dcfbdd\n"),
+        RefusalCase{"LengthOverflows",
+                    recordLine("base 18446744073709551616 3b1f5a9531c803b9 6 4 10 0 2\n"),
                     R::BadNumber},
         // Taken at its word, such a length would ask for all the memory there is.
         RefusalCase{"LengthLargestNumber",
-                    recordLine("record 18446744073709551615 7360cbd0b0dcfbdd\n"), R::BeyondInput},
-        RefusalCase{"RecordOneByteShort", recordLine("record 34 7360cbd0b0dcfbdd\n"),
+                    recordLine("base 18446744073709551615 3b1f5a9531c803b9 6 4 10 0 2\n"),
                     R::BeyondInput},
-        RefusalCase{"PathBeyondInput", "larnowe-journal 1\npath 4000\n/a\n", R::BeyondInput},
-        RefusalCase{"ByteAfterRecord", soupWith([](Parts& p) { p.record += "\n"; }),
-                    R::TrailingBytes},
-        RefusalCase{"RecordLengthOneShort", recordLine("record 32 7360cbd0b0dcfbdd\n"),
-                    R::TrailingBytes},
+        RefusalCase{"RecordOneByteShort", recordLine("base 34 3b1f5a9531c803b9 6 4 10 0 2\n"),
+                    R::BeyondInput},
+        RefusalCase{"PathBeyondInput", "larnowe-journal 2\npath 4000\n/a\n", R::BeyondInput},
         RefusalCase{"RecordByteChanged", soupWith([](Parts& p) { p.record[5] = '8'; }),
                     R::HashMismatch},
         RefusalCase{"RecordCutAndLengthToMatch", soupWith([](Parts& p) {
                         p.record.pop_back();
-                        p.recordLine = "record 32 7360cbd0b0dcfbdd\n";
+                        p.recordLine = "base 32 3b1f5a9531c803b9 6 4 10 0 2\n";
                     }),
                     R::HashMismatch},
         RefusalCase{"RelativePath", pathEntry("home/cook/Soup.txt"), R::BadPath},
@@ -417,16 +422,17 @@ TEST(JournalEntryFormat, RecordDecidedLateInTheDateMatchesTheFileReader) {
 }
 
 TEST(JournalEntryFormat, CheckRefusesBytesOtherThanTheSizeGiven) {
-    const std::string bytes = encodeJournalEntry(kSoupEntry);
+    const std::string bytes = journalEntryBytes(kSoupEntry);
     JournalEntryCheck fewer(bytes.size() + 1);
     EXPECT_TRUE(fewer.feed(bytes));
     EXPECT_EQ(fewer.verdict(), JournalRefusal::BeyondInput);
     JournalEntryCheck more(bytes.size());
-    EXPECT_TRUE(more.feed(bytes));
+    EXPECT_FALSE(more.feed(bytes)); // the base decides: nothing more need be read
+    EXPECT_EQ(more.verdict(), JournalRefusal::None);
     EXPECT_FALSE(more.feed("x"));
     EXPECT_EQ(more.verdict(), JournalRefusal::TrailingBytes);
     // A record far larger than any piece.
-    const std::string big = encodeJournalEntry(
+    const std::string big = journalEntryBytes(
         {"/big", "big", encodeRecipe({"1", std::string(1 << 22, 'x'), "", "", ""})});
     EXPECT_EQ(checkInPieces(big, 65536), JournalRefusal::None);
 }
@@ -490,7 +496,7 @@ TEST_P(JournalLog, IsCutAtTheFirstRecordThatDoesNotHold) {
     // Whatever was cut, the entry goes on right after the records taken.
     JournalEntry kept = *entry;
     kept.edits.clear();
-    EXPECT_EQ(tail.size, encodeJournalEntry(*entry).size());
+    EXPECT_EQ(tail.size, journalEntryBytes(*entry).size());
     EXPECT_EQ(tail.nextSeq, c.edits + 1);
     std::string more = c.bytes.substr(0, tail.size);
     appendJournalEdit(more, {4, 0, 0, "x"}, tail);
@@ -564,21 +570,20 @@ TEST(JournalLogFormat, LengthsCountUtf16Units) {
     EXPECT_EQ(utf16Length("a\xC3\xA9\xF0\x9F\x8D\xB2"), 4u);
     JournalEntry e = soupWithEdits();
     e.edits = {{4, 2, 0, "\xF0\x9F\x8D\xB2\xC3\xA9"}, {4, 0, 5, ""}, {4, 0, 0, "x"}};
-    const std::optional<JournalEntry> read = decodeJournalEntry(encodeJournalEntry(e));
+    const std::optional<JournalEntry> read = decodeJournalEntry(journalEntryBytes(e));
     ASSERT_TRUE(read);
     EXPECT_EQ(read->edits, e.edits);
     // One unit more is beyond the end.
     e.edits[1].removed = 6;
-    EXPECT_EQ(decodeJournalEntry(encodeJournalEntry(e))->edits.size(), 1u);
+    EXPECT_EQ(decodeJournalEntry(journalEntryBytes(e))->edits.size(), 1u);
     // At the very end is still within the text.
     e.edits = {{1, 4, 0, " Pie"}, {1, 8, 0, "!"}};
-    EXPECT_EQ(decodeJournalEntry(encodeJournalEntry(e))->edits, e.edits);
+    EXPECT_EQ(decodeJournalEntry(journalEntryBytes(e))->edits, e.edits);
 }
 
-// The version 2 soup's parts, each refusal breaking one of them.
-std::string soupV2With(const std::string& baseLine, const std::string& record = kSoupRecord) {
+// The soup's parts with this base line and record.
+std::string soupWithBase(const std::string& baseLine, const std::string& record = kSoupRecord) {
     return soupWith([&](Parts& p) {
-        p.magic = "larnowe-journal 2\n";
         p.recordLine = baseLine;
         p.record = record;
     });
@@ -586,20 +591,19 @@ std::string soupV2With(const std::string& baseLine, const std::string& record = 
 
 const std::string kSoupBaseLine = "base 33 3b1f5a9531c803b9 6 4 10 0 2\n";
 
-TEST(JournalLogFormat, BaseIsRefusedLikeAVersion1Record) {
-    ASSERT_EQ(soupV2With(kSoupBaseLine),
+TEST(JournalLogFormat, BaseLineIsTakenOnlyWhole) {
+    ASSERT_EQ(soupWithBase(kSoupBaseLine),
               kSoupWithEditsBytes.substr(0, kSoupWithEditsBytes.find("edit 1")));
     const std::vector<std::pair<std::string, JournalRefusal>> cases{
-        {soupV2With("record 33 3b1f5a9531c803b9\n"), R::MalformedLine},
-        {soupV2With("base 33 3b1f5a9531c803b9 6 4 10 0\n"), R::MalformedLine},
-        {soupV2With("base 33 3b1f5a9531c803b9 6 4 10 0 2 1\n"), R::MalformedLine},
-        {soupV2With("base 33 3b1f5a9531c803b9 6 4 10  0 2\n"), R::BadNumber},
-        {soupV2With("base 33 3b1f5a9531c803b9 6 4 010 0 2\n"), R::BadNumber},
-        {soupV2With("base 34 3b1f5a9531c803b9 6 4 10 0 2\n"), R::BeyondInput},
-        // Version 1's hash does not vouch for a version 2 base.
-        {soupV2With("base 33 7360cbd0b0dcfbdd 6 4 10 0 2\n"), R::HashMismatch},
-        {soupV2With(kSoupBaseLine, replaced(kSoupRecord, "Salt", "Malt")), R::HashMismatch},
-        {soupV2With(
+        {soupWithBase("record 33 3b1f5a9531c803b9\n"), R::MalformedLine},
+        {soupWithBase("base 33 3b1f5a9531c803b9 6 4 10 0\n"), R::MalformedLine},
+        {soupWithBase("base 33 3b1f5a9531c803b9 6 4 10 0 2 1\n"), R::MalformedLine},
+        {soupWithBase("base 33 3b1f5a9531c803b9 6 4 10  0 2\n"), R::BadNumber},
+        {soupWithBase("base 33 3b1f5a9531c803b9 6 4 010 0 2\n"), R::BadNumber},
+        {soupWithBase("base 34 3b1f5a9531c803b9 6 4 10 0 2\n"), R::BeyondInput},
+        {soupWithBase("base 33 3b1f5a9531c803b8 6 4 10 0 2\n"), R::HashMismatch},
+        {soupWithBase(kSoupBaseLine, replaced(kSoupRecord, "Salt", "Malt")), R::HashMismatch},
+        {soupWithBase(
              "base 7 " +
                  [] {
                      char t[17];
@@ -728,18 +732,31 @@ struct OrphanCase {
     std::vector<std::string> live;
     std::string own;
     std::vector<JournalEntryId> orphans;
+    std::vector<std::string> temps; // removed as cut off
 };
 
 class Orphans : public testing::TestWithParam<OrphanCase> {};
 
-TEST_P(Orphans, AreEntriesOfSessionsGone) {
+// What the folder's names say: the sessions to try the lock of, then, with
+// those found live, what the ended ones left.
+TEST_P(Orphans, AreTheFilesOfSessionsGone) {
     const OrphanCase& c = GetParam();
-    EXPECT_EQ(orphanedEntries(c.files, c.live, c.own), c.orphans);
+    const OrphanedFiles found = orphanedFiles(c.files, c.live, c.own);
+    EXPECT_EQ(found.entries, c.orphans);
+    EXPECT_EQ(found.tempFiles, c.temps);
+    // Every session an orphan or a live id comes from was named, and never
+    // this session.
+    const std::vector<std::string> named = sessionsNamed(c.files, c.own);
+    EXPECT_TRUE(std::is_sorted(named.begin(), named.end()));
+    EXPECT_EQ(std::count(named.begin(), named.end(), c.own), 0);
+    for (const JournalEntryId& id : found.entries)
+        EXPECT_EQ(std::count(named.begin(), named.end(), id.sessionId), 1) << id.sessionId;
 }
 
 const std::vector<std::string> kFolder{
-    "cc-3.10.entry",    "cc-3.9.entry",      "0f-9.1.entry",      "aa-1.1.entry", "bb-2.4.entry",
-    "cc-3.2.entry.tmp", "session-cc-3.lock", "session-aa-1.lock", "notes.txt",    "cc-3.09.entry"};
+    "cc-3.10.entry", "cc-3.9.entry",     "0f-9.1.entry",      "aa-1.1.entry",
+    "bb-2.4.entry",  "cc-3.2.entry.tmp", "session-cc-3.lock", "session-aa-1.lock",
+    "notes.txt",     "cc-3.09.entry",    "ee-5.1.entry.tmp",  "session-dd-4.lock"};
 
 INSTANTIATE_TEST_SUITE_P(
     Names, Orphans,
@@ -749,18 +766,32 @@ INSTANTIATE_TEST_SUITE_P(
                    kFolder,
                    {"bb-2"},
                    "aa-1",
-                   {{"0f-9", 1}, {"cc-3", 9}, {"cc-3", 10}}},
+                   {{"0f-9", 1}, {"cc-3", 9}, {"cc-3", 10}},
+                   {"cc-3.2.entry.tmp", "ee-5.1.entry.tmp"}},
         OrphanCase{"NoneLive",
                    kFolder,
                    {},
                    "dd-4",
-                   {{"0f-9", 1}, {"aa-1", 1}, {"bb-2", 4}, {"cc-3", 9}, {"cc-3", 10}}},
-        OrphanCase{"AllLive", kFolder, {"cc-3", "0f-9", "bb-2"}, "aa-1", {}},
+                   {{"0f-9", 1}, {"aa-1", 1}, {"bb-2", 4}, {"cc-3", 9}, {"cc-3", 10}},
+                   {"cc-3.2.entry.tmp", "ee-5.1.entry.tmp"}},
+        OrphanCase{"AllLive", kFolder, {"cc-3", "0f-9", "bb-2", "ee-5"}, "aa-1", {}, {}},
+        OrphanCase{"OwnAlsoAmongLive",
+                   {"aa-1.1.entry", "bb-2.1.entry", "aa-1.2.entry.tmp"},
+                   {"aa-1"},
+                   "aa-1",
+                   {{"bb-2", 1}},
+                   {}},
         OrphanCase{
-            "OwnAlsoAmongLive", {"aa-1.1.entry", "bb-2.1.entry"}, {"aa-1"}, "aa-1", {{"bb-2", 1}}},
-        OrphanCase{"NameListedTwice", {"bb-2.1.entry", "bb-2.1.entry"}, {}, "aa-1", {{"bb-2", 1}}},
-        OrphanCase{"EmptyFolder", {}, {"bb-2"}, "aa-1", {}}),
+            "NameListedTwice", {"bb-2.1.entry", "bb-2.1.entry"}, {}, "aa-1", {{"bb-2", 1}}, {}},
+        OrphanCase{"EmptyFolder", {}, {"bb-2"}, "aa-1", {}, {}}),
     caseName);
+
+TEST(JournalNames, SessionsNamedAreEveryOtherRunsLockEntryOrTemporaryFile) {
+    EXPECT_EQ(sessionsNamed(kFolder, "aa-1"),
+              (std::vector<std::string>{"0f-9", "bb-2", "cc-3", "dd-4", "ee-5"}));
+    EXPECT_EQ(sessionsNamed({"notes.txt", "session-.lock", "AB.1.entry"}, "aa-1"),
+              std::vector<std::string>{});
+}
 
 // ---- Debounce
 

@@ -1,6 +1,7 @@
 #include "fakes.h"
 
 #include <QFile>
+#include <cerrno>
 
 namespace larnowe::test {
 
@@ -70,24 +71,25 @@ public:
     FaultyWriter(std::unique_ptr<WritableFile> real, int failCall, int err, bool failCommit)
         : m_real(std::move(real)), m_failCall(failCall), m_errno(err), m_failCommit(failCommit) {}
     bool write(const char* data, std::size_t n) override {
+        if (m_error)
+            return false;
         if (++m_calls == m_failCall) {
             m_error = m_errno;
             return false;
         }
         return m_real->write(data, n);
     }
-    bool commit() override {
-        if (m_error)
-            return false;
-        if (m_failCommit) {
-            m_error = m_errno;
-            return false; // the real writer is dropped uncommitted
+    Status commit() override {
+        if (!m_error && m_failCommit)
+            m_error = m_errno; // the real writer is dropped uncommitted
+        if (m_error) {
+            m_real->cancel();
+            return Failure{m_error};
         }
-        return m_real->commit() || (m_error = m_real->lastError(), false);
+        return m_real->commit();
     }
     void cancel() override { m_real->cancel(); }
     QString keptCopy() const override { return m_real->keptCopy(); }
-    int lastError() const override { return m_error ? m_error : m_real->lastError(); }
 
 private:
     std::unique_ptr<WritableFile> m_real;
@@ -100,31 +102,30 @@ private:
 
 } // namespace
 
-std::unique_ptr<ReadableFile> FaultyFileSystem::openRead(const QString& path, int& error) {
+Result<std::unique_ptr<ReadableFile>> FaultyFileSystem::openRead(const QString& path) {
     ++openReadCalls;
     if (readFailures > 0) {
         --readFailures;
-        error = failOpenRead;
-        return nullptr;
+        return Failure{failOpenRead != 0 ? failOpenRead : EIO};
     }
-    auto real = m_real.openRead(path, error);
+    auto real = m_real.openRead(path);
     if (!real || failReadAfter < 0)
         return real;
-    return std::make_unique<FaultyReader>(std::move(real), failReadAfter, failReadErrno);
+    return std::unique_ptr<ReadableFile>(
+        std::make_unique<FaultyReader>(std::move(*real), failReadAfter, failReadErrno));
 }
 
-std::unique_ptr<WritableFile> FaultyFileSystem::openWrite(const QString& path, int& error) {
+Result<std::unique_ptr<WritableFile>> FaultyFileSystem::openWrite(const QString& path) {
     ++openWriteCalls;
     if (writeOpenFailures > 0) {
         --writeOpenFailures;
-        error = failOpenWrite;
-        return nullptr;
+        return Failure{failOpenWrite != 0 ? failOpenWrite : EIO};
     }
-    auto real = m_real.openWrite(path, error);
+    auto real = m_real.openWrite(path);
     if (!real || (failWriteCall == 0 && !failCommit))
         return real;
-    return std::make_unique<FaultyWriter>(std::move(real), failWriteCall, failWriteErrno,
-                                          failCommit);
+    return std::unique_ptr<WritableFile>(std::make_unique<FaultyWriter>(
+        std::move(*real), failWriteCall, failWriteErrno, failCommit));
 }
 
 QByteArray readBytes(const QString& path) {

@@ -10,11 +10,13 @@
 #include "platform/messages.h"
 #include "platform/platform.h"
 #include "platform/posixfiles.h"
+#include "platform/useractivity.h"
 
 #include <QList>
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace larnowe::test {
 
@@ -59,8 +61,8 @@ public:
     int failReadErrno = 5;   // EIO
     int openReadCalls = 0, openWriteCalls = 0;
 
-    std::unique_ptr<ReadableFile> openRead(const QString& path, int& error) override;
-    std::unique_ptr<WritableFile> openWrite(const QString& path, int& error) override;
+    Result<std::unique_ptr<ReadableFile>> openRead(const QString& path) override;
+    Result<std::unique_ptr<WritableFile>> openWrite(const QString& path) override;
     // The real layer beneath, on system calls of the test's choosing.
     void useSyscalls(FileSyscalls calls) { m_real = PosixFileSystem(std::move(calls)); }
 
@@ -74,6 +76,29 @@ public:
     void openLink(const QString& target) override { links << target; }
 };
 
+// A user who is busy until the test says otherwise: a wait ends only at
+// idleNow(), so no test waits for the clock.
+class FakeUserActivity final : public UserActivity {
+public:
+    bool busy = false;
+    int waits = 0; // whenIdle calls
+    std::chrono::milliseconds quiet{0};
+    Idle waiting;
+
+    void whenIdle(std::chrono::milliseconds q, Idle idle) override {
+        ++waits;
+        quiet = q;
+        waiting = std::move(idle);
+    }
+    void cancelWait() override { waiting = nullptr; }
+    bool isBusy() const override { return busy; }
+    // Ends the wait, if any, as the user falling idle would.
+    void idleNow() {
+        if (Idle idle = std::exchange(waiting, nullptr))
+            idle();
+    }
+};
+
 // One of each, wired into a Platform.
 struct FakePlatform {
     FakeMessageBoxes messages;
@@ -81,6 +106,7 @@ struct FakePlatform {
     FaultyFileSystem files;
     FakePrintService printer;
     FakeLinkOpener links;
+    FakeUserActivity activity;
     Platform services() {
         Platform p;
         p.messages = &messages;
@@ -88,6 +114,7 @@ struct FakePlatform {
         p.files = &files;
         p.printing = &printer;
         p.links = &links;
+        p.activity = &activity;
         return p;
     }
 };

@@ -1,7 +1,12 @@
 #include "recipefields.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+#include <algorithm>
 
 namespace larnowe::test {
 
@@ -43,6 +48,96 @@ void type(QWidget* w, const QString& text) {
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, ch);
         QApplication::sendEvent(w, &press);
         QApplication::sendEvent(w, &release);
+    }
+}
+
+namespace {
+
+void press(QWidget* w, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    w->setFocus();
+    QKeyEvent down(QEvent::KeyPress, key, modifiers);
+    QKeyEvent up(QEvent::KeyRelease, key, modifiers);
+    QApplication::sendEvent(w, &down);
+    QApplication::sendEvent(w, &up);
+}
+
+} // namespace
+
+void makeRandomEdits(const RandomEdits& edits, unsigned seed, int steps,
+                     const std::function<bool(int step)>& after) {
+    std::mt19937 rng(seed);
+    const std::function<int(int)> pick = [&rng](int n) {
+        return std::uniform_int_distribution<int>(0, n)(rng);
+    };
+    const auto piece = [&] { return edits.pieces[pick(int(edits.pieces.size()) - 1)]; };
+    QPlainTextEdit* memo = edits.memo;
+    // Where the user can put the cursor: never inside a surrogate pair.
+    const auto boundary = [memo](int position) {
+        const QString text = memo->document()->toRawText();
+        return position > 0 && position < text.size() && text[position].isLowSurrogate()
+                   ? position - 1
+                   : position;
+    };
+    for (int step = 0; step < steps; ++step) {
+        QTextCursor cursor = memo->textCursor();
+        const int size = memo->document()->characterCount() - 1;
+        cursor.setPosition(boundary(pick(size)));
+        if (pick(2) == 0)
+            cursor.setPosition(boundary(std::min(size, cursor.position() + pick(4))),
+                               QTextCursor::KeepAnchor);
+        memo->setTextCursor(cursor);
+        if (edits.line) {
+            const QString text = edits.line->text();
+            int at = pick(int(text.size()));
+            if (at > 0 && at < text.size() && text[at].isLowSurrogate())
+                --at;
+            edits.line->setCursorPosition(at);
+        }
+        switch (pick(12)) {
+        case 0:
+            press(memo, Qt::Key_Return);
+            break;
+        case 1:
+            press(memo, Qt::Key_Return, Qt::ShiftModifier); // a line break inside the block
+            break;
+        case 2:
+            press(memo, Qt::Key_Backspace);
+            break;
+        case 3:
+            press(memo, Qt::Key_Delete);
+            break;
+        case 4:
+            QApplication::clipboard()->setText(piece() + QStringLiteral("\nxy\n") + piece());
+            memo->paste();
+            break;
+        case 5:
+            memo->undo();
+            break;
+        case 6:
+            memo->redo();
+            break;
+        case 7:
+            if (edits.line)
+                type(edits.line, piece());
+            break;
+        case 8:
+            if (edits.line)
+                press(edits.line, Qt::Key_Backspace);
+            break;
+        case 9:
+            if (edits.line)
+                edits.line->undo();
+            break;
+        case 10:
+            if (edits.other)
+                edits.other(pick);
+            break;
+        default:
+            type(memo, piece());
+            break;
+        }
+        if (!after(step))
+            return;
     }
 }
 

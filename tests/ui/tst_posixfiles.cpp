@@ -26,24 +26,30 @@ using namespace larnowe::test;
 
 namespace {
 
+// The writer, or null where the file did not open.
+std::unique_ptr<WritableFile> writer(Result<std::unique_ptr<WritableFile>> opened) {
+    return opened ? std::move(*opened) : nullptr;
+}
+
 bool writeWhole(FileSystem& fs, const QString& path, const QByteArray& bytes, int& error) {
-    auto w = fs.openWrite(path, error);
+    auto w = fs.openWrite(path);
+    error = w.error();
     if (!w)
         return false;
-    if (!w->write(bytes.constData(), std::size_t(bytes.size())) || !w->commit()) {
-        error = w->lastError();
-        return false;
-    }
-    return true;
+    (*w)->write(bytes.constData(), std::size_t(bytes.size())); // commit() tells of a failure
+    const Status done = (*w)->commit();
+    error = done.error();
+    return done.ok();
 }
 
 QByteArray readWhole(FileSystem& fs, const QString& path, int& error) {
-    auto r = fs.openRead(path, error);
+    auto r = fs.openRead(path);
+    error = r.error();
     if (!r)
         return "<not opened>";
     QByteArray out;
     char buf[4096];
-    for (long n; (n = r->read(buf, sizeof buf)) > 0;)
+    for (long n; (n = (*r)->read(buf, sizeof buf)) > 0;)
         out.append(buf, n);
     return out;
 }
@@ -135,10 +141,10 @@ void killedWriterChild(const QString& how, const QString& file) {
     if (how == QLatin1String("copying"))
         faults.onCall(Faults::Sync, Faults::SafetyCopy, die);
     PosixFileSystem fs(faults.calls());
-    int error = 0;
-    auto w = fs.openWrite(file, error);
-    if (w && w->write("half", 4) && how == QLatin1String("written"))
-        w->write(" and the rest", 13) && w->commit();
+    auto w = writer(fs.openWrite(file));
+    if (w && w->write("half", 4) && how == QLatin1String("written") &&
+        w->write(" and the rest", 13))
+        (void)w->commit();
     die();
 }
 
@@ -280,9 +286,8 @@ void TestPosixFiles::abandonedWriteLeavesOldFile() {
         writeBytes(p, "old content, all of it");
     FaultyFileSystem fs;
     fs.failCommit = failCommit;
-    int error = 0;
     {
-        auto w = fs.openWrite(p, error);
+        auto w = writer(fs.openWrite(p));
         QVERIFY(w);
         QVERIFY(w->write("partial", 7));
         if (failCommit)
@@ -297,19 +302,14 @@ void TestPosixFiles::abandonedWriteLeavesOldFile() {
 
 void TestPosixFiles::openReadFailures() {
     PosixFileSystem fs;
-    int error = 0;
-    QVERIFY(!fs.openRead(path(QStringLiteral("missing.txt")), error));
-    QCOMPARE(error, ENOENT);
-    QVERIFY(!fs.openRead(m_dir.path(), error));
-    QCOMPARE(error, EISDIR);
-    QVERIFY(!fs.openWrite(path(QStringLiteral("no/such/folder.txt")), error));
+    QCOMPARE(fs.openRead(path(QStringLiteral("missing.txt"))).error(), ENOENT);
+    QCOMPARE(fs.openRead(m_dir.path()).error(), EISDIR);
+    QVERIFY(!fs.openWrite(path(QStringLiteral("no/such/folder.txt"))));
     // A named pipe would block open() until a writer came: refused at once.
     const QString fifo = path(QStringLiteral("pipe.txt"));
     QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    QVERIFY(!fs.openRead(fifo, error));
-    QCOMPARE(error, EINVAL);
-    QVERIFY(!fs.openWrite(fifo, error));
-    QCOMPARE(error, EINVAL);
+    QCOMPARE(fs.openRead(fifo).error(), EINVAL);
+    QCOMPARE(fs.openWrite(fifo).error(), EINVAL);
     QVERIFY(QFileInfo(fifo).exists()); // not replaced by a regular file
 }
 
@@ -332,13 +332,14 @@ void TestPosixFiles::otherProcessLock() {
     {
         OtherProgramLock other(p, mode);
         QVERIFY(other.holding());
-        QCOMPARE(bool(fs.openRead(p, error)), canRead);
+        const auto read = fs.openRead(p);
+        QCOMPARE(read.ok(), canRead);
         if (!canRead)
-            QCOMPARE(error, EWOULDBLOCK);
+            QCOMPARE(read.error(), EWOULDBLOCK);
         QCOMPARE(writeWhole(fs, p, "new", error), canWrite);
         QCOMPARE(readBytes(p), QByteArray("old"));
         other.release();
-        QVERIFY(fs.openRead(p, error));
+        QVERIFY(fs.openRead(p));
     }
     QVERIFY(writeWhole(fs, p, "new", error));
     QCOMPARE(readBytes(p), QByteArray("new"));
@@ -350,8 +351,7 @@ void TestPosixFiles::readerSeesBusyOrWholeWhileWriting() {
     const QByteArray fresh(30000, 'n');
     writeBytes(p, old);
     PosixFileSystem fs;
-    int error = 0;
-    auto w = fs.openWrite(p, error);
+    auto w = writer(fs.openWrite(p));
     QVERIFY(w);
     QVERIFY(w->write(fresh.constData(), 10000));
     // Half-way: a reader that respects the locks is told the file is busy,
@@ -361,7 +361,7 @@ void TestPosixFiles::readerSeesBusyOrWholeWhileWriting() {
     QVERIFY(locked.bytes.isEmpty());
     QCOMPARE(otherRead(p, false).bytes, old);
     QVERIFY(w->write(fresh.constData() + 10000, std::size_t(fresh.size() - 10000)));
-    QVERIFY(w->commit());
+    QVERIFY(w->commit().ok());
     const OtherRead after = otherRead(p, true);
     QCOMPARE(after.exitCode, 0);
     QCOMPARE(after.bytes, fresh);
@@ -398,12 +398,11 @@ void TestPosixFiles::failedWriteKeepsTheOldFile() {
                   1);
     const ino_t before = inodeOf(s.file);
     PosixFileSystem fs(s.faults.calls());
-    int error = 0;
-    auto w = fs.openWrite(s.file, error);
+    auto w = writer(fs.openWrite(s.file));
     QVERIFY(w);
     const QByteArray fresh = "new";
-    QVERIFY(!(w->write(fresh.constData(), std::size_t(fresh.size())) && w->commit()));
-    QCOMPARE(w->lastError(), err);
+    (void)w->write(fresh.constData(), std::size_t(fresh.size()));
+    QCOMPARE(w->commit().error(), err);
     w->cancel();
     QCOMPARE(w->keptCopy(), QString());
     w.reset();
@@ -418,8 +417,7 @@ void TestPosixFiles::inPlaceKeepsACopyUntilTheFileIsWhole() {
     s.folderRefusesNewFiles();
     const ino_t before = inodeOf(s.file);
     PosixFileSystem fs(s.faults.calls());
-    int error = 0;
-    auto w = fs.openWrite(s.file, error);
+    auto w = writer(fs.openWrite(s.file));
     QVERIFY(w);
     QVERIFY(w->write("half", 4));
 
@@ -439,7 +437,7 @@ void TestPosixFiles::inPlaceKeepsACopyUntilTheFileIsWhole() {
     QCOMPARE(modeOf(s.dir.filePath(QStringLiteral("state"))), 0700);
 
     QVERIFY(w->write(" and whole", 10));
-    QVERIFY(w->commit());
+    QVERIFY(w->commit().ok());
     QCOMPARE(readBytes(s.file), QByteArray("half and whole"));
     QCOMPARE(inodeOf(s.file), before);
     QCOMPARE(s.copies(), QStringList());
@@ -450,12 +448,10 @@ void TestPosixFiles::inPlaceFailureThatCannotBeUndoneKeepsTheCopy() {
     s.folderRefusesNewFiles();
     s.faults.fail(Faults::Write, Faults::Target, ENOSPC); // the device stays full
     PosixFileSystem fs(s.faults.calls());
-    int error = 0;
-    auto w = fs.openWrite(s.file, error);
+    auto w = writer(fs.openWrite(s.file));
     QVERIFY(w);
     QVERIFY(!w->write("new", 3));
-    QVERIFY(!w->commit());
-    QCOMPARE(w->lastError(), ENOSPC);
+    QCOMPARE(w->commit().error(), ENOSPC);
     const QString kept = w->keptCopy();
     w.reset();
     QCOMPARE(readBytes(s.file), QByteArray()); // what the full device left
@@ -488,9 +484,7 @@ void TestPosixFiles::noSafetyCopyNoWritingInPlace() {
         s.faults.fail(call, Faults::SafetyCopy, EIO);
     }
     PosixFileSystem fs(s.faults.calls());
-    int error = 0;
-    QVERIFY(!fs.openWrite(s.file, error));
-    QVERIFY(error != 0);
+    QVERIFY(!fs.openWrite(s.file));
     QCOMPARE(readBytes(s.file), kOld);
     QCOMPARE(s.copies(), QStringList());
 }
@@ -571,7 +565,7 @@ void TestPosixFiles::asAnotherUser() {
         FaultyFileSystem faulty;
         faulty.failWriteCall = 2;
         {
-            auto w = faulty.openWrite(p, error);
+            auto w = writer(faulty.openWrite(p));
             QVERIFY(w);
             QVERIFY(w->write("partial", 7));
             QVERIFY(!w->write("more", 4));
@@ -582,7 +576,7 @@ void TestPosixFiles::asAnotherUser() {
         QCOMPARE(entries(QString::fromLocal8Bit(qgetenv("XDG_STATE_HOME")) + "/larnowe"),
                  QStringList());
         const QString readOnly = QString::fromLocal8Bit(childDir) + QStringLiteral("/open/ro.txt");
-        QVERIFY(!real.openWrite(readOnly, error));
+        QVERIFY(!real.openWrite(readOnly));
         QCOMPARE(readBytes(readOnly), QByteArray("old"));
         // Its own file in a group it is not in: a new file could not keep
         // the group, so it is written in place.
@@ -961,15 +955,14 @@ void TestPosixFiles::repairLeavesAWriteUnderWay() {
     Scene s;
     s.folderRefusesNewFiles();
     PosixFileSystem fs(s.faults.calls());
-    int error = 0;
-    auto w = fs.openWrite(s.file, error);
+    auto w = writer(fs.openWrite(s.file));
     QVERIFY(w);
     QVERIFY(w->write("half", 4));
     QVERIFY(PosixFileSystem().repairInterruptedSaves().isEmpty());
     QCOMPARE(readBytes(s.file), QByteArray("half"));
     QCOMPARE(s.copies().size(), 2);
     QVERIFY(w->write(" and whole", 10));
-    QVERIFY(w->commit());
+    QVERIFY(w->commit().ok());
     QCOMPARE(readBytes(s.file), QByteArray("half and whole"));
     QCOMPARE(s.copies(), QStringList());
 }

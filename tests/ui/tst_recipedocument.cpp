@@ -18,6 +18,8 @@
 #include <random>
 
 using namespace larnowe;
+using larnowe::test::makeRandomEdits;
+using larnowe::test::RandomEdits;
 using larnowe::test::type;
 
 namespace {
@@ -54,54 +56,13 @@ TEST_F(FieldTracking, MemoAgreesWithItsWholeTextThroughEveryKindOfEdit) {
                                         QStringLiteral("\u0142") +
                                         QStringLiteral("sugar\n").repeated(20));
     QPlainTextEdit* memo = child->memo(RecipeField::Ingredients);
-    const QString pieces[] = {QStringLiteral("a"),          QStringLiteral("\u00e9"),
-                              QStringLiteral("\u0142"),     QStringLiteral("\u4e2d"),
-                              QStringLiteral("\U0001F36E"), QStringLiteral("\u20ac")};
-    std::mt19937 rng(2024);
-    const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n)(rng); };
-    // Where the user can put the cursor: never inside a surrogate pair.
-    const auto boundary = [memo](int position) {
-        const QString text = memo->document()->toRawText();
-        return position > 0 && position < text.size() && text[position].isLowSurrogate()
-                   ? position - 1
-                   : position;
-    };
-    for (int step = 0; step < 600; ++step) {
-        QTextCursor cursor = memo->textCursor();
-        const int size = memo->document()->characterCount() - 1;
-        cursor.setPosition(boundary(pick(size)));
-        cursor.setPosition(boundary(std::min(size, cursor.position() + pick(3))),
-                           QTextCursor::KeepAnchor);
-        memo->setTextCursor(cursor);
-        switch (pick(9)) {
-        case 0:
-            key(memo, Qt::Key_Return);
-            break;
-        case 1:
-            key(memo, Qt::Key_Return, Qt::ShiftModifier); // a line break inside the block
-            break;
-        case 2:
-            key(memo, Qt::Key_Backspace);
-            break;
-        case 3:
-            key(memo, Qt::Key_Delete);
-            break;
-        case 4:
-            QApplication::clipboard()->setText(pieces[pick(5)] + QStringLiteral("\nxy\n") +
-                                               pieces[pick(5)]);
-            memo->paste();
-            break;
-        case 5:
-            memo->undo();
-            break;
-        case 6:
-            memo->redo();
-            break;
-        default:
-            type(memo, pieces[pick(5)]);
-            break;
-        }
-        ASSERT_EQ(child->document()->holdsInCp1252(RecipeField::Ingredients),
+    RandomEdits edits;
+    edits.memo = memo;
+    edits.pieces = {QStringLiteral("a"),          QStringLiteral("\u00e9"),
+                    QStringLiteral("\u0142"),     QStringLiteral("\u4e2d"),
+                    QStringLiteral("\U0001F36E"), QStringLiteral("\u20ac")};
+    makeRandomEdits(edits, 2024, 600, [&](int step) {
+        EXPECT_EQ(child->document()->holdsInCp1252(RecipeField::Ingredients),
                   wholeTextHolds(*child, RecipeField::Ingredients))
             << "step " << step << ": "
             << child->document()->fieldText(RecipeField::Ingredients).toStdString();
@@ -121,11 +82,12 @@ TEST_F(FieldTracking, MemoAgreesWithItsWholeTextThroughEveryKindOfEdit) {
                 c.setPosition(int(i + n), QTextCursor::KeepAnchor);
                 c.removeSelectedText();
             }
-            ASSERT_TRUE(wholeTextHolds(*child, RecipeField::Ingredients));
-            ASSERT_TRUE(child->document()->holdsInCp1252(RecipeField::Ingredients))
+            EXPECT_TRUE(wholeTextHolds(*child, RecipeField::Ingredients));
+            EXPECT_TRUE(child->document()->holdsInCp1252(RecipeField::Ingredients))
                 << "step " << step;
         }
-    }
+        return !::testing::Test::HasFailure();
+    });
 }
 
 TEST_F(FieldTracking, SettingTextAndLineEditsAreLookedAtWhole) {

@@ -3,6 +3,7 @@
 
 #include "fakefiles.h"
 #include "fakes.h"
+#include "journalpieces.h"
 #include "recipefields.h"
 #include "repeat.h"
 
@@ -11,8 +12,10 @@
 #include "documents/recipedocument.h"
 #include "documents/recipefile.h"
 #include "documents/recoveryjournal.h"
+#include "documents/recoveryprompt.h"
 #include "platform/journalfolder.h"
 #include "platform/posixfiles.h"
+#include "platform/qtuseractivity.h"
 #include "platform/terminationsignals.h"
 #include "platform/tooltips.h"
 #include "shell/mainwindow.h"
@@ -21,12 +24,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -52,7 +57,7 @@ const QString kDead = QStringLiteral("111-dead");
 
 std::string entryBytes(const std::string& path, const std::string& caption,
                        const std::string& record) {
-    return encodeJournalEntry(JournalEntry{path, caption, record});
+    return journalEntryBytes(path, caption, record);
 }
 
 // A main window with a journal in a private state folder, in a scratch
@@ -165,7 +170,7 @@ Recovered recover(const QByteArray& entry) {
     Scene s;
     s.plantDead(0, entry.toStdString());
     s.fakes.messages.answers << MessageBoxes::Yes;
-    s.journal().offerRecovery();
+    offerRecovery(s.journal(), s.fakes.messages);
     Recovered out;
     out.windows = s.main->recipes().count();
     if (out.windows != 1)
@@ -241,7 +246,8 @@ private slots:
     void largeLogIsFoldedIntoANewBase();
     void failedJournalWriteLosesNothing();
     void tornAppendIsCutBeforeTheNext();
-    void failingJournalIsToldWhenTypingPauses();
+    void failingJournalIsToldWhenTheUserIsFree();
+    void userIsFreeAfterQuietOutsideBoxesAndMenus();
     void foldersOthersMayChangeAreRefused_data();
     void foldersOthersMayChangeAreRefused();
     void refusedFolderIsToldAtStart();
@@ -323,7 +329,7 @@ void TestRecoveryJournal::typingWritesTheRecordASaveWould() {
     QCOMPARE(back.path, QString::fromStdString(path));
     // An opened recipe's base is its file as it is; what was typed follows it.
     const std::optional<JournalEntry> e = decodeJournalEntry(entry.toStdString());
-    QVERIFY(e && e->baseLengths);
+    QVERIFY(e);
     if (!file.isEmpty()) {
         QCOMPARE(QByteArray::fromStdString(e->record), file);
         QCOMPARE(e->edits.size(), std::size_t(1));
@@ -490,65 +496,24 @@ void TestRecoveryJournal::documentEditsRebuildTheText() {
         ++edits;
     });
 
-    QPlainTextEdit* memo = window.memo(RecipeField::Ingredients);
-    QLineEdit* line = window.lineEdit(RecipeField::RecipeFrom);
-    const QString pieces[] = {QStringLiteral("a"), QStringLiteral("\u00e9"),
-                              QStringLiteral("\U0001F36E"), QStringLiteral("x\ny")};
-    std::mt19937 rng(20);
-    const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n)(rng); };
-    for (int step = 0; step < 400; ++step) {
-        const int size = memo->document()->characterCount() - 1;
-        QTextCursor cursor = memo->textCursor();
-        cursor.setPosition(pick(size));
-        if (pick(3) == 0)
-            cursor.setPosition(std::min(size, cursor.position() + pick(5)),
-                               QTextCursor::KeepAnchor);
-        memo->setTextCursor(cursor);
-        line->setCursorPosition(pick(int(line->text().size())));
-        switch (pick(12)) {
-        case 0:
-            QTest::keyClick(memo, Qt::Key_Return);
-            break;
-        case 1:
-            QTest::keyClick(memo, Qt::Key_Return, Qt::ShiftModifier);
-            break;
-        case 2:
-            QTest::keyClick(memo, Qt::Key_Backspace);
-            break;
-        case 3:
-            QTest::keyClick(memo, Qt::Key_Delete);
-            break;
-        case 4:
-            QApplication::clipboard()->setText(pieces[pick(3)] + QStringLiteral("\nxy"));
-            memo->paste();
-            break;
-        case 5:
-            memo->undo();
-            break;
-        case 6:
-            memo->redo();
-            break;
-        case 7:
-            typeInto(line, pieces[pick(2)]);
-            break;
-        case 8:
-            QTest::keyClick(line, Qt::Key_Backspace);
-            break;
-        case 9:
-            line->undo();
-            break;
-        case 10:
-            // The program's own changes are edits too.
-            doc->setFieldText(pick(1) ? RecipeField::Directions : RecipeField::RecipeName,
-                              pieces[pick(3)].repeated(pick(3)));
-            break;
-        default:
-            typeInto(memo, pieces[pick(3)]);
-            break;
-        }
+    RandomEdits random;
+    random.memo = window.memo(RecipeField::Ingredients);
+    random.line = window.lineEdit(RecipeField::RecipeFrom);
+    random.pieces = {QStringLiteral("a"), QStringLiteral("\u00e9"), QStringLiteral("\U0001F36E"),
+                     QStringLiteral("x\ny")};
+    // The program's own changes are edits too.
+    random.other = [&](const std::function<int(int)>& pick) {
+        doc->setFieldText(pick(1) ? RecipeField::Directions : RecipeField::RecipeName,
+                          random.pieces[pick(3)].repeated(pick(3)));
+    };
+    makeRandomEdits(random, 20, 400, [&](int) {
         for (const RecipeField f : kRecipeFieldOrder)
-            QCOMPARE(shadow[std::size_t(f)], doc->fieldText(f));
-    }
+            if (shadow[std::size_t(f)] != doc->fieldText(f))
+                return false;
+        return true;
+    });
+    for (const RecipeField f : kRecipeFieldOrder)
+        QCOMPARE(shadow[std::size_t(f)], doc->fieldText(f));
     QVERIFY(edits > 300);
     QCOMPARE(withBytes > 0, true); // the first change of the loaded memo
 }
@@ -661,13 +626,6 @@ void TestRecoveryJournal::tornAppendIsCutBeforeTheNext() {
 
 namespace {
 
-// A main window that is the active one, as the user sees it.
-bool showActive(MainWindow& main) {
-    main.show();
-    main.activateWindow();
-    return QTest::qWaitForWindowActive(&main);
-}
-
 QString noticeFor(const QString& folder, const QString& reason) {
     return QStringLiteral("Unsaved changes cannot be kept for recovery in ") + folder +
            QStringLiteral(": ") + reason;
@@ -675,7 +633,7 @@ QString noticeFor(const QString& folder, const QString& reason) {
 
 } // namespace
 
-void TestRecoveryJournal::failingJournalIsToldWhenTypingPauses() {
+void TestRecoveryJournal::failingJournalIsToldWhenTheUserIsFree() {
     // Every entry write fails while failing holds an errno.
     auto failing = std::make_shared<std::atomic<int>>(ENOSPC);
     Scene s([failing](const QString&) {
@@ -689,50 +647,104 @@ void TestRecoveryJournal::failingJournalIsToldWhenTypingPauses() {
         };
         return calls;
     });
-    QVERIFY(showActive(*s.main));
+    FakeUserActivity& user = s.fakes.activity;
     RecipeWindow* c = s.newRecipe();
-    QElapsedTimer sinceKey;
-    qint64 quietWhenShown = -1;
-    s.fakes.messages.onShow = [&] { quietWhenShown = sinceKey.elapsed(); };
     const QRegularExpression warning(QStringLiteral("could not write entry 0: No space"));
     QTest::ignoreMessage(QtWarningMsg, warning);
     QTest::ignoreMessage(QtWarningMsg, warning);
+    const auto type = [&](const QString& text) {
+        typeInto(c->lineEdit(RecipeField::RecipeFrom), text);
+        s.journal().flush();
+        QCoreApplication::processEvents(); // the writer's outcome
+    };
 
-    // Typing goes on after the failure: the box waits.
-    QElapsedTimer typing;
-    typing.start();
-    typeInto(c->lineEdit(RecipeField::Date), QStringLiteral("1"));
-    s.journal().flush();
-    while (typing.elapsed() < RecoveryJournal::kNoticePause.count() + 1000) {
-        sinceKey.start(); // before the key, so never later than the program's clock
-        typeInto(c->lineEdit(RecipeField::RecipeFrom), QStringLiteral("x"));
-        QTest::qWait(300);
-    }
+    // The box waits for a moment that suits the user, typing on meanwhile.
+    type(QStringLiteral("w"));
+    QVERIFY(user.waiting);
+    QCOMPARE(user.quiet, RecoveryJournal::kNoticePause);
+    type(QStringLiteral("x"));
+    QCOMPARE(user.waits, 1);
     QCOMPARE(s.fakes.messages.calls.size(), 0);
-    // Then once the keyboard has been left alone.
     const QStringList once{noticeFor(s.recovery, QStringLiteral("I/O error 28."))};
-    QTRY_COMPARE_WITH_TIMEOUT(s.fakes.messages.texts(), once, 5000);
+    user.idleNow();
+    QCOMPARE(s.fakes.messages.texts(), once);
     QCOMPARE(s.fakes.messages.calls[0].kind, MessageBoxes::Kind::Error);
     QCOMPARE(s.fakes.messages.calls[0].buttons, MessageBoxes::Ok);
-    QVERIFY(quietWhenShown >= RecoveryJournal::kNoticePause.count());
 
     // Failing on, nothing more is said.
-    typeInto(c->lineEdit(RecipeField::RecipeFrom), QStringLiteral("y"));
-    s.journal().flush();
-    QTest::qWait(int(RecoveryJournal::kNoticePause.count()) + 800);
+    type(QStringLiteral("y"));
+    QVERIFY(!user.waiting);
     QCOMPARE(s.fakes.messages.texts(), once);
 
     // Once it has worked, a new failure is told again.
     failing->store(0);
-    typeInto(c->lineEdit(RecipeField::RecipeFrom), QStringLiteral("z"));
-    s.journal().flush();
+    type(QStringLiteral("z"));
     QVERIFY(fieldsOf(c).last().endsWith(QStringLiteral("xyz")));
     QCOMPARE(recover(readBytes(s.own(0))).fields, fieldsOf(c));
     failing->store(ENOSPC);
-    typeInto(c->lineEdit(RecipeField::RecipeFrom), QStringLiteral("!"));
-    s.journal().flush();
-    QTRY_COMPARE_WITH_TIMEOUT(s.fakes.messages.texts().size(), 2, 5000);
+    type(QStringLiteral("!"));
+    QVERIFY(user.waiting);
+    // Put right before the user is free, it is not told at all.
+    failing->store(0);
+    type(QStringLiteral("?"));
+    QVERIFY(!user.waiting);
+    failing->store(ENOSPC);
+    QTest::ignoreMessage(QtWarningMsg, warning);
+    type(QStringLiteral("."));
+    user.idleNow();
+    QCOMPARE(s.fakes.messages.texts().size(), 2);
     QCOMPARE(s.fakes.messages.texts().last(), once.first());
+}
+
+// The real service: free only after the quiet asked for, and never while a
+// box or a menu is open.
+void TestRecoveryJournal::userIsFreeAfterQuietOutsideBoxesAndMenus() {
+    QWidget window;
+    window.resize(200, 100);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QtUserActivity activity;
+    int freed = 0;
+    QElapsedTimer sinceKey;
+    qint64 quietWhenFreed = -1;
+    const auto free = [&] {
+        ++freed;
+        quietWhenFreed = sinceKey.elapsed();
+    };
+    constexpr std::chrono::milliseconds quiet{200};
+
+    activity.whenIdle(quiet, free);
+    for (int i = 0; i < 4; ++i) {
+        sinceKey.start(); // before the key, so never later than the service's clock
+        typeInto(&window, QStringLiteral("k"));
+        QTest::qWait(100);
+    }
+    QCOMPARE(freed, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(freed, 1, 2000);
+    QVERIFY(quietWhenFreed >= quiet.count());
+
+    QDialog box(&window);
+    box.setModal(true);
+    box.show();
+    QMenu menu(&window);
+    menu.addAction(QStringLiteral("Item"));
+    for (QWidget* open : {static_cast<QWidget*>(&box), static_cast<QWidget*>(&menu)}) {
+        if (open == &menu)
+            menu.popup(window.mapToGlobal(QPoint(10, 10)));
+        QTRY_VERIFY(activity.isBusy());
+        const int before = freed;
+        activity.whenIdle(std::chrono::milliseconds(10), free);
+        QTest::qWait(400);
+        QCOMPARE(freed, before);
+        open->close();
+        QTRY_COMPARE_WITH_TIMEOUT(freed, before + 1, 2000);
+    }
+
+    activity.whenIdle(std::chrono::milliseconds(10), free);
+    activity.cancelWait();
+    QTest::qWait(100);
+    QCOMPARE(freed, 3);
 }
 
 void TestRecoveryJournal::foldersOthersMayChangeAreRefused_data() {
@@ -813,14 +825,14 @@ void TestRecoveryJournal::foldersOthersMayChangeAreRefused() {
     QCOMPARE(::stat(QFile::encodeName(changed).constData(), &before), 0);
 
     s.fakes.messages.answers << MessageBoxes::None;
-    s.journal().offerRecovery();
+    offerRecovery(s.journal(), s.fakes.messages);
     typeSoup(s.newRecipe());
     s.journal().flush();
 
     QCOMPARE(s.fakes.messages.texts().contains(QString::fromStdString(recoveryQuestion(1))), used);
     QCOMPARE(QFile::exists(s.own(0)), used);
     QVERIFY(QFile::exists(dead));
-    QCOMPARE(s.folder->writeEntry(1, encodeJournalEntry({})), used ? 0 : EPERM);
+    QCOMPARE(s.folder->writeEntry(1, journalEntryBytes(JournalEntry{})), used ? 0 : EPERM);
     struct stat after {};
     QCOMPARE(::stat(QFile::encodeName(changed).constData(), &after), 0);
     // Refused, a folder is left as it is; taken, recovery/ is made private.
@@ -835,15 +847,17 @@ void TestRecoveryJournal::refusedFolderIsToldAtStart() {
     Scene s;
     s.plantDead(0, entryBytes("", "Untitled1", "\0\0Pie\0\0\0\0\0\0\0\0"s));
     QVERIFY(::chmod(QFile::encodeName(s.recovery).constData(), 0777) == 0);
-    QVERIFY(showActive(*s.main));
-    s.journal().offerRecovery();
+    offerRecovery(s.journal(), s.fakes.messages);
+    QVERIFY(s.fakes.messages.calls.isEmpty());
+    s.fakes.activity.idleNow();
     const QStringList once{noticeFor(s.recovery, QStringLiteral("File access denied."))};
-    QTRY_COMPARE_WITH_TIMEOUT(s.fakes.messages.texts(), once, 5000);
+    QCOMPARE(s.fakes.messages.texts(), once);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
                                            "could not write entry 0: Operation not permitted")));
     typeSoup(s.newRecipe());
     s.journal().flush();
-    QTest::qWait(int(RecoveryJournal::kNoticePause.count()) + 800);
+    QCoreApplication::processEvents();
+    QVERIFY(!s.fakes.activity.waiting);
     QCOMPARE(s.fakes.messages.texts(), once);
 }
 
@@ -894,7 +908,7 @@ void TestRecoveryJournal::recoveryRestoresAndAdopts() {
     s.plant(QStringLiteral("111-b.4.entry"),
             QByteArray::fromStdString(entryBytes("", "Untitled1", "\0\0Pie\0\0\0\0\0\0\0\0"s)),
             1000);
-    s.plant(QStringLiteral("111-b.5.entry.tmp"), QByteArray("larnowe-journal 1\npath"));
+    s.plant(QStringLiteral("111-b.5.entry.tmp"), QByteArray("larnowe-journal 2\npath"));
     s.plant(QStringLiteral("session-111-b.lock"), QByteArray());
     // A run still going: its lock is held, its entry is not ours to offer.
     const QString live =
@@ -905,7 +919,7 @@ void TestRecoveryJournal::recoveryRestoresAndAdopts() {
     QVERIFY(running.holding());
 
     s.fakes.messages.answers << MessageBoxes::Yes;
-    s.journal().offerRecovery();
+    offerRecovery(s.journal(), s.fakes.messages);
     QCOMPARE(s.fakes.messages.texts(),
              QStringList{QStringLiteral(
                  "Larnowe was not closed properly. Do you wish to recover 2 unsaved recipes?")});
@@ -930,15 +944,13 @@ void TestRecoveryJournal::recoveryRestoresAndAdopts() {
     QVERIFY(allModified(soup));
 
     // Both are this run's entries now; the dead run's leftovers are gone and
-    // the running copy's files are as they were. Entries of version 1 cannot
-    // take edits: they are written anew.
+    // the running copy's files are as they were.
     s.journal().flush();
     QStringList expected{"333-c.0.entry", "session-333-c.lock", QFileInfo(s.own(0)).fileName(),
                          QFileInfo(s.own(1)).fileName(),
                          QString::fromStdString(sessionLockName(s.folder->sessionId()))};
     expected.sort();
     QCOMPARE(s.files(), expected);
-    QCOMPARE(entryIn(s.own(1))->baseLengths.has_value(), true);
     QCOMPARE(recover(readBytes(s.own(1))).record, QByteArray::fromStdString(edited));
     QCOMPARE(readBytes(live),
              QByteArray::fromStdString(entryBytes("", "Untitled1", "\0\0\0\0\0\0\0\0\0\0"s)));
@@ -962,12 +974,12 @@ void TestRecoveryJournal::recoveredEditsGoOnInTheirEntry() {
     Scene s;
     const QString original = s.dir.filePath(QStringLiteral("soup.txt"));
     writeBytes(original, QByteArray::fromStdString(kSoup));
-    std::string entry = encodeJournalEntry(editedSoupEntry(original.toStdString()));
+    std::string entry = journalEntryBytes(editedSoupEntry(original.toStdString()));
     const std::size_t good = entry.size();
     entry += "edit 4 1 0 0 4 0123";
     s.plantDead(3, entry);
     s.fakes.messages.answers << MessageBoxes::Yes;
-    s.journal().offerRecovery();
+    offerRecovery(s.journal(), s.fakes.messages);
     QCOMPARE(s.main->recipes().count(), 1);
     RecipeWindow* c = s.main->recipes().windowAt(0);
     QCOMPARE(fieldsOf(c), (QStringList{"1/2/97!", "Soup", "Water\nPepper", "", "Gran"}));
@@ -1001,10 +1013,10 @@ void TestRecoveryJournal::recoveredEditsGoOnInTheirEntry() {
 void TestRecoveryJournal::editsThatDoNotFitTheBaseAreLeftOut() {
     Scene s;
     JournalEntry e = editedSoupEntry("");
-    (*e.baseLengths)[2] = 11;
-    s.plantDead(0, encodeJournalEntry(e));
+    e.baseLengths[2] = 11;
+    s.plantDead(0, journalEntryBytes(e));
     s.fakes.messages.answers << MessageBoxes::Yes;
-    s.journal().offerRecovery();
+    offerRecovery(s.journal(), s.fakes.messages);
     QCOMPARE(s.main->recipes().count(), 1);
     RecipeWindow* c = s.main->recipes().windowAt(0);
     QCOMPARE(fieldsOf(c), (QStringList{"1/2/97", "Soup", "Water\nSalt", "", "Me"}));
@@ -1048,7 +1060,7 @@ void TestRecoveryJournal::pathsComeBackAsTheyAre() {
     Scene s;
     s.plantDead(0, entry.toStdString());
     s.fakes.messages.answers << MessageBoxes::Yes;
-    s.journal().offerRecovery();
+    offerRecovery(s.journal(), s.fakes.messages);
     QCOMPARE(s.main->recipes().count(), 1);
     RecipeWindow* c = s.main->recipes().windowAt(0);
     QCOMPARE(c->document()->filePath(), path);
@@ -1085,7 +1097,7 @@ void TestRecoveryJournal::recoveryReadsEachEntryWhenItsWindowOpens() {
                                    entryBytes("", "Untitled1", "\0\0Flan\0\0\0\0\0\0\0\0"s)));
     });
     s.fakes.messages.answers << MessageBoxes::Yes;
-    s.journal().offerRecovery();
+    offerRecovery(s.journal(), s.fakes.messages);
     QCOMPARE(s.main->recipes().count(), 2);
     QCOMPARE(s.main->recipes().at(1)->fieldText(RecipeField::RecipeName), QStringLiteral("Pie"));
     QCOMPARE(s.main->recipes().at(0)->fieldText(RecipeField::RecipeName), QStringLiteral("Flan"));
@@ -1113,7 +1125,7 @@ void TestRecoveryJournal::recoveryAnswers() {
     for (int i = 0; i < planted; ++i)
         s.plantDead(i, entryBytes("", "Untitled1", "\0\0Pie\0\0\0\0\0\0\0\0"s), 1000 + i);
     s.fakes.messages.answers << answer;
-    s.journal().offerRecovery();
+    offerRecovery(s.journal(), s.fakes.messages);
 
     const QStringList asked = s.fakes.messages.texts();
     if (planted == 0) {
@@ -1135,7 +1147,7 @@ void TestRecoveryJournal::recoveryAnswers() {
         for (const QString& name : s.files())
             if (name.startsWith(kDead + u'.'))
                 next.plant(name, readBytes(s.recovery + u'/' + name));
-        next.journal().offerRecovery();
+        offerRecovery(next.journal(), next.fakes.messages);
         QCOMPARE(next.fakes.messages.texts(),
                  QStringList{QString::fromStdString(recoveryQuestion(left))});
     }
@@ -1215,7 +1227,7 @@ void TestRecoveryJournal::recoverySkipsUnsoundEntries() {
     QCOMPARE(::lstat(QFile::encodeName(path).constData(), &before), 0);
 
     s.fakes.messages.answers << MessageBoxes::Yes;
-    s.journal().offerRecovery();
+    offerRecovery(s.journal(), s.fakes.messages);
     QCOMPARE(s.fakes.messages.texts(), QStringList{QString::fromStdString(recoveryQuestion(1))});
     QCOMPARE(s.main->recipes().count(), 1);
     QCOMPARE(s.main->recipes().at(0)->fieldText(RecipeField::RecipeName), QStringLiteral("Pie"));

@@ -1,0 +1,176 @@
+#include "platform/atomicwriter.h"
+
+#include "platform/inplacewriter.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <type_traits>
+#include <unistd.h>
+#include <utility>
+
+// Every write is synced and closed with both results checked before the new
+// content counts as saved: QSaveFile ignores a failed sync and a failed close,
+// so the new content is put in place here by hand.
+
+namespace larnowe {
+
+namespace {
+
+struct NamedFd final {
+    UniqueFd fd;
+    std::string path;
+};
+
+// Creates a new file named stem + six random characters.
+Result<NamedFd> createUnique(const FileSyscalls& sys, const std::string& stem, mode_t mode) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string path = stem + uniqueSuffix();
+        errno = 0;
+        const int fd = sys.open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0)
+            return NamedFd{UniqueFd(fd), std::move(path)};
+        if (errno != EEXIST)
+            return errnoFailure(EIO);
+    }
+    return Failure{EEXIST};
+}
+
+// Hidden beside the target; the name is cut to stay under NAME_MAX.
+std::string tempStem(const std::string& target) {
+    return folderOf(target) + "/." + baseNameOf(target).substr(0, 200) + '.';
+}
+
+std::string procPath(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+class AtomicWriter final : public WritableFile {
+public:
+    AtomicWriter(FileSyscalls sys, std::string target, NewContent content, UniqueFd lock)
+        : m_sys(std::move(sys)), m_target(std::move(target)), m_content(std::move(content)),
+          m_lock(std::move(lock)) {
+        Q_ASSERT(m_content.fd && (m_content.handle || !m_content.temp.empty()));
+    }
+    ~AtomicWriter() override { cancel(); }
+
+    bool write(const char* data, std::size_t n) override {
+        if (!m_status || m_done)
+            return false;
+        m_status = writeAll(m_sys, m_content.fd.get(), data, n);
+        return m_status.ok();
+    }
+
+    Status commit() override {
+        Q_ASSERT(!m_done); // committed or given up already
+        if (m_done)
+            return Failure{EBADF};
+        if (m_status)
+            m_status = putInPlace();
+        if (!m_status) {
+            cancel();
+            return m_status;
+        }
+        m_done = true;
+        m_content.handle.reset();
+        // Only makes the rename last sooner: unsynced, a crash leaves the path
+        // holding the old file or the new one, both whole.
+        (void)syncFolder(folderOf(m_target));
+        removeStaleCopies(m_target);
+        return {};
+    }
+
+    void cancel() override {
+        if (m_done)
+            return;
+        m_done = true;
+        m_content.discard();
+    }
+
+private:
+    Status putInPlace() {
+        if (Status synced = syncData(m_sys, m_content.fd.get()); !synced)
+            return synced;
+        if (Status closed = closeChecked(m_sys, m_content.fd); !closed)
+            return closed;
+        if (Status linked = linkIn(); !linked)
+            return linked;
+        errno = 0;
+        if (m_sys.rename(m_content.temp.c_str(), m_target.c_str()) != 0)
+            return errnoFailure(EIO);
+        return {};
+    }
+
+    // The unnamed file gets its name beside the target; a kill between this
+    // and the rename is all that can leave it there.
+    Status linkIn() {
+        if (!m_content.handle)
+            return {}; // named from the start
+        const std::string from = procPath(m_content.handle.get());
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::string name = tempStem(m_target) + uniqueSuffix();
+            errno = 0;
+            if (m_sys.linkat(AT_FDCWD, from.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) ==
+                0) {
+                m_content.temp = std::move(name);
+                return {};
+            }
+            if (errno != EEXIST)
+                return errnoFailure(EIO);
+        }
+        return Failure{EEXIST};
+    }
+
+    FileSyscalls m_sys;
+    std::string m_target;
+    NewContent m_content;
+    UniqueFd m_lock; // on the file being replaced, until the writer is gone
+    Status m_status; // the first failure, which ends the write
+    bool m_done = false;
+};
+
+// It owns descriptors it closes when destroyed: a copy would close them twice.
+static_assert(!std::is_copy_constructible_v<AtomicWriter> &&
+              !std::is_copy_assignable_v<AtomicWriter>);
+
+} // namespace
+
+Result<NewContent> createNewContent(const FileSyscalls& sys, const std::string& target,
+                                    mode_t mode) {
+    NewContent out;
+    errno = 0;
+    out.fd = UniqueFd(sys.open(folderOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+    if (out.fd) {
+        // Without /proc the unnamed file could not be linked in later.
+        out.handle = UniqueFd(sys.open(procPath(out.fd.get()).c_str(), O_PATH | O_CLOEXEC, 0));
+        if (out.handle)
+            return out;
+        out.fd.reset();
+    } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        return errnoFailure(EIO);
+    }
+    Result<NamedFd> named = createUnique(sys, tempStem(target), mode);
+    if (!named)
+        return Failure{named.error()};
+    out.fd = std::move(named->fd);
+    out.temp = std::move(named->path);
+    return out;
+}
+
+bool keepOwner(const FileSyscalls& sys, int fd, const struct stat& old) {
+    struct stat now {};
+    if (::fstat(fd, &now) != 0)
+        return false;
+    const uid_t owner = now.st_uid == old.st_uid ? uid_t(-1) : old.st_uid;
+    const gid_t group = now.st_gid == old.st_gid ? gid_t(-1) : old.st_gid;
+    if (owner == uid_t(-1) && group == gid_t(-1))
+        return true;
+    return sys.fchown(fd, owner, group) == 0;
+}
+
+std::unique_ptr<WritableFile> atomicWriter(FileSyscalls sys, std::string target, NewContent content,
+                                           UniqueFd lock) {
+    return std::make_unique<AtomicWriter>(std::move(sys), std::move(target), std::move(content),
+                                          std::move(lock));
+}
+
+} // namespace larnowe
