@@ -50,8 +50,10 @@ struct RecipeLoader::Decoded final {
     std::array<std::string, kRecipeFieldCount> memos;
 };
 
-RecipeLoader::RecipeLoader(std::unique_ptr<ReadableFile> file, QObject* parent)
-    : QObject(parent), m_file(std::move(file)), m_decoded(std::make_unique<Decoded>()) {
+RecipeLoader::RecipeLoader(std::unique_ptr<ReadableFile> file, RecipeDocument& recipe,
+                           QObject* parent)
+    : QObject(parent), m_file(std::move(file)), m_decoded(std::make_unique<Decoded>()),
+      m_recipe(&recipe) {
     m_turns.setInterval(0);
     connect(&m_turns, &QTimer::timeout, this, &RecipeLoader::fillSome);
 }
@@ -114,25 +116,21 @@ bool RecipeLoader::cutShort() const {
     return m_decoded->read.cutShort;
 }
 
-void RecipeLoader::fill(std::unique_ptr<RecipeDocument> recipe, std::function<void()> whole) {
-    m_recipe = std::move(recipe);
+void RecipeLoader::fill(std::function<void()> whole) {
     m_whole = std::move(whole);
-    m_recipe->setEncoding(m_decoded->encoding);
+    if (m_recipe)
+        m_recipe->setEncoding(m_decoded->encoding);
     m_turns.start();
 }
 
-std::unique_ptr<RecipeDocument> RecipeLoader::takeRecipe() {
-    return std::move(m_recipe);
-}
-
 // One turn's worth: the single-line fields at once, a memo's text in pieces
-// until the turn is used up.
+// until the turn is used up or the memo is whole.
 void RecipeLoader::fillSome() {
     QElapsedTimer turn;
     turn.start();
-    RecipeDocument& recipe = *m_recipe;
     Decoded& d = *m_decoded;
-    for (; m_field < d.read.fieldsSet; ++m_field) {
+    for (; m_recipe && m_field < d.read.fieldsSet; ++m_field) {
+        RecipeDocument& recipe = *m_recipe;
         const auto f = RecipeField(m_field);
         const auto i = std::size_t(m_field);
         std::string& bytes = fieldAt(d.read.fields, m_field);
@@ -157,6 +155,11 @@ void RecipeLoader::fillSome() {
         d.memos[i] = std::string();
         m_at = 0;
         m_fieldBegun = false;
+        // Events get a turn after each memo, however quickly it went in.
+        if (m_field + 1 < d.read.fieldsSet) {
+            ++m_field;
+            return;
+        }
     }
     m_turns.stop();
     endBusy();
