@@ -4,8 +4,8 @@
 // stays where the user put it meanwhile. Everything else ends as a small
 // recipe's open does.
 
-#include "documents/documentcommands.h"
 #include "commandchecks.h"
+#include "documents/documentcommands.h"
 #include "documents/recipefile.h"
 #include "fakefiles.h"
 #include "mainfixture.h"
@@ -237,6 +237,11 @@ void TestRecipeLoader::piecesShowWhatTheWholeTextShows_data() {
     QTest::addRow("Windows-1252") << QList<QByteArray>{
         "\xe9t\xe9", "Cr\xe8me", lines("\x80 5\r\n\x81\x8d\x8f\r\r\n\x90\x9d\r"),
         lines("\xa0\xff\r\n\r"), "Gro\xdf"};
+    // Lines longer than a piece go in whole: with no break at all, and with
+    // only lone CRs between them.
+    const QByteArray longLine = QByteArray("flour \xc3\xa9 sugar ").repeated(kMemoBytes / 15);
+    QTest::addRow("long lines") << QList<QByteArray>{
+        "1/2/97", "Hash", longLine, longLine + "\r" + longLine + "\r\r\n" + longLine, "Me"};
 }
 
 void TestRecipeLoader::piecesShowWhatTheWholeTextShows() {
