@@ -62,10 +62,10 @@ struct Timed {
 
 // The program's side: the loader fills a recipe shown in its window.
 Timed openThroughLoader(const QString& path) {
+    RecipeDocument recipe; // outlives its window
     QMdiArea area;
     area.resize(600, 400);
     area.show();
-    RecipeDocument recipe;
     auto* window = new RecipeWindow(recipe, &area);
     window->show();
     settle();
