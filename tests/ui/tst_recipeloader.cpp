@@ -87,7 +87,7 @@ bool takesNoEdits(const RecipeWindow* c) {
 
 // Runs `step` from the event loop once the recipe's Ingredients are whole,
 // before the fields after them go in.
-void onceIngredientsAreIn(RecipeDocument* recipe, std::function<void()> step) {
+void onceIngredientsAreIn(RecipeDocument* recipe, const std::function<void()>& step) {
     auto fired = std::make_shared<bool>(false);
     QObject::connect(
         recipe, &RecipeDocument::fieldReplaced, recipe, [recipe, fired, step](RecipeField field) {
