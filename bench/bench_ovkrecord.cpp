@@ -3,9 +3,12 @@
 // the honest floor, memcpy into the same kind of memory, at 1, 64 and 640 MiB,
 // from memory and from a file.
 
+#include "core/endofdata.h"
 #include "core/ovkrecord.h"
+#include "core/saverecord.h"
 #include "core/textcodec.h"
 #include "memorysource.h"
+#include "savetext.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -17,6 +20,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -56,7 +60,7 @@ void setBytes(benchmark::State& state) {
 void BM_MemchrScan(benchmark::State& state) {
     const std::string& bytes = bigFile();
     for (auto _ : state) {
-        const void* hit = std::memchr(bytes.data(), 26, bytes.size());
+        const std::size_t hit = std::string_view(bytes).find(kEndOfData); // a memchr
         benchmark::DoNotOptimize(hit);
     }
     setBytes(state);
@@ -135,12 +139,23 @@ BENCHMARK(BM_EncodeReused)->Unit(benchmark::kMillisecond);
 void BM_ChooseEncodingAndShow(benchmark::State& state) {
     const RecipeFields& f = bigRecipe();
     for (auto _ : state) {
-        DisplayRecipe d = decodeRecipeForDisplay(f);
-        benchmark::DoNotOptimize(d);
+        RecipeFields shown = test::shownText(f);
+        benchmark::DoNotOptimize(shown);
     }
     setBytes(state);
 }
 BENCHMARK(BM_ChooseEncodingAndShow)->Unit(benchmark::kMillisecond);
+
+// What a save's encoder makes of the same fields as changed text.
+void BM_SaveEncode(benchmark::State& state) {
+    const RecipeFields shown = test::shownText(bigRecipe());
+    for (auto _ : state) {
+        SavedRecord saved = test::saveTexts(shown, TextEncoding::Utf8);
+        benchmark::DoNotOptimize(saved);
+    }
+    setBytes(state);
+}
+BENCHMARK(BM_SaveEncode)->Unit(benchmark::kMillisecond);
 
 // --- Against the floor: copying the same bytes into the same kind of memory ---
 //
@@ -289,7 +304,7 @@ double copyFloor(const std::string& bytes, std::unique_ptr<char[]>* reused = nul
         fresh.reset(new char[bytes.size()]);
         to = fresh.get();
     }
-    std::memcpy(to, bytes.data(), bytes.size());
+    std::copy_n(bytes.data(), bytes.size(), to);
     benchmark::DoNotOptimize(to);
     benchmark::ClobberMemory();
     return secondsSince(t0);

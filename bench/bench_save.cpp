@@ -138,9 +138,10 @@ int floor(QApplication& app, const char* path) {
     {
         const std::string bytes = readAll(path);
         const LoadResult read = decodeRecipe(std::string_view(bytes));
-        const DisplayRecipe shown = decodeRecipeForDisplay(read.fields);
-        const auto text = [&shown](int i) {
-            return QString::fromStdString(widgetLineEnds(RecipeField(i), fieldAt(shown.text, i)));
+        const TextEncoding enc = chooseEncoding(read.fields);
+        const auto text = [&read, enc](int i) {
+            return QString::fromStdString(
+                widgetLineEnds(RecipeField(i), decodeForDisplay(fieldAt(read.fields, i), enc)));
         };
         lines[0]->setText(text(0));
         lines[1]->setText(text(1));

@@ -12,36 +12,10 @@ namespace larnowe::bench {
 // paragraphs long enough to wrap, with CR LF ends and a few non-ASCII letters.
 inline std::string recipeText() {
     static const char* const words[] = {
-        "flour",
-        "sugar",
-        "butter,",
-        "softened",
-        "eggs",
-        "the",
-        "and",
-        "stir",
-        "until",
-        "smooth.",
-        "Bake",
-        "at",
-        "180\xC2\xB0"
-        "C",
-        "for",
-        "minutes",
-        "cr\xC3\xA8me",
-        "fra\xC3\xAE"
-        "che",
-        "a",
-        "pinch",
-        "of",
-        "salt",
-        "whisk",
-        "gently",
-        "into",
-        "bowl",
-        "then",
-        "fold",
-        "in",
+        "flour",   "sugar",        "butter,",      "softened", "eggs",  "the",        "and",
+        "stir",    "until",        "smooth.",      "Bake",     "at",    "180\u00B0C", "for",
+        "minutes", "cr\xC3\xA8me", "fra\u00EEche", "a",        "pinch", "of",         "salt",
+        "whisk",   "gently",       "into",         "bowl",     "then",  "fold",       "in",
     };
     constexpr std::size_t kWords = sizeof words / sizeof words[0];
     std::uint32_t seed = 12345;

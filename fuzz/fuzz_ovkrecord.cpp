@@ -2,13 +2,17 @@
 // past the data, the bulk reader must agree with a reader that follows the
 // field step one character at a time, through memory and through chunked,
 // failing sources alike; encoding then decoding gives the fields back; and the
-// text codec gives every loaded recipe back byte for byte.
+// save's encoder gives every loaded recipe back byte for byte, its text handed
+// over in pieces cut anywhere.
 
 #include "check.h"
+#include "core/lineends.h"
 #include "core/ovkrecord.h"
+#include "core/saverecord.h"
 #include "core/textcodec.h"
 #include "core/typingrules.h"
 #include "memorysource.h"
+#include "savetext.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -19,7 +23,10 @@
 #include <string_view>
 
 using namespace larnowe;
+using larnowe::test::fieldsOf;
 using larnowe::test::MemorySource;
+using larnowe::test::saveTexts;
+using larnowe::test::shownText;
 
 namespace {
 
@@ -190,14 +197,31 @@ void checkLoad(std::string_view data) {
     if (failAt > r.bytesUsed)
         CHECK(f.outcome != LoadResult::ReadError);
 
-    // Shown and saved without edits, a loaded recipe comes back byte for byte.
-    const DisplayRecipe shown = decodeRecipeForDisplay(r.fields);
-    CHECK(shown.encoding == chooseEncoding(r.fields));
+    // Saved without edits, a loaded recipe comes back byte for byte: from the
+    // bytes kept, and from the text it shows, but for a memo's lone LF, which
+    // the text cannot tell from a CR LF.
+    const TextEncoding enc = chooseEncoding(r.fields);
+    SaveInput kept;
+    kept.encoding = kept.writeEncoding = enc;
     for (int i = 0; i < kRecipeFieldCount; ++i)
-        CHECK(isStrictUtf8(fieldAt(shown.text, i)));
-    const EncodedRecipe saved = encodeRecipeFromDisplay(shown.text, shown.encoding);
+        kept.fields[std::size_t(i)].unchanged =
+            std::make_shared<const std::string>(fieldAt(r.fields, i));
+    const SavedRecord keptSave = encodeSave(kept);
+    CHECK(!keptSave.switchedToUtf8);
+    for (std::size_t i = 0; i < keptSave.fields.size(); ++i)
+        CHECK(keptSave.fields[i] == kept.fields[i].unchanged);
+
+    const RecipeFields shown = shownText(r.fields);
+    for (int i = 0; i < kRecipeFieldCount; ++i)
+        CHECK(isStrictUtf8(fieldAt(shown, i)));
+    const SavedRecord saved = saveTexts(shown, enc, 1 + data.size() % 7);
     CHECK(!saved.switchedToUtf8);
-    CHECK(saved.bytes == r.fields);
+    CHECK(saved.encoding == enc);
+    for (int i = 0; i < kRecipeFieldCount; ++i) {
+        const std::string& raw = fieldAt(r.fields, i);
+        CHECK(*saved.fields[std::size_t(i)] ==
+              (isMultiLine(RecipeField(i)) ? lfToCrlf(crlfToLf(raw)) : raw));
+    }
 }
 
 // Five fields without NUL or 26 cut from the input: written and read back, they
@@ -214,7 +238,7 @@ void checkRoundTrip(std::string_view data) {
             fieldAt(f, index).push_back(c);
     }
     const std::string bytes = encodeRecipe(f);
-    for (std::size_t chunk : {std::size_t{1}, std::size_t{64 * 1024}}) {
+    for (std::size_t chunk : {std::size_t{1}, std::size_t{64} * 1024}) {
         MemorySource source(bytes, chunk);
         const LoadResult r = decodeRecipe(source);
         if (f.date.size() <= kDateMaxBytes) {
@@ -249,16 +273,26 @@ void checkCodec(std::string_view data) {
         for (TextEncoding enc : {TextEncoding::Utf8, TextEncoding::Windows1252}) {
             if (!dateFits(data, enc))
                 continue;
-            const EncodedRecipe e =
-                encodeRecipeFromDisplay({std::string(data), "", "", "", ""}, enc);
-            CHECK(e.dateLoadable);
-            const LoadResult r = decodeRecipe(encodeRecipe(e.bytes));
+            const SavedRecord e = saveTexts({std::string(data), "", "", "", ""}, enc);
+            CHECK(e.fields[0]->size() <= kDateMaxBytes);
+            const LoadResult r = decodeRecipe(encodeRecord(e.views()));
             CHECK(r.outcome == LoadResult::Loaded);
-            CHECK(r.fields.date == e.bytes.date);
+            CHECK(r.fields.date == *e.fields[0]);
             // Windows-1252 bytes that happen to be UTF-8 reopen as UTF-8.
             if (chooseEncoding(r.fields) == e.encoding)
-                CHECK(decodeRecipeForDisplay(r.fields).text.date == data);
+                CHECK(shownText(r.fields).date == data);
         }
+    }
+    // Any text, well-formed or not, cut into pieces anywhere, encodes as it
+    // does whole.
+    for (TextEncoding enc : {TextEncoding::Utf8, TextEncoding::Windows1252}) {
+        const RecipeFields text{"", std::string(data), std::string(data), "", ""};
+        const SavedRecord whole = saveTexts(text, enc);
+        const SavedRecord cut = saveTexts(text, enc, 1 + data.size() % 5);
+        CHECK(cut.encoding == whole.encoding);
+        CHECK(fieldsOf(cut) == fieldsOf(whole));
+        if (whole.encoding == TextEncoding::Windows1252)
+            CHECK(*whole.fields[1] == *encodeFromDisplay(data, enc));
     }
 }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Debian package, has lintian find no error or warning in it, and
-# proves it installs and runs on a clean Debian 12: a minbase bookworm root
+# Builds the Debian package, checks it is hardened as dpkg-buildflags has it
+# and that `lintian --pedantic -I` has nothing to say about it, and proves it
+# installs and runs on a clean Debian 12: a minbase bookworm root
 # gets `apt-get install ./larnowe_*.deb` with no Recommends, so the package's
 # Depends alone must bring everything; then the program is started offscreen
 # and, with xvfb and xdotool added afterwards, as a real xcb window, where it
@@ -72,15 +73,34 @@ MODULE=/usr/lib/$(g++ -print-multiarch)/larnowe/larnowe-print.so
 dpkg-deb -c "$DEB" | awk '{print $6}' | grep -qx ".$MODULE" && pass "print module at $MODULE" ||
     fail "print module not at $MODULE"
 
+# Hardened as dpkg-buildflags has it: every compile of the package's build.
+unhardened=$(awk '/"command":/ && !(/-D_FORTIFY_SOURCE=2 / && /-fstack-protector-strong / &&
+    /-fstack-clash-protection / && /-fcf-protection /)' "$PKG/compile_commands.json" | head -3)
+[ -z "$unhardened" ] && pass "every compile has -D_FORTIFY_SOURCE=2 and the stack and CF protection" ||
+    fail "compiled without the hardening flags: $unhardened"
+for elf in "$PKG/src/larnowe" "$PKG/src/larnowe-print.so"; do
+    readelf -d "$elf" | grep -q 'FLAGS.*BIND_NOW' && readelf -lW "$elf" | grep -q GNU_RELRO &&
+        pass "$(basename "$elf") links with -z relro -z now" ||
+        fail "$(basename "$elf") links without -z relro -z now"
+done
+
 command -v lintian >/dev/null || { apt-get update -qq && apt-get install -y -qq --no-install-recommends lintian; } ||
     die "install lintian"
-# Info tags (hardening hints) are left; errors and warnings fail.
-if lintian --fail-on error,warning "$DEB" >"$PKG/lintian.log" 2>&1; then
-    pass "lintian: no error or warning"
+# Everything down to pedantic and informational tags (the hardening ones among
+# them) must be clean; README.md lists the deliberate override, which would
+# show as unused-override were it no longer needed.
+lintian --pedantic -I "$DEB" 2>&1 | grep -v '^running with root privileges is not recommended!$' >"$PKG/lintian.log"
+lintian --pedantic -I --show-overrides "$DEB" 2>&1 | grep '^O: ' | sed 's/^/  lintian, overridden: /'
+if [ -s "$PKG/lintian.log" ]; then
+    sed 's/^/  lintian: /' "$PKG/lintian.log"
+    fail "lintian --pedantic -I: $(tr '\n' ';' <"$PKG/lintian.log")"
 else
-    fail "lintian: $(grep -E '^[EW]: ' "$PKG/lintian.log" | tr '\n' ';')"
+    pass "lintian --pedantic -I: nothing to say"
 fi
-sed 's/^/  lintian: /' "$PKG/lintian.log"
+rm -rf "$PKG/deb-root" && dpkg-deb -x "$DEB" "$PKG/deb-root" || die "dpkg-deb -x"
+comments=$(for f in "$PKG/deb-root/usr/bin/larnowe" "$PKG/deb-root$MODULE"; do
+    readelf -SW "$f" | grep -q ' \.comment ' && echo "${f#"$PKG/deb-root"}"; done)
+[ -z "$comments" ] && pass "no .comment section in the packaged binaries" || fail ".comment left in: $comments"
 
 # --- 2. Clean bookworm root -------------------------------------------------
 # The machine's own Debian sources, so no host name lives in this file.
@@ -134,9 +154,11 @@ echo
 in_root dpkg -s larnowe >/dev/null 2>&1 && pass "larnowe registered by dpkg" || fail "larnowe registered by dpkg"
 
 for f in /usr/bin/larnowe "$MODULE" \
-    /usr/share/applications/org.example.Larnowe.desktop \
-    /usr/share/metainfo/org.example.Larnowe.metainfo.xml \
-    /usr/share/icons/hicolor/scalable/apps/org.example.Larnowe.svg \
+    /usr/share/applications/org.example.larnowe.desktop \
+    /usr/share/metainfo/org.example.larnowe.metainfo.xml \
+    /usr/share/icons/hicolor/scalable/apps/org.example.larnowe.svg \
+    /usr/share/icons/hicolor/{16x16,32x32,48x48,256x256}/apps/org.example.larnowe.png \
+    /usr/share/lintian/overrides/larnowe \
     /usr/share/man/man1/larnowe.1.gz /usr/share/doc/larnowe/copyright /usr/share/doc/larnowe/changelog.gz; do
     [ -f "$RUN$f" ] && pass "installed $f" || fail "installed $f"
 done

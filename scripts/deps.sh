@@ -6,11 +6,14 @@
 # Installing needs root: run as root, or as a user who may use sudo.
 set -euo pipefail
 
+# fonts-dejavu-core is the interface's sans-serif face: without it a minimal
+# system draws the whole interface in Liberation Mono.
 run_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libxcb1-dev libqt6svg6
-          fonts-liberation)
+          fonts-liberation fonts-dejavu-core)
 test_pkgs=(xvfb xauth x11-utils xdotool xclip imagemagick openbox dbus-daemon
            cups-daemon cups-client cups-filters cups-ipp-utils poppler-utils
-           clang clang-format clang-tidy libclang-rt-14-dev desktop-file-utils appstream qt6-wayland weston)
+           clang clang-format clang-tidy libclang-rt-14-dev desktop-file-utils appstream qt6-wayland weston
+           man-db git)
 # The test and benchmark libraries (XTEST types into the program), and sudo
 # for the test of the scripts under it.
 test_build_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev libxcb-xtest0-dev sudo)
@@ -41,5 +44,13 @@ MSG
     as_root=(sudo)
 fi
 export DEBIAN_FRONTEND=noninteractive
-"${as_root[@]}" apt-get update -qq
-"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Another apt (an upgrade at boot, a second checkout's set-up) may hold the
+# package lists or dpkg: wait for it rather than fail.
+wait_lock=(-o DPkg::Lock::Timeout=600)
+for try in 1 2 3 4 5 6; do
+    "${as_root[@]}" apt-get "${wait_lock[@]}" update -qq && break
+    [ "$try" -lt 6 ] || exit 1
+    echo "apt-get update failed; trying again in 10 s" >&2
+    sleep 10
+done
+"${as_root[@]}" apt-get "${wait_lock[@]}" install -y -qq --no-install-recommends "${missing[@]}"

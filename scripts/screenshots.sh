@@ -4,9 +4,10 @@
 #   bash scripts/screenshots.sh [PATH/TO/larnowe]
 # Without a path it builds build/release (or $LARNOWE_BUILD_DIR) first.
 # Writes main-window.png, options.png, confirm.png and printed-page.png to
-# docs/screenshots/. The printed page comes from a private CUPS server whose
-# printer writes PDF to a file, as in tests/e2e/test_print_cups.sh, so it
-# runs as root like that test. Needs `bash scripts/deps.sh test`; not part of
+# docs/screenshots/, and options-200.png, error-200.png and confirm-200.png
+# with the program at QT_SCALE_FACTOR=2. The printed page comes from a
+# private CUPS server whose printer writes PDF to a file, as in
+# tests/e2e/test_print_cups.sh, so it runs as root like that test. Needs `bash scripts/deps.sh test`; not part of
 # the test suite.
 set -euo pipefail
 
@@ -212,6 +213,53 @@ keys Escape
 wait_gone '^Confirm$'
 sleep 0.5
 
+keys alt+f
+sleep 0.3
+keys x
+wait_app_exit >/dev/null || true
+
+# At 200 %: the options dialog and the two signs a message box shows, which
+# must be drawn for twice the pixels, not blown up.
+printf 'not a recipe\n' >"$WORK/Shopping list.txt"
+QT_SCALE_FACTOR=2 start_app
+sleep 1
+keys alt+f
+sleep 0.3
+keys t
+options=$(wait_window '^Options for Larnowe$') || fail "the options dialog did not open at 200 %"
+sleep 0.5
+window_shot "$options" options-200
+keys space # Cancel has the focus
+wait_gone '^Options for Larnowe$'
+sleep 0.5
+
+# The stop sign: a file that is not a recipe.
+keys ctrl+o
+wait_window '^Open File$' >/dev/null || fail "the open dialog did not open at 200 %"
+sleep 0.5
+text 'Shopping list.txt'
+keys Return
+wait_gone '^Open File$'
+error=$(wait_window '^Error$') || fail "no error box for a file that is not a recipe"
+sleep 0.5
+window_shot "$error" error-200
+keys Return
+wait_gone '^Error$'
+sleep 0.5
+
+# The question sign: the save question.
+keys ctrl+n
+sleep 0.5
+text '10 March 2024'
+keys alt+f
+sleep 0.3
+keys c
+confirm=$(wait_window '^Confirm$') || fail "the save question did not come at 200 %"
+sleep 0.5
+window_shot "$confirm" confirm-200
+keys Escape
+wait_gone '^Confirm$'
+sleep 0.5
 keys alt+f
 sleep 0.3
 keys x

@@ -64,7 +64,7 @@ int main(int argc, char* argv[]) {
     windowSystem.restore();
     QApplication::setApplicationName(QStringLiteral("larnowe"));
     QApplication::setApplicationVersion(QString::fromLatin1(larnowe::kVersionNumber));
-    QApplication::setDesktopFileName(QStringLiteral("org.example.Larnowe"));
+    QApplication::setDesktopFileName(QStringLiteral("org.example.larnowe"));
     larnowe::setApplicationTitle(QString::fromLatin1(larnowe::kApplicationTitle));
 
     larnowe::ToolTips toolTips;

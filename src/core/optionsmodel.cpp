@@ -24,10 +24,10 @@ void OptionsModel::takeBaseline(const DisplayPreferences& mainState) {
         m_baseline.display[option] = displayOption(option);
     }
 
-    m_baseline.PrintFontSize = m_size;
-    m_baseline.PrintFontColor = m_sample.color;
-    m_baseline.PrintFontName = m_sample.faceName;
-    m_baseline.PrintTitleStyle = m_sample.style;
+    m_baseline.size = m_size;
+    m_baseline.colour = m_sample.color;
+    m_baseline.fontName = m_sample.faceName;
+    m_baseline.titleStyle = m_sample.style;
 }
 
 void OptionsModel::markChanged() {
@@ -36,10 +36,10 @@ void OptionsModel::markChanged() {
 }
 
 void OptionsModel::checkUnchanged() {
-    const bool unchanged = m_display == m_baseline.display && m_size == m_baseline.PrintFontSize &&
-                           m_sample.faceName == m_baseline.PrintFontName &&
-                           m_sample.color == m_baseline.PrintFontColor &&
-                           m_sample.style == m_baseline.PrintTitleStyle;
+    const bool unchanged = m_display == m_baseline.display && m_size == m_baseline.size &&
+                           m_sample.faceName == m_baseline.fontName &&
+                           m_sample.color == m_baseline.colour &&
+                           m_sample.style == m_baseline.titleStyle;
     if (unchanged) {
         m_okEnabled = false;
         m_applyEnabled = false;
@@ -78,7 +78,7 @@ bool OptionsModel::stepSizeDown() {
 }
 
 void OptionsModel::sizeChanged() {
-    if (m_size != m_baseline.PrintFontSize)
+    if (m_size != m_baseline.size)
         markChanged();
     else
         checkUnchanged();
@@ -89,7 +89,7 @@ void OptionsModel::setFont(std::string_view selectedEntryText) {
     // The label's font ignores an empty face name.
     if (!selectedEntryText.empty())
         m_sample.faceName = selectedEntryText;
-    if (m_sample.faceName != m_baseline.PrintFontName)
+    if (m_sample.faceName != m_baseline.fontName)
         markChanged();
     else
         checkUnchanged();
@@ -100,7 +100,7 @@ void OptionsModel::setColor(std::string_view selectedEntryText) {
                                  [&](const ColorEntry& e) { return e.name == selectedEntryText; });
     if (it != kColorTable.end())
         m_sample.color = it->color;
-    if (m_sample.color != m_baseline.PrintFontColor)
+    if (m_sample.color != m_baseline.colour)
         markChanged();
     else
         checkUnchanged();
@@ -112,7 +112,7 @@ void OptionsModel::setTitleStyle(std::string_view selectedEntryText) {
                      [&](const TitleStyleEntry& e) { return e.name == selectedEntryText; });
     if (it != kTitleStyleTable.end())
         m_sample.style = it->style;
-    if (m_sample.style != m_baseline.PrintTitleStyle)
+    if (m_sample.style != m_baseline.titleStyle)
         markChanged();
     else
         checkUnchanged();
@@ -122,10 +122,10 @@ AppliedOptions OptionsModel::options() const {
     AppliedOptions out;
     out.display = m_display;
     // The size comes from the spin edit itself, the rest from the sample.
-    out.print.PrintFontSize = m_size;
-    out.print.PrintFontColor = m_sample.color;
-    out.print.PrintFontName = m_sample.faceName;
-    out.print.PrintTitleStyle = m_sample.style;
+    out.print.size = m_size;
+    out.print.colour = m_sample.color;
+    out.print.fontName = m_sample.faceName;
+    out.print.titleStyle = m_sample.style;
     return out;
 }
 

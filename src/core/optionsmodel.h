@@ -73,10 +73,10 @@ struct SampleFont final {
 // activation takes it properly.
 struct OptionsBaseline final {
     DisplayPreferences display;
-    int PrintFontSize = 12;
-    ColorValue PrintFontColor = SampleFont{}.color;
-    std::string PrintFontName = SampleFont{}.faceName;
-    FontStyle PrintTitleStyle;
+    int size = 12;
+    ColorValue colour = SampleFont{}.color;
+    std::string fontName = SampleFont{}.faceName;
+    FontStyle titleStyle;
     friend bool operator==(const OptionsBaseline&, const OptionsBaseline&) = default;
 };
 

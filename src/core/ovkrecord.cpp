@@ -1,6 +1,7 @@
 #include "core/ovkrecord.h"
 
 #include "core/bytescan.h"
+#include "core/check.h"
 #include "core/endofdata.h"
 
 #include <algorithm>
@@ -139,6 +140,7 @@ bool RecordReader::refill() {
         }
         return false;
     }
+    LARNOWE_ASSERT(static_cast<std::size_t>(n) <= kChunk); // what the source was asked for
     m_end = m_begin + std::min(static_cast<std::size_t>(n), kChunk);
     return true;
 }
@@ -201,6 +203,7 @@ RecordReader::FieldEnd RecordReader::readOpenField(std::string& shown) {
                 return m_failed ? FieldEnd::Failed : FieldEnd::EndOfData;
         }
         const char* stop = findNulOrEndOfData(m_p, m_end);
+        LARNOWE_ASSERT(stop >= m_p && stop <= m_end);
         if (showing)
             shown.append(m_p, stop);
         m_p = stop;
@@ -278,6 +281,7 @@ void RecordReader::run(LoadResult& r) {
         }
         r.fieldsSet = i + 1;
     }
+    LARNOWE_ASSERT(r.outcome != LoadResult::Loaded || r.fieldsSet == kRecipeFieldCount);
     r.bytesUsed = used();
 }
 

@@ -5,20 +5,20 @@ namespace larnowe {
 void printRecipeCopy(PrinterTextStream& stream, const PrintSettings& settings,
                      const RecipeFields& recipe) {
     const FontStyle plain;
-    stream.setFontName(settings.PrintFontName);
-    stream.setFontColor(settings.PrintFontColor);
+    stream.setFontName(settings.fontName);
+    stream.setFontColor(settings.colour);
 
-    stream.setFontSize(settings.PrintFontSize + 2);
-    stream.setFontStyle(settings.PrintTitleStyle);
+    stream.setFontSize(settings.size + 2);
+    stream.setFontStyle(settings.titleStyle);
     stream.writeLine(recipe.name + " (" + recipe.date + ") from: " + recipe.from);
 
-    stream.setFontSize(settings.PrintFontSize);
+    stream.setFontSize(settings.size);
     stream.write("Ingredients: ");
 
     stream.setFontStyle(plain);
     stream.writeLine(recipe.ingredients);
 
-    stream.setFontStyle(settings.PrintTitleStyle);
+    stream.setFontStyle(settings.titleStyle);
     stream.write("Directions: ");
 
     stream.setFontStyle(plain);

@@ -26,7 +26,6 @@ public:
     constexpr bool isSystem() const { return m_kind == Kind::System; }
     // RGB value (0x00BBGGRR) for Kind::Rgb; the SystemColor index for Kind::System.
     constexpr std::uint32_t value() const { return m_value; }
-    constexpr SystemColor systemColor() const { return static_cast<SystemColor>(m_value); }
     constexpr std::uint8_t red() const { return m_value & 0xFF; }
     constexpr std::uint8_t green() const { return (m_value >> 8) & 0xFF; }
     constexpr std::uint8_t blue() const { return (m_value >> 16) & 0xFF; }
@@ -50,10 +49,10 @@ struct FontStyle final {
 // Process-wide print settings; set to these defaults at start-up, changed only
 // by the options dialog, read by printing. Never stored.
 struct PrintSettings final {
-    std::string PrintFontName = "Courier New";
-    ColorValue PrintFontColor = ColorValue::bgr(0);
-    int PrintFontSize = 12;
-    FontStyle PrintTitleStyle;
+    std::string fontName = "Courier New";
+    ColorValue colour = ColorValue::bgr(0);
+    int size = 12;
+    FontStyle titleStyle;
     friend bool operator==(const PrintSettings&, const PrintSettings&) = default;
 };
 

@@ -52,9 +52,9 @@ int pointsToDots(int points, int dpi);
 
 // Until the print command sets it, the font of the default print settings.
 struct DrawingFont final {
-    std::string face = PrintSettings{}.PrintFontName;
-    ColorValue color = PrintSettings{}.PrintFontColor;
-    int sizePoints = PrintSettings{}.PrintFontSize;
+    std::string face = PrintSettings{}.fontName;
+    ColorValue color = PrintSettings{}.colour;
+    int sizePoints = PrintSettings{}.size;
     FontStyle style;
     friend bool operator==(const DrawingFont&, const DrawingFont&) = default;
 };
@@ -114,11 +114,9 @@ public:
 
     void setFitSearch(FitSearch search) { m_fitSearch = search; }
 
-    // Layout state, for tests: next character's position, current line height
-    // (0 while nothing is placed on the line), printable area.
+    // Layout state, for tests: next character's position, printable area.
     int x() const { return m_x; }
     int y() const { return m_y; }
-    int lineHeight() const { return m_lineHeight; }
     int width() const { return m_width; }
     int height() const { return m_height; }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/check.h"
+
 #include <array>
 #include <string>
 #include <string_view>
@@ -43,7 +45,7 @@ constexpr bool isMultiLine(RecipeField f) {
     return fieldInfo(f).multiLine;
 }
 
-// The five fields' bytes in file order: file bytes in whatever encoding the
+// The fields' bytes in file order: file bytes in whatever encoding the
 // file uses, or UTF-8 text, as the user of each says.
 struct RecipeFields final {
     std::string date;
@@ -57,6 +59,7 @@ struct RecipeFields final {
 
 // Field by file-order index 0..4.
 inline std::string& fieldAt(RecipeFields& f, int index) {
+    LARNOWE_ASSERT(index >= 0 && index < kRecipeFieldCount);
     switch (index) {
     case 0:
         return f.date;
@@ -70,6 +73,9 @@ inline std::string& fieldAt(RecipeFields& f, int index) {
         return f.from;
     }
 }
+
+// One member for each field of the table, in its order.
+static_assert(sizeof(RecipeFields) == kRecipeFieldCount * sizeof(std::string));
 
 inline const std::string& fieldAt(const RecipeFields& f, int index) {
     return fieldAt(const_cast<RecipeFields&>(f), index);

@@ -1,7 +1,5 @@
 #include "core/textcodec.h"
 
-#include "core/ovkrecord.h"
-
 #include <array>
 
 namespace larnowe {
@@ -124,12 +122,8 @@ std::string decodeForDisplay(std::string_view bytes, TextEncoding enc) {
     return out;
 }
 
-std::optional<std::string> encodeFromDisplay(std::string_view utf8, TextEncoding enc) {
-    if (enc == TextEncoding::Utf8)
-        return std::string(utf8);
-    std::string out;
-    out.reserve(utf8.size());
-    const bool ok = walkUtf8(
+bool appendCp1252(std::string_view utf8, std::string& out) {
+    return walkUtf8(
         utf8, [&](const char* run, std::size_t len) { out.append(run, len); },
         [&](char32_t cp) {
             const int b = codePointToCp1252(cp);
@@ -138,7 +132,14 @@ std::optional<std::string> encodeFromDisplay(std::string_view utf8, TextEncoding
             out.push_back(static_cast<char>(b));
             return true;
         });
-    if (!ok)
+}
+
+std::optional<std::string> encodeFromDisplay(std::string_view utf8, TextEncoding enc) {
+    if (enc == TextEncoding::Utf8)
+        return std::string(utf8);
+    std::string out;
+    out.reserve(utf8.size());
+    if (!appendCp1252(utf8, out))
         return std::nullopt;
     return out;
 }
@@ -148,34 +149,6 @@ TextEncoding chooseEncoding(const RecipeFields& raw) {
         if (!isStrictUtf8(fieldAt(raw, i)))
             return TextEncoding::Windows1252;
     return TextEncoding::Utf8;
-}
-
-DisplayRecipe decodeRecipeForDisplay(const RecipeFields& raw) {
-    DisplayRecipe d;
-    d.encoding = chooseEncoding(raw);
-    for (int i = 0; i < kRecipeFieldCount; ++i)
-        fieldAt(d.text, i) = decodeForDisplay(fieldAt(raw, i), d.encoding);
-    return d;
-}
-
-EncodedRecipe encodeRecipeFromDisplay(const RecipeFields& display, TextEncoding enc) {
-    EncodedRecipe e;
-    e.encoding = enc;
-    if (enc == TextEncoding::Windows1252) {
-        for (int i = 0; i < kRecipeFieldCount && !e.switchedToUtf8; ++i) {
-            std::optional<std::string> bytes = encodeFromDisplay(fieldAt(display, i), enc);
-            if (bytes)
-                fieldAt(e.bytes, i) = std::move(*bytes);
-            else
-                e.switchedToUtf8 = true;
-        }
-    }
-    if (enc == TextEncoding::Utf8 || e.switchedToUtf8) {
-        e.encoding = TextEncoding::Utf8;
-        e.bytes = display;
-    }
-    e.dateLoadable = e.bytes.date.size() <= kDateMaxBytes;
-    return e;
 }
 
 std::size_t encodedSize(std::string_view utf8, TextEncoding enc) {

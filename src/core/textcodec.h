@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-// Recipe fields hold bytes. A recipe whose five fields are all strict UTF-8 is
+// Recipe fields hold bytes. A recipe whose fields are all strict UTF-8 is
 // shown as UTF-8; any other is 8-bit text from older systems and is shown as
 // Windows-1252, then written back in the same encoding, so opening and saving
 // without edits gives the file back byte for byte. Display text is UTF-8.
@@ -35,35 +35,13 @@ std::string decodeForDisplay(std::string_view bytes, TextEncoding enc);
 // hold a character (or the text is not well-formed UTF-8). Utf8: the text as
 // it is.
 std::optional<std::string> encodeFromDisplay(std::string_view utf8, TextEncoding enc);
+// The same for Windows-1252, appended to out: false at the first character it
+// cannot hold, out then holding the bytes before it.
+bool appendCp1252(std::string_view utf8, std::string& out);
 
-// Utf8 when all five fields are strict UTF-8, else Windows1252 for the whole
+// Utf8 when every field is strict UTF-8, else Windows1252 for the whole
 // recipe.
 TextEncoding chooseEncoding(const RecipeFields& raw);
-
-struct DisplayRecipe final {
-    RecipeFields text; // UTF-8
-    TextEncoding encoding = TextEncoding::Utf8;
-};
-
-// Loaded bytes to what the window shows, with the encoding it keeps for saving.
-DisplayRecipe decodeRecipeForDisplay(const RecipeFields& raw);
-
-struct EncodedRecipe final {
-    RecipeFields bytes;
-    // The encoding written. Differs from the one asked for only when a
-    // Windows-1252 recipe holds text that Windows-1252 cannot: then the whole
-    // recipe is written as UTF-8 and the window should switch to UTF-8.
-    TextEncoding encoding = TextEncoding::Utf8;
-    bool switchedToUtf8 = false;
-    // The written Date is within kDateMaxBytes, so the file loads again. Can
-    // only be false after a switch to UTF-8 grew a Date of non-ASCII
-    // characters; see utf8KeepsDateLoadable in typingrules.h.
-    bool dateLoadable = true;
-};
-
-// Display text to file bytes in enc, or in UTF-8 as a whole when enc cannot
-// hold it. New recipes use Utf8.
-EncodedRecipe encodeRecipeFromDisplay(const RecipeFields& display, TextEncoding enc);
 
 // Bytes the text takes in enc; for text enc cannot hold, its UTF-8 size, as
 // that is how the recipe will be written.

@@ -1,5 +1,7 @@
 #include "core/utf8.h"
 
+#include "core/check.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -9,6 +11,7 @@ namespace larnowe {
 // Second-byte ranges exclude the overlong forms (E0, F0), the surrogates (ED)
 // and the code points past U+10FFFF (F4).
 Utf8Char decodeUtf8(std::string_view text, std::size_t at) {
+    LARNOWE_ASSERT(at < text.size());
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
     const unsigned char b0 = byte(0);
     if (b0 < 0x80)
@@ -98,6 +101,7 @@ std::uint64_t utf16Length(std::string_view utf8) {
 }
 
 std::size_t pieceEnd(std::string_view text, std::size_t from, std::size_t size) {
+    LARNOWE_ASSERT(from <= text.size());
     std::size_t end = from + std::max<std::size_t>(size, 1);
     while (end < text.size() &&
            (isUtf8Continuation(text[end]) || (text[end] == '\n' && text[end - 1] == '\r')))

@@ -18,7 +18,7 @@ namespace larnowe {
 
 struct JournalEdit;
 
-// One open recipe: its five fields' text, the bytes each was loaded from or
+// One open recipe: its fields' text, the bytes each was loaded from or
 // last written as, which fields the user changed, the encoding, the file it
 // belongs to and its caption. The commands, the printout and the recovery
 // journal work on this; a recipe window only shows it and passes edits on.

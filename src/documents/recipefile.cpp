@@ -1,8 +1,8 @@
 #include "documents/recipefile.h"
 
 #include "core/errortext.h"
-#include "core/lineends.h"
 #include "core/ovkrecord.h"
+#include "core/saverecord.h"
 #include "core/textcodec.h"
 #include "platform/files.h"
 #include "platform/messages.h"
@@ -29,7 +29,7 @@ RecipeField field(int index) {
     return RecipeField(index);
 }
 
-// Filling the widgets is the slow part of opening a large recipe.
+// Filling the document is the slow part of opening a large recipe.
 void setFields(RecipeDocument& recipe, RecipeFields& raw, int count);
 void setFieldsBusy(RecipeDocument& recipe, RecipeFields& raw, int count) {
     QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
@@ -46,26 +46,6 @@ void setFields(RecipeDocument& recipe, RecipeFields& raw, int count) {
         const QString text = RecipeDocument::textOfBytes(field(i), bytes, recipe.encoding());
         recipe.setLoadedField(field(i), text, std::move(bytes));
     }
-}
-
-// A changed field's bytes from the UTF-8 of its text: in enc, with CR LF
-// between a memo's lines. None when enc cannot hold the text.
-std::optional<std::string> textBytes(const QByteArray& utf8, RecipeField f, TextEncoding enc) {
-    std::string_view view(utf8.constData(), std::size_t(utf8.size()));
-    std::optional<std::string> encoded;
-    if (enc != TextEncoding::Utf8) {
-        encoded = encodeFromDisplay(view, enc);
-        if (!encoded)
-            return std::nullopt;
-        if (!isMultiLine(f))
-            return encoded;
-        view = *encoded;
-    }
-    return recipeLineEnds(f, view);
-}
-
-RecipeDocument::FieldBytes share(std::string bytes) {
-    return std::make_shared<const std::string>(std::move(bytes));
 }
 
 void showIoError(const Platform& platform, int error) {
@@ -89,59 +69,28 @@ void releaseFreedHeap() {
 #endif
 }
 
-FieldViews SnapshotRecord::views() const {
-    FieldViews v;
-    for (std::size_t i = 0; i < v.size(); ++i)
-        v[i] = *fields[i];
-    return v;
-}
-
 SnapshotRecord encodeSnapshot(RecipeSnapshot snapshot) {
+    SaveInput input;
+    input.encoding = snapshot.encoding;
+    input.writeEncoding = snapshot.writeEncoding;
     SnapshotRecord out;
-    out.encoding = snapshot.writeEncoding;
-    std::array<bool, kRecipeFieldCount> kept{};
-    for (std::size_t i = 0; i < out.fields.size(); ++i) {
+    std::array<QByteArray, kRecipeFieldCount> utf8;
+    std::array<std::optional<StringPieces>, kRecipeFieldCount> pieces;
+    for (std::size_t i = 0; i < input.fields.size(); ++i) {
         RecipeDocument::Content& c = snapshot.fields[i];
         out.shownLength[i] = c.length;
-        kept[i] = c.unchanged != nullptr;
-        if (kept[i]) {
-            out.fields[i] = std::move(c.unchanged);
+        if (c.unchanged) {
+            input.fields[i].unchanged = std::move(c.unchanged);
             continue;
         }
         // The text goes as soon as its UTF-8 is there: a large memo's is the
         // largest thing a save holds.
-        const QByteArray utf8 = c.text.toUtf8();
+        utf8[i] = c.text.toUtf8();
         c.text = QString();
-        std::optional<std::string> bytes = textBytes(utf8, field(int(i)), out.encoding);
-        if (!bytes) {
-            // The document took the text for Windows-1252, which cannot hold it:
-            // the recipe goes to UTF-8 after all, the fields encoded so far too.
-            for (std::size_t j = 0; j < i; ++j)
-                if (!kept[j])
-                    out.fields[j] = share(decodeForDisplay(*out.fields[j], out.encoding));
-            out.encoding = TextEncoding::Utf8;
-            bytes = textBytes(utf8, field(int(i)), out.encoding);
-        }
-        out.fields[i] = share(std::move(*bytes));
+        pieces[i].emplace(std::string_view(utf8[i].constData(), std::size_t(utf8[i].size())));
+        input.fields[i].text = &*pieces[i];
     }
-    // Unchanged fields keep their bytes, transcoded when the recipe moves to
-    // UTF-8: a lone CR in a memo stays what it is.
-    out.switchedToUtf8 = out.encoding != snapshot.encoding;
-    if (out.switchedToUtf8)
-        for (std::size_t i = 0; i < out.fields.size(); ++i)
-            if (kept[i])
-                out.fields[i] = share(decodeForDisplay(*out.fields[i], snapshot.encoding));
-    return out;
-}
-
-EncodedRecipe encodeRecipeSnapshot(const RecipeSnapshot& snapshot) {
-    const SnapshotRecord record = encodeSnapshot(snapshot);
-    EncodedRecipe out;
-    for (int i = 0; i < kRecipeFieldCount; ++i)
-        fieldAt(out.bytes, i) = *record.fields[std::size_t(i)];
-    out.encoding = record.encoding;
-    out.switchedToUtf8 = record.switchedToUtf8;
-    out.dateLoadable = out.bytes.date.size() <= kDateMaxBytes;
+    static_cast<SavedRecord&>(out) = encodeSave(input);
     return out;
 }
 
@@ -149,7 +98,7 @@ WriteOutcome writeRecipe(FileSystem& files, RecipeDocument& recipe, const QStrin
     SnapshotRecord out = encodeSnapshot(snapshotRecipe(recipe));
     // The editors refuse edits that lead here; an undo can still get past it.
     // A file whose Date the reader rejects would lose the whole recipe.
-    if (out.fields[0]->size() > kDateMaxBytes)
+    if (out.fields[std::size_t(fieldIndex(RecipeField::Date))]->size() > kDateMaxBytes)
         return {WriteOutcome::Refused, EINVAL, {}};
 
     WriteOutcome written =

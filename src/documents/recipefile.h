@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ovkrecord.h"
+#include "core/saverecord.h"
 #include "core/textcodec.h"
 #include "documents/recipedocument.h"
 #include "platform/files.h"
@@ -31,20 +32,13 @@ RecipeSnapshot snapshotRecipe(const RecipeDocument& recipe);
 
 // The record a snapshot stands for, each field's bytes held once: those of an
 // unchanged field are the document's own.
-struct SnapshotRecord final {
-    std::array<RecipeDocument::FieldBytes, kRecipeFieldCount> fields;
+struct SnapshotRecord final : SavedRecord {
     // The length of the text each field's bytes show, for the document to
     // remember with them.
     std::array<qsizetype, kRecipeFieldCount> shownLength{};
-    TextEncoding encoding = TextEncoding::Utf8;
-    bool switchedToUtf8 = false;
-
-    FieldViews views() const;
 };
 // Takes the snapshot by value so that each text goes once it is encoded.
 SnapshotRecord encodeSnapshot(RecipeSnapshot snapshot);
-// The record's bytes, exactly as writeRecipe would write them, as copies.
-EncodedRecipe encodeRecipeSnapshot(const RecipeSnapshot& snapshot);
 
 // Writes the recipe's fields to path in the OVK record format. Written only
 // when the whole record reached the file and it was put in place; a failure
@@ -53,8 +47,8 @@ EncodedRecipe encodeRecipeSnapshot(const RecipeSnapshot& snapshot);
 WriteOutcome writeRecipe(FileSystem& files, RecipeDocument& recipe, const QString& path);
 
 enum class LoadOutcome {
-    Loaded, // all five fields set
-    // All five set, but the data ended inside a field (the file is cut short
+    Loaded, // every field set
+    // Every field set, but the data ended inside a field (the file is cut short
     // or holds a byte 26): whatever followed could not be read.
     LoadedInPart,
     NotRead,  // the file did not open and the user gave up; the recipe is untouched

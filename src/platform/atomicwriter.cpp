@@ -2,8 +2,11 @@
 
 #include "platform/inplacewriter.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <map>
+#include <sys/xattr.h>
 #include <type_traits>
 #include <unistd.h>
 #include <utility>
@@ -42,6 +45,71 @@ std::string tempStem(const std::string& target) {
 
 std::string procPath(int fd) {
     return "/proc/self/fd/" + std::to_string(fd);
+}
+
+// The new file gets the old one's owner and group. False where that is not
+// allowed.
+bool keepOwner(const FileSyscalls& sys, int fd, const struct stat& old) {
+    struct stat now {};
+    if (::fstat(fd, &now) != 0)
+        return false;
+    const uid_t owner = now.st_uid == old.st_uid ? uid_t(-1) : old.st_uid;
+    const gid_t group = now.st_gid == old.st_gid ? gid_t(-1) : old.st_gid;
+    if (owner == uid_t(-1) && group == gid_t(-1))
+        return true;
+    return sys.fchown(fd, owner, group) == 0;
+}
+
+// ACLs are extended attributes too: this one, in the kernel's own format.
+constexpr const char* kAccessAcl = "system.posix_acl_access";
+
+// Extended attributes by name.
+using Attributes = std::map<std::string, std::string>;
+
+// Asks for the size first; ERANGE means the list or value grew in between.
+template <class Call> Result<std::string> sized(Call call) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        errno = 0;
+        const ssize_t size = call(nullptr, 0);
+        if (size < 0)
+            return errnoFailure(EIO);
+        std::string out(std::size_t(size), '\0');
+        errno = 0;
+        const ssize_t got = call(out.data(), out.size());
+        if (got >= 0) {
+            out.resize(std::size_t(got));
+            return out;
+        }
+        if (errno != ERANGE)
+            return errnoFailure(EIO);
+    }
+    return Failure{ERANGE};
+}
+
+// Those of the descriptor, or where there is none, of the path (which holds
+// no link). Empty on a file system without them. Only root sees "trusted."
+// ones.
+Result<Attributes> attributesOf(int fd, const std::string& path) {
+    const Result<std::string> names = sized([&](char* into, std::size_t n) {
+        return fd >= 0 ? ::flistxattr(fd, into, n) : ::llistxattr(path.c_str(), into, n);
+    });
+    if (!names)
+        return names.error() == EOPNOTSUPP ? Result<Attributes>(Attributes{})
+                                           : Result<Attributes>(Failure{names.error()});
+    Attributes out;
+    for (std::size_t at = 0; at < names->size();) {
+        const std::size_t end = std::min(names->find('\0', at), names->size());
+        std::string name = names->substr(at, end - at);
+        at = end + 1;
+        const Result<std::string> value = sized([&](char* into, std::size_t n) {
+            return fd >= 0 ? ::fgetxattr(fd, name.c_str(), into, n)
+                           : ::lgetxattr(path.c_str(), name.c_str(), into, n);
+        });
+        if (!value)
+            return Failure{value.error()};
+        out.emplace(std::move(name), *value);
+    }
+    return out;
 }
 
 class AtomicWriter final : public WritableFile {
@@ -156,15 +224,33 @@ Result<NewContent> createNewContent(const FileSyscalls& sys, const std::string& 
     return out;
 }
 
-bool keepOwner(const FileSyscalls& sys, int fd, const struct stat& old) {
-    struct stat now {};
-    if (::fstat(fd, &now) != 0)
+bool carryOver(const FileSyscalls& sys, int fd, const OldFile& old) {
+    if (!keepOwner(sys, fd, old.st))
         return false;
-    const uid_t owner = now.st_uid == old.st_uid ? uid_t(-1) : old.st_uid;
-    const gid_t group = now.st_gid == old.st_gid ? gid_t(-1) : old.st_gid;
-    if (owner == uid_t(-1) && group == gid_t(-1))
-        return true;
-    return sys.fchown(fd, owner, group) == 0;
+    const Result<Attributes> had = attributesOf(old.fd, old.path);
+    const Result<Attributes> got = attributesOf(fd, {}); // what the folder gave it
+    if (!had || !got)
+        return false;
+    // An ACL from the folder's default, which the old file had not, would
+    // change who may read it.
+    if (got->contains(kAccessAcl) && !had->contains(kAccessAcl) &&
+        ::fremovexattr(fd, kAccessAcl) != 0)
+        return false;
+    // The ACL, set after the mode, puts the group bits back to its mask.
+    // A user not in the file's group loses its set-group-ID bit here.
+    struct stat now {};
+    const mode_t mode = old.st.st_mode & 07777;
+    if (::fchmod(fd, mode) != 0 || ::fstat(fd, &now) != 0 || (now.st_mode & 07777) != mode)
+        return false;
+    for (const auto& [name, value] : *had) {
+        // A label the new file was given as it was needs no setting, which
+        // the process may not be allowed.
+        if (const auto given = got->find(name); given != got->end() && given->second == value)
+            continue;
+        if (sys.fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) != 0)
+            return false;
+    }
+    return true;
 }
 
 std::unique_ptr<WritableFile> atomicWriter(FileSyscalls sys, std::string target, NewContent content,

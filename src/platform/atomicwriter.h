@@ -32,14 +32,25 @@ struct NewContent final {
 Result<NewContent> createNewContent(const FileSyscalls& sys, const std::string& target,
                                     mode_t mode);
 
-// The new file gets the old one's owner and group. False where that is not
-// allowed: root may give any file away, a user only keep a group they are in.
-bool keepOwner(const FileSyscalls& sys, int fd, const struct stat& old);
+// The file being replaced: as lstat found it, open for reading where it
+// could be (else fd is -1), and at a path that holds no link.
+struct OldFile final {
+    const struct stat& st;
+    int fd;
+    const std::string& path;
+};
+
+// Gives the new file all of the old one a reader sees besides its bytes:
+// owner and group, mode bits, the access ACL as it is (not a mode derived
+// from it) and the extended attributes the process can read. False where
+// any of it cannot be carried over: root may give any file away, a user only
+// keep a group they are in; a file system may take no attributes, a label
+// may be one the process may not set.
+bool carryOver(const FileSyscalls& sys, int fd, const OldFile& old);
 
 // The usual case: the new content goes to a new file in the target's folder
 // and is renamed over it on commit, so a failed save never touches the file
-// on disk. The new file takes the old one's permission bits, owner and group
-// (hard links to the old file keep the old content).
+// on disk. The new file has been given what carryOver() gives it.
 std::unique_ptr<WritableFile> atomicWriter(FileSyscalls sys, std::string target, NewContent content,
                                            UniqueFd lock);
 

@@ -2,8 +2,11 @@
 
 #include "platform/embeddedicons.h"
 
+#include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 #include <QPixmap>
+#include <QWidget>
 #include <cstring>
 
 namespace larnowe {
@@ -27,6 +30,31 @@ QIcon embedded(const QString& name) {
     return icon;
 }
 
+constexpr char kStopSign[] =
+    R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="32" height="32" viewBox="0 0 32 32">
+  <defs>
+    <linearGradient id="g" x1="0" y1="0" x2="0" y2="1">
+      <stop offset="0" stop-color="#ef2929"/>
+      <stop offset="1" stop-color="#a40000"/>
+    </linearGradient>
+  </defs>
+  <circle cx="16" cy="16" r="14.5" fill="url(#g)" stroke="#820000" stroke-width="1"/>
+  <path d="M10.5 10.5 21.5 21.5M21.5 10.5 10.5 21.5" stroke="#fff" stroke-width="3.6" stroke-linecap="round"/>
+</svg>)svg";
+
+constexpr char kQuestionSign[] =
+    R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="32" height="32" viewBox="0 0 32 32">
+  <defs>
+    <linearGradient id="g" x1="0" y1="0" x2="0" y2="1">
+      <stop offset="0" stop-color="#729fcf"/>
+      <stop offset="1" stop-color="#204a87"/>
+    </linearGradient>
+  </defs>
+  <circle cx="16" cy="16" r="14.5" fill="url(#g)" stroke="#183a6b" stroke-width="1"/>
+  <path d="M11.6 12.4A4.5 4.5 0 1 1 18.2 16.4C16.8 17.2 16 18 16 19.6V20.6" fill="none" stroke="#fff" stroke-width="3.2" stroke-linecap="round"/>
+  <circle cx="16" cy="25" r="2" fill="#fff"/>
+</svg>)svg";
+
 } // namespace
 
 QIcon bundledIcon(const char* themeName) {
@@ -43,6 +71,28 @@ QIcon appIcon() {
     // it outlives the last window, which may go after QApplication.
     static const QIcon* icon = new QIcon(embedded(QStringLiteral("larnowe")));
     return *icon;
+}
+
+QPixmap messageIcon(QStyle::StandardPixmap which, int extent, qreal devicePixelRatio,
+                    const QWidget* widget) {
+    const char* svg = which == QStyle::SP_MessageBoxCritical   ? kStopSign
+                      : which == QStyle::SP_MessageBoxQuestion ? kQuestionSign
+                                                               : nullptr;
+    if (svg) {
+        QByteArray bytes = QByteArray::fromRawData(svg, qsizetype(std::strlen(svg)));
+        QBuffer buffer(&bytes);
+        QImageReader reader(&buffer, "svg");
+        const int side = qRound(extent * devicePixelRatio);
+        reader.setScaledSize(QSize(side, side));
+        QImage image = reader.read();
+        if (!image.isNull()) {
+            image.setDevicePixelRatio(devicePixelRatio);
+            return QPixmap::fromImage(std::move(image));
+        }
+    }
+    return widget->style()
+        ->standardIcon(which, nullptr, widget)
+        .pixmap(QSize(extent, extent), devicePixelRatio);
 }
 
 } // namespace larnowe

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QIcon>
+#include <QPixmap>
+#include <QStyle>
 
 namespace larnowe {
 
@@ -10,5 +12,10 @@ QIcon bundledIcon(const char* themeName);
 // has none. Looking it up reads the theme's folders: not for the start-up path.
 QIcon themedIcon(const char* themeName);
 QIcon appIcon();
+// A message box's stop or question sign, extent device-independent pixels
+// square, drawn from our SVG at the device pixel ratio so it is sharp at any
+// scale; the style's own where Qt's SVG image reader is not installed.
+QPixmap messageIcon(QStyle::StandardPixmap which, int extent, qreal devicePixelRatio,
+                    const QWidget* widget);
 
 } // namespace larnowe

@@ -9,8 +9,9 @@
 
 namespace larnowe {
 
-// A folder that takes no new files, or a file whose owner a new file cannot
-// keep: the only way is to write the file in place. A copy of the old content
+// A folder that takes no new files, a file with other names (hard links),
+// or one whose owner, mode, ACL or attributes a new file cannot take: the
+// only way is to write the file in place. A copy of the old content
 // is put in the state folder first, so a crash or a failure that cannot be
 // undone still leaves it somewhere; a failed or abandoned write puts the old
 // content back, and once the file is whole again (old or new) the copy goes.

@@ -3,6 +3,7 @@
 #include "core/errortext.h"
 #include "platform/apptitle.h"
 #include "platform/dialogframe.h"
+#include "platform/icons.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -59,7 +60,7 @@ MessageDialog::MessageDialog(const QString& title, QStyle::StandardPixmap icon, 
     auto* iconLabel = new QLabel(this);
     iconLabel->setObjectName("icon");
     const int extent = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
-    iconLabel->setPixmap(style()->standardIcon(icon, nullptr, this).pixmap(extent, extent));
+    iconLabel->setPixmap(messageIcon(icon, extent, devicePixelRatioF(), this));
     iconLabel->setAlignment(Qt::AlignTop);
     grid->addWidget(iconLabel, 0, 0);
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <type_traits>
 #include <unistd.h>
 #include <utility>
@@ -41,6 +42,9 @@ FileSyscalls FileSyscalls::real() {
     };
     c.rename = [](const char* from, const char* to) { return ::rename(from, to); };
     c.fchown = [](int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); };
+    c.fsetxattr = [](int fd, const char* name, const void* value, std::size_t size, int flags) {
+        return ::fsetxattr(fd, name, value, size, flags);
+    };
     return c;
 }
 
@@ -179,6 +183,9 @@ Result<std::unique_ptr<WritableFile>> PosixFileSystem::openWrite(const QString& 
         errno = 0;
         if (lock && ::flock(lock.get(), LOCK_EX | LOCK_NB) != 0)
             return errnoFailure(EWOULDBLOCK);
+        // A new file would leave the other names showing the old recipe.
+        if (st.st_nlink > 1)
+            return openInPlace(m_calls, target, std::move(lock));
     }
     Result<NewContent> content = createNewContent(m_calls, target, exists ? 0600 : 0666);
     if (!content) {
@@ -191,17 +198,11 @@ Result<std::unique_ptr<WritableFile>> PosixFileSystem::openWrite(const QString& 
     };
     if (!exists)
         return atomic();
-    // A file that would change hands is written in place instead, so it
-    // stays whose it was.
-    if (!keepOwner(m_calls, content->fd.get(), st)) {
+    // A file that would change hands, or lose anything else a reader sees,
+    // is written in place instead, so it stays as it was but for its bytes.
+    if (!carryOver(m_calls, content->fd.get(), OldFile{st, lock.get(), target})) {
         content->discard();
         return openInPlace(m_calls, target, std::move(lock));
-    }
-    errno = 0;
-    if (::fchmod(content->fd.get(), st.st_mode & 07777) != 0) {
-        const Failure failed = errnoFailure(EPERM);
-        content->discard();
-        return failed;
     }
     return atomic();
 }

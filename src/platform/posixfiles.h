@@ -21,6 +21,8 @@ struct FileSyscalls {
     std::function<int(int fromDir, const char* from, int toDir, const char* to, int flags)> linkat;
     std::function<int(const char* from, const char* to)> rename;
     std::function<int(int fd, uid_t owner, gid_t group)> fchown;
+    std::function<int(int fd, const char* name, const void* value, std::size_t size, int flags)>
+        fsetxattr;
 
     static FileSyscalls real();
 };

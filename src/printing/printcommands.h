@@ -11,7 +11,7 @@ class OpenRecipes;
 class RecipeDocument;
 struct PrintSettings;
 
-// The recipe's five fields as they stand, unsaved edits included, with CR LF between the lines of
+// The recipe's fields as they stand, unsaved edits included, with CR LF between the lines of
 // the multi-line fields; a field still as loaded keeps the line ends of its bytes.
 RecipeFields printedRecipe(const RecipeDocument& recipe);
 

@@ -6,7 +6,6 @@
 #include "documents/documentcommands.h"
 #include "documents/recipedocument.h"
 #include "documents/recoveryjournal.h"
-#include "platform/apptitle.h"
 #include "platform/icons.h"
 #include "platform/messages.h"
 #include "platform/tooltips.h"
@@ -156,7 +155,7 @@ constexpr qsizetype windowMenuCommands() {
     return n;
 }
 
-// Pop-up items 5, 6 and 7: the display preferences, in file order.
+// The pop-up's display toggles, in the order larn.ini keeps them.
 struct ToggleRow {
     DisplayOption option;
     const char* name;
@@ -271,25 +270,21 @@ MainWindow::MainWindow(const Platform& platform, ToolTips& toolTips, QWidget* pa
 }
 
 void MainWindow::build() {
-    // 1. hints to the status line
+    // Hints go to the status line.
     m_hints = new StatusHints(this);
     connect(m_hints, &StatusHints::hintChanged, this, &MainWindow::showStatusHint);
-    // 2. the application title, again
-    setApplicationTitle(title());
-    // 3. the command-state rule on every change of the active window, and on
-    // every creation and destruction of a recipe window
+    // The command-state rule runs on every change of the active window, and
+    // on every creation and destruction of a recipe window.
     connect(m_recipes, &RecipeWindowList::changed, this, &MainWindow::updateCommandStates);
     connect(qApp, &QApplication::focusChanged, this, &MainWindow::updateCommandStates);
     m_ruleAttached = true;
     updateCommandStates();
-    // 4. preferences
+    // The display preferences last: they switch what the lines above built.
     loadPreferences(*this, m_toolTips, *m_platform.files, *m_platform.messages);
-    // 5. print defaults
-    m_printSettings = PrintSettings{};
 }
 
 MainWindow::~MainWindow() {
-    // FormDestroy: no activation change may reach the rule from here on.
+    // No activation change may reach the rule from here on.
     m_ruleAttached = false;
     disconnect(qApp, nullptr, this, nullptr);
     m_recipes->detach();
@@ -548,7 +543,7 @@ void MainWindow::exitProgram() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    // FormClose: every recipe window goes, least recently active first. A
+    // Every recipe window goes, least recently active first. A
     // recipe whose save failed stays open, and so does the main window. A
     // recipe still being opened has nothing to lose yet: it is given up.
     m_documents->cancelOpening();

@@ -79,11 +79,11 @@ public slots:
     void cut();
     void copy();
     void paste();
-    // Pop-up items 5 to 7.
+    // The pop-up's display toggles: toolbar, hints, status line.
     void toggle(DisplayOption option);
 
 protected:
-    void closeEvent(QCloseEvent* event) override; // FormClose
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

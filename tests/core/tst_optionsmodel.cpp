@@ -157,8 +157,8 @@ TEST_F(OptionsDialogRules, TakeBaselineLeavesPrintControlsAndSampleAlone) {
     model.takeBaseline(host.main);
     EXPECT_EQ(model.sample(), before);
     EXPECT_EQ(model.size(), 13);
-    EXPECT_EQ(model.baseline().PrintFontColor, ColorValue::bgr(0x0000FF));
-    EXPECT_EQ(model.baseline().PrintFontSize, 13);
+    EXPECT_EQ(model.baseline().colour, ColorValue::bgr(0x0000FF));
+    EXPECT_EQ(model.baseline().size, 13);
 }
 
 TEST_F(OptionsDialogRules, OkAfterOnlyACheckBoxAppliesTheSampleNotTheComboTexts) {
@@ -167,10 +167,10 @@ TEST_F(OptionsDialogRules, OkAfterOnlyACheckBoxAppliesTheSampleNotTheComboTexts)
     EXPECT_TRUE(model.accept(host));
     ASSERT_EQ(host.applied.size(), 1u);
     const PrintSettings& print = host.applied[0].print;
-    EXPECT_EQ(print.PrintFontName, "MS Sans Serif");
-    EXPECT_EQ(print.PrintFontColor, kWindowText);
-    EXPECT_EQ(print.PrintFontSize, 12);
-    EXPECT_EQ(print.PrintTitleStyle, FontStyle{});
+    EXPECT_EQ(print.fontName, "MS Sans Serif");
+    EXPECT_EQ(print.colour, kWindowText);
+    EXPECT_EQ(print.size, 12);
+    EXPECT_EQ(print.titleStyle, FontStyle{});
     EXPECT_EQ(host.applied[0].display, (DisplayPreferences{true, true, false}));
     ASSERT_EQ(host.saved.size(), 1u);
     EXPECT_EQ(host.saved[0], (DisplayPreferences{true, true, false}));
@@ -183,12 +183,12 @@ TEST_F(OptionsDialogRules, ApplyOptionsTakesSizeFromSpinAndTheRestFromSample) {
     model.setColor("Navy");
     model.setTitleStyle("Underline");
     const AppliedOptions out = model.options();
-    EXPECT_EQ(out.print.PrintFontSize, 20);
+    EXPECT_EQ(out.print.size, 20);
     EXPECT_EQ(model.sample().size, 20);
-    EXPECT_EQ(out.print.PrintFontName, "Times New Roman");
-    EXPECT_EQ(out.print.PrintFontColor.blue(), 128); // 0x00BBGGRR: navy is blue
-    EXPECT_EQ(out.print.PrintFontColor.red(), 0);
-    EXPECT_EQ(out.print.PrintTitleStyle, (FontStyle{.underline = true}));
+    EXPECT_EQ(out.print.fontName, "Times New Roman");
+    EXPECT_EQ(out.print.colour.blue(), 128); // 0x00BBGGRR: navy is blue
+    EXPECT_EQ(out.print.colour.red(), 0);
+    EXPECT_EQ(out.print.titleStyle, (FontStyle{.underline = true}));
 }
 
 TEST_F(OptionsDialogRules, ColourNamesSelectBgrValues) {
@@ -239,7 +239,7 @@ TEST_F(OptionsDialogRules, ApplyKeepsButtonsEnabledAndRetakesBaseline) {
     model.apply(host);
     expectButtons(true);
     EXPECT_FALSE(host.main[DisplayOption::Toolbar]);
-    EXPECT_EQ(model.baseline().PrintFontSize, 13);
+    EXPECT_EQ(model.baseline().size, 13);
     EXPECT_FALSE(model.baseline().display[DisplayOption::Toolbar]);
 
     model.apply(host); // again: same values, written again
@@ -260,8 +260,8 @@ TEST_F(OptionsDialogRules, FailedWriteKeepsWhatWasAppliedButNotTheBaselineAndOkS
     host.saveResult = false;
     model.apply(host);
     ASSERT_EQ(host.applied.size(), 1u);
-    EXPECT_EQ(host.applied[0].print.PrintFontName, "Arial");
-    EXPECT_EQ(model.baseline().PrintFontName, "MS Sans Serif");
+    EXPECT_EQ(host.applied[0].print.fontName, "Arial");
+    EXPECT_EQ(model.baseline().fontName, "MS Sans Serif");
     expectButtons(true);
 
     EXPECT_FALSE(model.accept(host));
@@ -298,8 +298,8 @@ TEST_F(OptionsDialogRules, CancelKeepsWorkingStateForNextActivation) {
     model.setDisplayOption(DisplayOption::StatusLine, false);
     ASSERT_TRUE(model.accept(host));
     ASSERT_EQ(host.applied.size(), 1u);
-    EXPECT_EQ(host.applied[0].print.PrintFontColor, ColorValue::bgr(0x008000));
-    EXPECT_EQ(host.applied[0].print.PrintFontSize, 13);
+    EXPECT_EQ(host.applied[0].print.colour, ColorValue::bgr(0x008000));
+    EXPECT_EQ(host.applied[0].print.size, 13);
 }
 
 TEST_F(OptionsDialogRules, ActivationShowsToolbarToggledWhileClosed) {

@@ -358,6 +358,14 @@ TEST(OvkRecordLoad, WrongSizeHintIsHarmless) {
     }
 }
 
+// The tests run with the core's assertions on: a field index past the table
+// stops the program instead of reading another field.
+TEST(OvkRecordFields, IndexPastTheTableIsCaught) {
+    RecipeFields f;
+    EXPECT_DEATH(fieldAt(f, kRecipeFieldCount), "assertion failed");
+    EXPECT_DEATH(fieldAt(f, -1), "assertion failed");
+}
+
 TEST(OvkRecordLoad, ReusedResultHoldsOnlyTheLatestLoad) {
     LoadResult r;
     decodeRecipe(std::string_view(kWorkedExample), r);

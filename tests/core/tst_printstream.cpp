@@ -445,10 +445,10 @@ TEST_F(PrintoutTest, EmptyRecipePrintsThreeLines) {
 }
 
 TEST_F(PrintoutTest, RowsTakeTheirTextsFontsAndStyles) {
-    settings.PrintFontName = "Arial";
-    settings.PrintFontColor = ColorValue::bgr(0x00FF00);
-    settings.PrintFontSize = 10;
-    settings.PrintTitleStyle = {.underline = true};
+    settings.fontName = "Arial";
+    settings.colour = ColorValue::bgr(0x00FF00);
+    settings.size = 10;
+    settings.titleStyle = {.underline = true};
     surface.width = 100000;
     print({"1/2/99", "Soup", "water\r\nsalt", "boil", "Gran"});
 
@@ -470,7 +470,7 @@ TEST_F(PrintoutTest, RowsTakeTheirTextsFontsAndStyles) {
         EXPECT_EQ(d.face, "Arial") << i;
         EXPECT_EQ(d.color, ColorValue::bgr(0x00FF00)) << i;
         EXPECT_EQ(d.heightDots, rows[i].heightDots) << i;
-        EXPECT_EQ(d.style, rows[i].styled ? settings.PrintTitleStyle : FontStyle{}) << i;
+        EXPECT_EQ(d.style, rows[i].styled ? settings.titleStyle : FontStyle{}) << i;
     }
     // Ingredients follow the heading on its line; directions start a fresh one.
     EXPECT_EQ(surface.draws()[2].x, 130);
@@ -490,7 +490,7 @@ class PrintoutLineHeight : public PrintoutTest,
                            public ::testing::WithParamInterface<LineHeightCase> {};
 
 TEST_P(PrintoutLineHeight, MixedFontsOnOneLineTakeTheTallerPlusTwo) {
-    settings.PrintTitleStyle = {.bold = true};
+    settings.titleStyle = {.bold = true};
     surface.boldExtraHeight = GetParam().boldExtraHeight;
     print({"", "Stew", "beef", "", ""});
     ASSERT_EQ(surface.draws().size(), 5u);
@@ -508,7 +508,7 @@ INSTANTIATE_TEST_SUITE_P(Cells, PrintoutLineHeight,
                          caseName);
 
 TEST_F(PrintoutTest, IngredientsEndingWithLineEndLeaveOneCellHighEmptyLine) {
-    settings.PrintTitleStyle = {.bold = true};
+    settings.titleStyle = {.bold = true};
     print({"", "", "salt\r\n", "", ""});
     // Title 31, ingredients line 27 (bold heading), empty line: the regular cell, 24.
     ASSERT_EQ(surface.draws().size(), 5u);

@@ -1,9 +1,11 @@
 #include "casenames.h"
 #include "core/endofdata.h"
 #include "core/ovkrecord.h"
+#include "core/saverecord.h"
 #include "core/textcodec.h"
 #include "core/typingrules.h"
 #include "repeat.h"
+#include "savetext.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -16,6 +18,9 @@ namespace {
 using larnowe::test::caseName;
 using larnowe::test::PrintTo;
 
+using larnowe::test::fieldsOf;
+using larnowe::test::saveTexts;
+using larnowe::test::shownText;
 using larnowe::test::times;
 
 const std::string kEAcute = "\xC3\xA9";      // é, U+00E9
@@ -78,20 +83,33 @@ struct FileCase {
 
 class OpenSaveUnchanged : public ::testing::TestWithParam<FileCase> {};
 
-// Load, show, save without edits: the file comes back byte for byte.
+// Load, show, save without edits: the file comes back byte for byte, from
+// the bytes kept and from the text shown alike, whole or in pieces of any
+// size.
 TEST_P(OpenSaveUnchanged, GivesTheFileBackByteForByte) {
     const FileCase& c = GetParam();
     const std::string file = encodeRecipe(c.raw);
     const LoadResult loaded = decodeRecipe(std::string_view(file));
     ASSERT_EQ(loaded.outcome, LoadResult::Loaded);
-    const DisplayRecipe shown = decodeRecipeForDisplay(loaded.fields);
-    EXPECT_EQ(shown.encoding, c.encoding);
+    EXPECT_EQ(chooseEncoding(loaded.fields), c.encoding);
+    const RecipeFields shown = shownText(loaded.fields);
     for (int i = 0; i < kRecipeFieldCount; ++i)
-        EXPECT_TRUE(isStrictUtf8(fieldAt(shown.text, i)));
-    const EncodedRecipe saved = encodeRecipeFromDisplay(shown.text, shown.encoding);
-    EXPECT_FALSE(saved.switchedToUtf8);
-    EXPECT_EQ(saved.encoding, c.encoding);
-    EXPECT_EQ(encodeRecipe(saved.bytes), file);
+        EXPECT_TRUE(isStrictUtf8(fieldAt(shown, i)));
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, std::string_view::npos}) {
+        const SavedRecord saved = saveTexts(shown, c.encoding, piece);
+        EXPECT_FALSE(saved.switchedToUtf8);
+        EXPECT_EQ(saved.encoding, c.encoding);
+        EXPECT_EQ(encodeRecord(saved.views()), file) << "pieces of " << piece;
+    }
+
+    SaveInput kept;
+    kept.encoding = kept.writeEncoding = c.encoding;
+    for (int i = 0; i < kRecipeFieldCount; ++i)
+        kept.fields[std::size_t(i)].unchanged =
+            std::make_shared<const std::string>(fieldAt(loaded.fields, i));
+    const SavedRecord saved = encodeSave(kept);
+    for (std::size_t i = 0; i < saved.fields.size(); ++i)
+        EXPECT_EQ(saved.fields[i], kept.fields[i].unchanged); // the same bytes, not a copy
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -119,34 +137,74 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SaveEncoding, Cp1252RecipeWithTextItCannotHoldIsWrittenAsUtf8) {
     const RecipeFields display{"1/2/97", "Cr" + kEAcute + "pe", "Pierogi z " + kLStroke, "", ""};
-    const EncodedRecipe e = encodeRecipeFromDisplay(display, TextEncoding::Windows1252);
-    EXPECT_TRUE(e.switchedToUtf8);
-    EXPECT_EQ(e.encoding, TextEncoding::Utf8);
-    EXPECT_EQ(e.bytes, display); // every field, not only the one that needed it
-    EXPECT_TRUE(e.dateLoadable);
+    for (const std::size_t piece : {std::size_t{1}, std::string_view::npos}) {
+        const SavedRecord e = saveTexts(display, TextEncoding::Windows1252, piece);
+        EXPECT_TRUE(e.switchedToUtf8);
+        EXPECT_EQ(e.encoding, TextEncoding::Utf8);
+        EXPECT_EQ(fieldsOf(e), display); // every field, not only the one that needed it
+        EXPECT_LE(e.fields[0]->size(), kDateMaxBytes);
+        EXPECT_EQ(shownText(fieldsOf(e)), display);
+    }
+}
 
-    const DisplayRecipe reopened = decodeRecipeForDisplay(e.bytes);
-    EXPECT_EQ(reopened.encoding, TextEncoding::Utf8);
-    EXPECT_EQ(reopened.text, display);
+// Unchanged fields are transcoded along with the rest, and only then.
+TEST(SaveEncoding, UnchangedBytesFollowTheSwitchToUtf8) {
+    const std::string ingredients = "Pierogi z " + kLStroke;
+    StringPieces text(ingredients);
+    SaveInput input;
+    input.encoding = input.writeEncoding = TextEncoding::Windows1252;
+    input.fields[1].unchanged = std::make_shared<const std::string>("Cr\xE8me\r");
+    input.fields[2].text = &text;
+    const SavedRecord switched = encodeSave(input);
+    EXPECT_TRUE(switched.switchedToUtf8);
+    EXPECT_EQ(*switched.fields[1], "Cr\xC3\xA8me\r");
+    EXPECT_EQ(*switched.fields[2], ingredients);
+
+    input.fields[2].text = nullptr;
+    const SavedRecord kept = encodeSave(input);
+    EXPECT_FALSE(kept.switchedToUtf8);
+    EXPECT_EQ(kept.fields[1], input.fields[1].unchanged);
+    EXPECT_EQ(*kept.fields[2], "");
 }
 
 TEST(SaveEncoding, NewRecipesAreUtf8AndCp1252TextStaysCp1252) {
     const RecipeFields display{"", "Cr" + kEAcute + "pe", "", "", ""};
-    EXPECT_EQ(encodeRecipeFromDisplay(display, TextEncoding::Utf8).bytes.name, "Cr\xC3\xA9pe");
-    const EncodedRecipe e = encodeRecipeFromDisplay(display, TextEncoding::Windows1252);
+    EXPECT_EQ(*saveTexts(display, TextEncoding::Utf8).fields[1], "Cr\xC3\xA9pe");
+    const SavedRecord e = saveTexts(display, TextEncoding::Windows1252);
     EXPECT_FALSE(e.switchedToUtf8);
-    EXPECT_EQ(e.bytes.name, "Cr\xE9pe");
+    EXPECT_EQ(*e.fields[1], "Cr\xE9pe");
 }
 
-TEST(SaveEncoding, SwitchThatGrowsTheDatePastTheBoundIsReported) {
+TEST(SaveEncoding, SwitchThatGrowsTheDatePastTheBoundIsSeenInItsBytes) {
     const std::string date = times(kEAcute, 25); // 25 bytes in Windows-1252, 50 in UTF-8
     EXPECT_TRUE(dateFits(date, TextEncoding::Windows1252));
     EXPECT_FALSE(utf8KeepsDateLoadable(date));
-    const EncodedRecipe e =
-        encodeRecipeFromDisplay({date, "", kLStroke, "", ""}, TextEncoding::Windows1252);
+    const SavedRecord e = saveTexts({date, "", kLStroke, "", ""}, TextEncoding::Windows1252);
     EXPECT_TRUE(e.switchedToUtf8);
-    EXPECT_FALSE(e.dateLoadable);
-    EXPECT_EQ(decodeRecipe(encodeRecipe(e.bytes)).outcome, LoadResult::Rejected);
+    EXPECT_GT(e.fields[0]->size(), kDateMaxBytes);
+    EXPECT_EQ(decodeRecipe(encodeRecord(e.views())).outcome, LoadResult::Rejected);
+}
+
+// A memo's text in pieces that cut a character, or a CR from its LF, anywhere:
+// the bytes are those of the text given whole.
+TEST(SaveEncoding, PiecesCutAnywhereGiveTheSameBytes) {
+    const std::string memo = "a\r\n\xC3\xA9\n\n\xE2\x82\xAC\xF0\x9F\x8D\xB2\r\nz\n";
+    for (const TextEncoding enc : {TextEncoding::Utf8, TextEncoding::Windows1252}) {
+        const std::string whole = *saveTexts({"", "", memo, "", ""}, enc).fields[2];
+        // A CR of the text's own stays before the CR LF; the pot takes a
+        // Windows-1252 recipe to UTF-8.
+        EXPECT_EQ(whole, "a\r\r\n\xC3\xA9\r\n\r\n\xE2\x82\xAC\xF0\x9F\x8D\xB2\r\r\nz\r\n");
+        for (std::size_t piece = 1; piece <= memo.size(); ++piece)
+            EXPECT_EQ(*saveTexts({"", "", memo, "", ""}, enc, piece).fields[2], whole)
+                << "pieces of " << piece;
+    }
+    // Windows-1252 text, cut inside its two- and three-byte characters.
+    const std::string cp = "\xE2\x82\xAC" + kEAcute + "\n" + kEAcute;
+    for (std::size_t piece = 1; piece <= cp.size(); ++piece) {
+        const SavedRecord e = saveTexts({"", "", cp, "", ""}, TextEncoding::Windows1252, piece);
+        EXPECT_EQ(e.encoding, TextEncoding::Windows1252);
+        EXPECT_EQ(*e.fields[2], "\x80\xE9\r\n\xE9") << "pieces of " << piece;
+    }
 }
 
 } // namespace

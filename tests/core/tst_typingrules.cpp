@@ -2,6 +2,7 @@
 #include "core/textcodec.h"
 #include "core/typingrules.h"
 #include "repeat.h"
+#include "savetext.h"
 
 #include <gtest/gtest.h>
 #include <optional>
@@ -67,10 +68,10 @@ TEST_P(DateBound, FitsOnlyWhatTheReaderAccepts) {
     EXPECT_EQ(dateFits(c.date, c.enc), c.fits);
     if (!c.fits)
         return;
-    const EncodedRecipe e = encodeRecipeFromDisplay({c.date, "n", "", "", ""}, c.enc);
-    const LoadResult r = decodeRecipe(encodeRecipe(e.bytes));
+    const SavedRecord e = test::saveTexts({c.date, "n", "", "", ""}, c.enc);
+    const LoadResult r = decodeRecipe(encodeRecord(e.views()));
     ASSERT_EQ(r.outcome, LoadResult::Loaded);
-    EXPECT_EQ(decodeRecipeForDisplay(r.fields).text.date, c.date);
+    EXPECT_EQ(test::shownText(r.fields).date, c.date);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,8 +1,14 @@
 # Shared helpers for the end-to-end scripts: start the program under a private
 # Xvfb display, drive it with xdotool, take screenshots, and run a private CUPS
 # server. Sourced with the program's path and a scratch folder, which becomes
-# the current directory.
-set -euo pipefail
+# the current directory. A test that cannot do its work here exits 77, which
+# ctest counts as skipped.
+set -eEuo pipefail
+# A step that stops the script under set -e is named when it ends (cleanup).
+trap 'LAST_ERR="line $LINENO: $BASH_COMMAND"' ERR
+# cupsd and lpadmin are in /usr/sbin, which a normal user's PATH lacks.
+case ":$PATH:" in *:/usr/sbin:*) ;; *) PATH=$PATH:/usr/sbin ;; esac
+export PATH
 
 E2E=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 APP=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
@@ -20,13 +26,25 @@ MAIN_TITLE='^Larnowe  Ver 0\.1b$'
 
 fail() {
     echo "FAIL: $*" >&2
+    FAILED=1
     shot failure || true
     exit 1
 }
 
+# Says why the script ended with status $1 when no FAIL line did. Only the
+# first call counts: the one that got the status the script ended with.
+explain_exit() {
+    [ -z "${EXIT_EXPLAINED:-}" ] || return 0
+    EXIT_EXPLAINED=1
+    if [ "$1" -ne 0 ] && [ "$1" -ne 77 ] && [ -z "${FAILED:-}" ]; then
+        echo "FAIL: stopped with status $1 at ${LAST_ERR:-a step that was not recorded}" >&2
+        FAILED=1
+    fi
+}
+
 skip() {
     echo "SKIP: $*"
-    exit 0
+    exit 77
 }
 
 # Skips the test unless every named tool is installed.
@@ -43,11 +61,14 @@ require() {
 # other's display.
 start_display() {
     local n=""
-    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
+    : >"$WORK/display"
+    : >"$WORK/xvfb.log"
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>>"$WORK/display" >>"$WORK/xvfb.log" 2>&1 &
     XVFB_PID=$!
-    for _ in $(seq 100); do
-        n=$(cat "$WORK/display" 2>/dev/null || true)
-        [ -n "$n" ] && break
+    # Xvfb writes the number, and a line end, once it takes connections; on
+    # a busy machine that can take seconds.
+    for _ in $(seq 400); do
+        [ "$(wc -l <"$WORK/display")" -ge 1 ] && n=$(head -1 "$WORK/display") && break
         kill -0 "$XVFB_PID" 2>/dev/null || break
         sleep 0.05
     done
@@ -56,19 +77,45 @@ start_display() {
     xdpyinfo >/dev/null 2>&1 || fail "display $DISPLAY does not answer"
 }
 
-# Starts the program, waits for its main window (MAIN_WIN) and activates it.
+# Starts the program, waits for its main window (MAIN_WIN) on this test's
+# display and activates it. On a crowded machine a program has been seen
+# failing to reach a display that had just answered; it is started again
+# then (at most three times), and the test goes on only once its window is
+# on the display.
 start_app() {
-    "$APP" >"$WORK/app.log" 2>&1 &
-    APP_PID=$!
+    local try
+    for try in 1 2 3; do
+        : >"$WORK/app.log"
+        "$APP" >>"$WORK/app.log" 2>&1 &
+        APP_PID=$!
+        if wait_main_window; then
+            xdotool windowactivate --sync "$MAIN_WIN" 2>/dev/null || xdotool windowfocus --sync "$MAIN_WIN"
+            return 0
+        fi
+        kill "$APP_PID" 2>/dev/null || true
+        wait "$APP_PID" 2>/dev/null || true
+        grep -q 'could not connect to display' "$WORK/app.log" ||
+            fail "program ended at start, or showed no main window in 20 s: $(tail -3 "$WORK/app.log")"
+        xdpyinfo >/dev/null 2>&1 || fail "display $DISPLAY stopped answering: $(tail -3 "$WORK/xvfb.log")"
+        echo "NOTE: start $try could not connect to $DISPLAY, which answers; starting again"
+        sleep 0.5
+    done
+    fail "the program could not connect to $DISPLAY in three starts: $(tail -3 "$WORK/app.log")"
+}
+
+# Waits up to 20 s for the program (APP_PID) to show its main window on
+# DISPLAY; fails at once if the program ends, or says it could not connect
+# (it could then go on through Wayland, elsewhere).
+wait_main_window() {
     MAIN_WIN=""
-    for _ in $(seq 200); do
-        kill -0 "$APP_PID" 2>/dev/null || fail "program ended at start: $(tail -3 "$WORK/app.log")"
+    for _ in $(seq 400); do
+        kill -0 "$APP_PID" 2>/dev/null || return 1
+        grep -q 'could not connect to display' "$WORK/app.log" && return 1
         MAIN_WIN=$(xdotool search --onlyvisible --name "$MAIN_TITLE" 2>/dev/null | head -1 || true)
-        [ -n "$MAIN_WIN" ] && break
+        [ -n "$MAIN_WIN" ] && return 0
         sleep 0.05
     done
-    [ -n "$MAIN_WIN" ] || fail "main window not found"
-    xdotool windowactivate --sync "$MAIN_WIN" 2>/dev/null || xdotool windowfocus --sync "$MAIN_WIN"
+    return 1
 }
 
 # Gives the keyboard back to the main window, as after a dialog closed.
@@ -159,12 +206,12 @@ wait_app_exit() {
 }
 
 # Starts a private CUPS server (CUPS_ROOT, exported CUPS_SERVER) with one PDF
-# printer, PRINTER, made the default. Skips the test where no such server can
-# run. The server is stopped when the script ends; its logs and output are
-# kept in $WORK/cups.
+# printer, PRINTER, made the default, as root or as anyone else (see
+# cups/cupsd.sh). Skips the test where no such server can run. The server is
+# stopped when the script ends; its logs and output are kept in $WORK/cups.
 start_cups() {
     require cupsd lpadmin lpstat
-    getent group lp >/dev/null || skip "no lp group for the CUPS filters to run as"
+    [ "$(id -u)" -ne 0 ] || getent group lp >/dev/null || skip "no lp group for the CUPS filters to run as"
     # A short path: the socket's name must fit in sun_path.
     CUPS_DIR=$(mktemp -d /tmp/larnowe-cups.XXXXXX)
     chmod 0755 "$CUPS_DIR"
@@ -186,14 +233,27 @@ stop_cups() {
     bash "$E2E/cups/cupsd.sh" stop "$CUPS_ROOT" || true
 }
 
+# Ends what the test started. Nothing here can turn a verdict into another.
 cleanup() {
+    explain_exit $?
+    set +e
     [ -n "${APP_PID:-}" ] && kill "$APP_PID" 2>/dev/null || true
     if [ -n "${CUPS_DIR:-}" ]; then
         stop_cups
         mkdir -p "$WORK/cups"
         cp -r "$CUPS_ROOT/log" "$CUPS_ROOT/out" "$WORK/cups/" 2>/dev/null || true
-        rm -rf "$CUPS_DIR"
+        rm -rf "$CUPS_DIR" 2>/dev/null || { sleep 1; rm -rf "$CUPS_DIR"; }
     fi
-    [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null || true
+    # The display is gone before the script ends, so nothing of the test's
+    # outlives it on a display number the next test may be given.
+    if [ -n "${XVFB_PID:-}" ]; then
+        kill "$XVFB_PID" 2>/dev/null || true
+        for _ in $(seq 50); do
+            kill -0 "$XVFB_PID" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill -KILL "$XVFB_PID" 2>/dev/null || true
+        wait "$XVFB_PID" 2>/dev/null || true
+    fi
 }
 trap cleanup EXIT

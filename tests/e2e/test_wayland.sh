@@ -24,8 +24,9 @@ WL_RUNTIME=$(mktemp -d /tmp/larnowe-wl.XXXXXX)
 chmod 0700 "$WL_RUNTIME"
 export XDG_RUNTIME_DIR=$WL_RUNTIME XDG_SESSION_TYPE=wayland WAYLAND_DISPLAY=wayland-larnowe
 unset QT_QPA_PLATFORM BROWSER DEFAULT_BROWSER
+: >"$WORK/weston.log"
 weston --backend=headless-backend.so --socket="$WAYLAND_DISPLAY" --idle-time=0 --no-config \
-    >"$WORK/weston.log" 2>&1 &
+    >>"$WORK/weston.log" 2>&1 &
 WESTON_PID=$!
 
 for _ in $(seq 100); do
@@ -53,7 +54,8 @@ stop_app() {
 # requests, and waits up to 10 s for the compositor to configure a toplevel
 # titled as the main window.
 start_wayland_client() {
-    env "$@" WAYLAND_DEBUG=client "$APP" >"$PWD/app.log" 2>&1 &
+    : >"$PWD/app.log"
+    env "$@" WAYLAND_DEBUG=client "$APP" >>"$PWD/app.log" 2>&1 &
     APP_PID=$!
     local id=""
     for _ in $(seq 100); do

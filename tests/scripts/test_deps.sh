@@ -4,13 +4,22 @@
 # holds no test library, apt-get runs as root directly or through sudo, and
 # without sudo a normal user is told what to do. The cases for root and for
 # a normal user run as whichever this is, the other through runuser as nobody.
-#   test_deps.sh WORK
+# Everything nobody runs or writes is in a folder under /tmp, which nobody
+# can reach wherever the checkout is (root's home is 0700); it is copied to
+# KEEP when the script ends, and removed.
+#   test_deps.sh KEEP
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
-WORK=$1
-rm -rf "$WORK"
-mkdir -p "$WORK"
+KEEP=$1
+rm -rf "$KEEP"
+WORK=$(mktemp -d /tmp/larnowe-deps.XXXXXX)
 chmod 0755 "$WORK"
+finish() {
+    mkdir -p "$KEEP"
+    cp -r "$WORK/." "$KEEP/" 2>/dev/null || true
+    rm -rf "$WORK"
+}
+trap finish EXIT
 
 fail() {
     echo "FAIL: $*" >&2
@@ -48,7 +57,7 @@ run_deps() {
     echo "$rc"
 }
 
-installed() { sed -n 's/^[0-9]* apt-get install -y -qq --no-install-recommends //p' "$WORK/$1.log" | tr ' ' '\n'; }
+installed() { sed -n 's/^[0-9]* apt-get .*install -y -qq --no-install-recommends //p' "$WORK/$1.log" | tr ' ' '\n'; }
 
 if [ "$(id -u)" -eq 0 ]; then
     root_user=self
@@ -62,8 +71,11 @@ fi
 if [ -n "$root_user" ]; then
     [ "$(run_deps root-run run "$root_user" with-sudo)" = 0 ] || fail "deps.sh run as root: $(cat "$WORK/root-run.out")"
     grep -q '^sudo$' "$WORK/root-run.log" && fail "root went through sudo"
-    grep -q '^0 apt-get update' "$WORK/root-run.log" || fail "root did not update: $(cat "$WORK/root-run.log")"
-    for p in qt6-base-dev cmake g++ ninja-build fonts-liberation; do
+    grep -q '^0 apt-get .*update' "$WORK/root-run.log" || fail "root did not update: $(cat "$WORK/root-run.log")"
+    # Another apt holding the lock is waited for.
+    grep 'apt-get' "$WORK/root-run.log" | grep -qv 'DPkg::Lock::Timeout=' &&
+        fail "an apt-get that does not wait for the lock: $(cat "$WORK/root-run.log")"
+    for p in qt6-base-dev cmake g++ ninja-build fonts-liberation fonts-dejavu-core; do
         installed root-run | grep -qx "$p" || fail "deps.sh run does not install $p"
     done
     for p in libgtest-dev libgmock-dev libbenchmark-dev xvfb clang sudo; do
@@ -71,7 +83,7 @@ if [ -n "$root_user" ]; then
     done
 
     [ "$(run_deps root-test test "$root_user" with-sudo)" = 0 ] || fail "deps.sh test as root"
-    for p in qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb cups-daemon clang-format sudo; do
+    for p in qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb cups-daemon clang-format sudo man-db git; do
         installed root-test | grep -qx "$p" || fail "deps.sh test does not install $p"
     done
 fi

@@ -15,22 +15,62 @@ skip_run() {
     exit 77
 }
 [ "$(id -u)" -eq 0 ] || skip_run "needs root, to make a throw-away user and let it use sudo"
-for tool in sudo useradd userdel runuser visudo Xvfb xdotool xdpyinfo; do
+for tool in sudo useradd userdel runuser setpriv visudo dbus-daemon Xvfb xdotool xdpyinfo; do
     command -v "$tool" >/dev/null || skip_run "$tool is not installed (bash scripts/deps.sh test)"
 done
 
 NAME=larnowe-e2e-$$
 SUDOERS=/etc/sudoers.d/larnowe-e2e-$$
+# The processes running as the throw-away user (ps is not on a minimal system).
+user_pids() {
+    local p
+    for p in /proc/[0-9]*; do
+        [ "$(stat -c %u "$p" 2>/dev/null)" = "$USER_ID" ] && echo "${p#/proc/}"
+    done
+    return 0
+}
+
+# Ends everything the run left, then the user. Whatever goes wrong here is
+# said, but the test's verdict stands, and the user is removed all the same.
 finish() {
-    cleanup
+    local rc=$? pid
+    set +e
+    explain_exit "$rc"
     if [ -n "${RUN_PID:-}" ]; then
-        kill "$RUN_PID" 2>/dev/null || true
-        wait "$RUN_PID" 2>/dev/null || true
+        kill "$RUN_PID" 2>/dev/null
+        wait "$RUN_PID" 2>/dev/null
     fi
+    if [ -n "${BUS_PID:-}" ]; then
+        kill "$BUS_PID" 2>/dev/null
+        wait "$BUS_PID" 2>/dev/null
+    fi
+    cleanup
     rm -f "$SUDOERS" "$SUDOERS.tmp"
-    if getent passwd "$NAME" >/dev/null; then
-        userdel -r "$NAME" 2>/dev/null || userdel "$NAME"
+    if [ -n "${USER_ID:-}" ]; then
+        # Anything of the user's still running (a helper the program's
+        # libraries started) gets 5 s, then TERM, then KILL.
+        for i in $(seq 100); do
+            mapfile -t left < <(user_pids)
+            [ ${#left[@]} -eq 0 ] && break
+            if [ "$i" -eq 50 ]; then
+                echo "still running as $NAME:"
+                for pid in "${left[@]}"; do
+                    echo "  $pid $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)"
+                done
+            fi
+            for pid in "${left[@]}"; do
+                [ "$i" -ge 80 ] && kill -KILL "$pid" 2>/dev/null
+                [ "$i" -ge 50 ] && kill "$pid" 2>/dev/null
+            done
+            sleep 0.1
+        done
+        rm -rf "/run/user/$USER_ID"
     fi
+    if getent passwd "$NAME" >/dev/null; then
+        userdel -r "$NAME" 2>/dev/null || userdel -r "$NAME" ||
+            echo "WARNING: the throw-away user $NAME could not be removed" >&2
+    fi
+    exit "$rc"
 }
 trap finish EXIT
 
@@ -42,6 +82,27 @@ chmod 0440 "$SUDOERS.tmp"
 visudo -cqf "$SUDOERS.tmp" || fail "the sudoers line is not valid"
 mv "$SUDOERS.tmp" "$SUDOERS"
 probe=$(runuser -u "$NAME" -- sudo -n true 2>&1) || skip_run "sudo does not work here: $probe"
+
+# A session as a desktop login gives one: a runtime folder with the session
+# bus in it, which run.sh hands on through sudo. Without it the program's
+# libraries would start a bus of their own through X (dbus-launch), which
+# outlives the program.
+RUNTIME=/run/user/$USER_ID
+mkdir -p -m 0755 /run/user
+rm -rf "$RUNTIME"
+mkdir -m 0700 "$RUNTIME"
+chown "$NAME:" "$RUNTIME"
+: >"$WORK/bus.log"
+setpriv --reuid="$USER_ID" --regid="$(id -g "$NAME")" --init-groups \
+    dbus-daemon --session --nofork --nopidfile --address="unix:path=$RUNTIME/bus" \
+    >>"$WORK/bus.log" 2>&1 &
+BUS_PID=$!
+for _ in $(seq 100); do
+    [ -S "$RUNTIME/bus" ] && break
+    kill -0 "$BUS_PID" 2>/dev/null || fail "the session bus ended at start: $(cat "$WORK/bus.log")"
+    sleep 0.1
+done
+[ -S "$RUNTIME/bus" ] || fail "no session bus in $RUNTIME within 10 s"
 
 # The user's own checkout, without anyone's build folders.
 CHECKOUT=$HOME_DIR/larnowe
@@ -55,7 +116,8 @@ ROOT_INI=$(getent passwd root | cut -d: -f6)/larn.ini
 root_ini_before=$(stat -c %i:%Y "$ROOT_INI" 2>/dev/null || echo none)
 start_display
 # Started inside the checkout, so the program starts in the user's home.
-(cd "$CHECKOUT" && exec runuser -u "$NAME" -- sudo -n bash scripts/run.sh) >"$WORK/run.log" 2>&1 &
+: >"$WORK/run.log"
+(cd "$CHECKOUT" && exec runuser -u "$NAME" -- sudo -n bash scripts/run.sh) >>"$WORK/run.log" 2>&1 &
 RUN_PID=$!
 win=""
 for _ in $(seq 6000); do # the build takes most of this

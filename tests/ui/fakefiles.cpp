@@ -121,6 +121,10 @@ FileSyscalls SyscallFaults::calls() {
     c.fchown = [s, real](int fd, uid_t owner, gid_t group) {
         return s->hit(Chown, s->kindOf(fd)) ? -1 : real.fchown(fd, owner, group);
     };
+    c.fsetxattr = [s, real](int fd, const char* name, const void* value, std::size_t size,
+                            int flags) {
+        return s->hit(SetXattr, s->kindOf(fd)) ? -1 : real.fsetxattr(fd, name, value, size, flags);
+    };
     return c;
 }
 

@@ -40,10 +40,11 @@ private:
 // Real system calls for PosixFileSystem, with failures on the files a test
 // names. The files are told apart by path: the file being saved, a safety
 // copy (or its note) in the state folder, or else the new content written
-// beside the file. Link and Rename go by the name made, Chown by the file.
+// beside the file. Link and Rename go by the name made, Chown and SetXattr
+// by the file.
 class SyscallFaults final {
 public:
-    enum Call { Open, Write, Sync, Close, Link, Rename, Chown };
+    enum Call { Open, Write, Sync, Close, Link, Rename, Chown, SetXattr };
     enum File { NewContent, Target, SafetyCopy };
 
     SyscallFaults(const QString& target, const QString& stateFolder);

@@ -1,11 +1,13 @@
 #include "mainfixture.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -32,12 +34,22 @@ QStringList unnamedControls(QWidget* root) {
     return out;
 }
 
+// The names of the labels a control's interface says label it.
+QStringList labelsOf(QAccessibleInterface* iface) {
+    QStringList out;
+    for (const auto& [other, relation] : iface->relations(QAccessible::Label))
+        out << other->object()->objectName() + " " + other->text(QAccessible::Name);
+    return out;
+}
+
 } // namespace
 
 class TestAccessibility : public QObject {
     Q_OBJECT
 private slots:
     void everyControlHasAName();
+    void optionFieldsAreNamedByTheirLabels_data();
+    void optionFieldsAreNamedByTheirLabels();
     void toolbarIsAToolbar();
     void aboutLinksAreLinks_data();
     void aboutLinksAreLinks();
@@ -50,17 +62,92 @@ void TestAccessibility::everyControlHasAName() {
 
     f.options->show();
     QCOMPARE(unnamedControls(f.options.get()), QStringList());
-    // On Linux a combo box's name is its text; its label comes as a relation.
-    bool labelled = false;
-    for (const auto& [other, relation] :
-         QAccessible::queryAccessibleInterface(f.options->colorList())
-             ->relations(QAccessible::Label))
-        labelled = labelled || other->text(QAccessible::Name) == "Color:";
-    QVERIFY(labelled);
     f.options->hide();
 
     f.about->show();
     QCOMPARE(unnamedControls(f.about.get()), QStringList());
+}
+
+void TestAccessibility::optionFieldsAreNamedByTheirLabels_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("typed");
+    // The fixture's font list is empty: a typed face is no choice there.
+    QTest::newRow("font") << "ComboBox1"
+                          << "Font"
+                          << "Label3 Font:"
+                          << "Courier New"
+                          << "Arial";
+    QTest::newRow("color") << "ComboBox2"
+                           << "Color"
+                           << "Label4 Color:"
+                           << "Black"
+                           << "Maroon";
+    QTest::newRow("title style") << "ComboBox3"
+                                 << "Title Style"
+                                 << "Label6 Title Style:"
+                                 << "Normal"
+                                 << "Bold";
+    QTest::newRow("size") << "SpinEdit1"
+                          << "Size"
+                          << "Label5 Size:"
+                          << "12"
+                          << "";
+}
+
+void TestAccessibility::optionFieldsAreNamedByTheirLabels() {
+    QFETCH(QString, field);
+    QFETCH(QString, name);
+    QFETCH(QString, label);
+    QFETCH(QString, value);
+    QFETCH(QString, typed);
+    MainFixture f({.optionsDialog = true, .window = MainSetup::Shown});
+    f.options->show();
+    auto* widget = f.options->findChild<QWidget*>(field);
+    QVERIFY(widget);
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
+    QVERIFY(iface);
+    QCOMPARE(iface->text(QAccessible::Name), name);
+    QCOMPARE(iface->text(QAccessible::Value), value);
+    QCOMPARE(labelsOf(iface), QStringList{label});
+
+    auto* box = qobject_cast<QComboBox*>(widget);
+    if (!box)
+        return; // the spin box's edit field is no node of its own
+    QCOMPARE(iface->role(), QAccessible::ComboBox);
+    QVERIFY(iface->state().editable);
+    // The edit field, where Tab puts the focus, is named and labelled alike,
+    // and is still the editable text it was.
+    QCOMPARE(iface->childCount(), 2);
+    QAccessibleInterface* edit = iface->focusChild();
+    QVERIFY(edit);
+    QCOMPARE(edit->object(), box->lineEdit());
+    QCOMPARE(iface->child(1), edit);
+    QCOMPARE(iface->indexOfChild(edit), 1);
+    QCOMPARE(edit->parent(), iface);
+    QCOMPARE(edit->role(), QAccessible::EditableText);
+    QCOMPARE(edit->text(QAccessible::Name), name);
+    QCOMPARE(edit->text(QAccessible::Value), value);
+    QCOMPARE(labelsOf(edit), QStringList{label});
+    QAccessibleTextInterface* text = edit->textInterface();
+    QVERIFY(text);
+    QCOMPARE(text->text(0, text->characterCount()), value);
+    QVERIFY(edit->editableTextInterface());
+
+    // Typing still reaches the dialog, and the names stay the label's.
+    box->setFocus();
+    box->lineEdit()->selectAll();
+    QTest::keyClicks(box->lineEdit(), typed);
+    QCOMPARE(edit->text(QAccessible::Value), typed);
+    QCOMPARE(iface->text(QAccessible::Name), name);
+    QCOMPARE(f.options->findChild<QPushButton*>("Button1")->isEnabled(), box->findText(typed) >= 0);
+    // The list still opens from the reader.
+    iface->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+    QCOMPARE(box->view()->isVisible(), box->count() > 0);
+    QCOMPARE(iface->state().expanded, box->count() > 0);
+    box->hidePopup();
 }
 
 void TestAccessibility::toolbarIsAToolbar() {

@@ -1,5 +1,6 @@
 #include "modalscript.h"
 #include "platform/apptitle.h"
+#include "platform/icons.h"
 #include "platform/messagedialog.h"
 
 #include <QApplication>
@@ -44,6 +45,8 @@ private slots:
     void keys_data();
     void keys();
     void layout();
+    void iconsAreSharpAtAnyScale_data();
+    void iconsAreSharpAtAnyScale();
     void buttonsHaveTheStylesGap_data();
     void buttonsHaveTheStylesGap();
     void generalErrorBox();
@@ -185,6 +188,39 @@ void TestMessageDialog::generalErrorBox() {
     QCOMPARE(title, QString("Larnowe  Ver 0.1b"));
     QCOMPARE(text, QString("There is no default printer currently selected."));
     QCOMPARE(shown, QStringList{"OK"});
+}
+
+void TestMessageDialog::iconsAreSharpAtAnyScale_data() {
+    QTest::addColumn<QStyle::StandardPixmap>("which");
+    QTest::addColumn<qreal>("ratio");
+    QTest::newRow("stop at 100 %") << QStyle::SP_MessageBoxCritical << 1.0;
+    QTest::newRow("stop at 150 %") << QStyle::SP_MessageBoxCritical << 1.5;
+    QTest::newRow("stop at 200 %") << QStyle::SP_MessageBoxCritical << 2.0;
+    QTest::newRow("question at 200 %") << QStyle::SP_MessageBoxQuestion << 2.0;
+    QTest::newRow("question at 300 %") << QStyle::SP_MessageBoxQuestion << 3.0;
+}
+
+void TestMessageDialog::iconsAreSharpAtAnyScale() {
+    QFETCH(QStyle::StandardPixmap, which);
+    QFETCH(qreal, ratio);
+    QWidget widget;
+    const QPixmap icon = messageIcon(which, 32, ratio, &widget);
+    QCOMPARE(icon.devicePixelRatio(), ratio);
+    QCOMPARE(icon.size(), QSize(qRound(32 * ratio), qRound(32 * ratio)));
+    // Drawn for that many pixels, not the small picture blown up.
+    const QImage small = messageIcon(which, 32, 1.0, &widget).toImage();
+    if (ratio > 1)
+        QVERIFY(icon.toImage() !=
+                small.scaled(icon.size()).convertToFormat(icon.toImage().format()));
+    QVERIFY(messageIcon(QStyle::SP_MessageBoxCritical, 32, ratio, &widget).toImage() !=
+            messageIcon(QStyle::SP_MessageBoxQuestion, 32, ratio, &widget).toImage());
+
+    // The box draws it at its own ratio.
+    MessageDialog box("Confirm", which, "Do you wish to save your changes?", MessageBoxes::Yes);
+    const QPixmap shown = box.findChild<QLabel*>("icon")->pixmap();
+    const int extent = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
+    QCOMPARE(shown.devicePixelRatio(), box.devicePixelRatioF());
+    QCOMPARE(shown.size(), QSize(extent, extent) * box.devicePixelRatioF());
 }
 
 QTEST_MAIN(TestMessageDialog)

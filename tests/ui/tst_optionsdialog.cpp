@@ -242,6 +242,9 @@ void TestOptionsDialog::fieldLabelsCentreOnTheirFields_data() {
 
 // The middle of the label's line of text and of the field's, in dialog
 // coordinates: the same face, so the same middle puts them on one baseline.
+// Each line is as tall as the face (the field's cursor reaches into the line
+// gap below it); each is centred to whole pixels, so with any face the two
+// middles may be a pixel apart, and no more.
 void TestOptionsDialog::fieldLabelsCentreOnTheirFields() {
     QFETCH(QString, label);
     QFETCH(QString, field);
@@ -251,15 +254,14 @@ void TestOptionsDialog::fieldLabelsCentreOnTheirFields() {
     auto* edit = control<QWidget>(*f.options, qPrintable(field))->findChild<QLineEdit*>();
     QVERIFY(edit);
     QCOMPARE(l->font(), edit->font());
+    const qreal lineHeight = l->fontMetrics().height();
 
     const QRect text = QStyle::alignedRect(
         Qt::LeftToRight, QStyle::visualAlignment(Qt::LeftToRight, l->alignment()),
         QSize(l->contentsRect().width(), l->fontMetrics().height()), l->contentsRect());
-    const int labelMiddle = l->mapTo(f.options.get(), text.center()).y();
-    const int fieldMiddle =
-        edit->mapTo(f.options.get(),
-                    edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center())
-            .y();
+    const qreal labelMiddle = l->mapTo(f.options.get(), text.topLeft()).y() + lineHeight / 2;
+    const QRect cursor = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    const qreal fieldMiddle = edit->mapTo(f.options.get(), cursor.topLeft()).y() + lineHeight / 2;
     QVERIFY2(qAbs(labelMiddle - fieldMiddle) <= 1,
              qPrintable(QString("label %1, field %2").arg(labelMiddle).arg(fieldMiddle)));
 }
@@ -456,10 +458,10 @@ void TestOptionsDialog::okCopiesTheSampleNotTheComboTexts() {
     QTest::mouseClick(f.options->displayBox(DisplayOption::Toolbar), Qt::LeftButton);
     QTest::mouseClick(f.options->okButton(), Qt::LeftButton);
     QVERIFY(!f.options->isVisible());
-    QCOMPARE(f.main->printSettings().PrintFontName, std::string("MS Sans Serif"));
-    QCOMPARE(f.main->printSettings().PrintFontColor, kWindowText);
-    QCOMPARE(f.main->printSettings().PrintFontSize, 12);
-    QCOMPARE(f.main->printSettings().PrintTitleStyle, FontStyle{});
+    QCOMPARE(f.main->printSettings().fontName, std::string("MS Sans Serif"));
+    QCOMPARE(f.main->printSettings().colour, kWindowText);
+    QCOMPARE(f.main->printSettings().size, 12);
+    QCOMPARE(f.main->printSettings().titleStyle, FontStyle{});
     QVERIFY(!f.main->shown(DisplayOption::Toolbar));
     QVERIFY(!f.main->action("toolbar")->isChecked());
     QCOMPARE(readBytes(kIni), QByteArray("011"));
@@ -473,7 +475,7 @@ void TestOptionsDialog::stylesNeverCombine() {
     QVERIFY(f.options->sampleLabel()->font().italic());
     QVERIFY(!f.options->sampleLabel()->font().bold());
     QTest::mouseClick(f.options->applyButton(), Qt::LeftButton);
-    QCOMPARE(f.main->printSettings().PrintTitleStyle, FontStyle{.italic = true});
+    QCOMPARE(f.main->printSettings().titleStyle, FontStyle{.italic = true});
 }
 
 void TestOptionsDialog::sizeMovesOnlyByItsArrows() {
@@ -508,7 +510,7 @@ void TestOptionsDialog::sizeMovesOnlyByItsArrows() {
     QCOMPARE(spin->value(), 36);
     QCOMPARE(f.options->model().size(), 36);
     QTest::mouseClick(f.options->applyButton(), Qt::LeftButton);
-    QCOMPARE(f.main->printSettings().PrintFontSize, 36);
+    QCOMPARE(f.main->printSettings().size, 36);
 
     // The large sample is cut off by its panel.
     QVERIFY(f.options->sampleLabel()->height() > f.options->panel()->height());
@@ -548,9 +550,9 @@ void TestOptionsDialog::cancelKeepsTheControls() {
     // Taken as the baseline, and applied by the next change's OK.
     QTest::mouseClick(f.options->displayBox(DisplayOption::Hints), Qt::LeftButton);
     QTest::mouseClick(f.options->okButton(), Qt::LeftButton);
-    QCOMPARE(f.main->printSettings().PrintFontColor, ColorValue::bgr(0x0000FF));
-    QCOMPARE(f.main->printSettings().PrintFontSize, 13);
-    QCOMPARE(f.main->printSettings().PrintTitleStyle, FontStyle{.underline = true});
+    QCOMPARE(f.main->printSettings().colour, ColorValue::bgr(0x0000FF));
+    QCOMPARE(f.main->printSettings().size, 13);
+    QCOMPARE(f.main->printSettings().titleStyle, FontStyle{.underline = true});
     QCOMPARE(readBytes(kIni), QByteArray("001"));
 }
 
@@ -564,7 +566,7 @@ void TestOptionsDialog::applyKeepsTheDialogOpen() {
     QTest::mouseClick(f.options->applyButton(), Qt::LeftButton);
     QVERIFY(f.options->isVisible());
     QCOMPARE(buttons(*f.options), QString("enabled"));
-    QCOMPARE(f.main->printSettings().PrintFontName, face.toStdString());
+    QCOMPARE(f.main->printSettings().fontName, face.toStdString());
     QVERIFY(!f.main->shown(DisplayOption::Hints));
     QCOMPARE(f.toolTips.displayTime(), 5000); // the timing is the file's, untouched
     QCOMPARE(readBytes(kIni), QByteArray("101"));

@@ -16,9 +16,15 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <map>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace larnowe;
@@ -118,6 +124,9 @@ struct Scene {
 bool killWriter(const Scene& s, const QString& how) {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // The child is killed before it can remove its own temporary folder.
+    QTemporaryDir childTemp;
+    env.insert(QStringLiteral("TMPDIR"), childTemp.path());
     env.insert(QStringLiteral("LARNOWE_KILL_WRITE"), how);
     env.insert(QStringLiteral("LARNOWE_KILL_FILE"), s.file);
     child.setProcessEnvironment(env);
@@ -168,6 +177,66 @@ struct FakeDisplayToggles final : DisplayToggles {
 constexpr uid_t kNobody = 65534;
 constexpr gid_t kNogroup = 65534;
 
+// All of a file a reader sees but its bytes, as this process sees it.
+struct Looks {
+    int mode = -1;
+    uid_t owner = 0;
+    gid_t group = 0;
+    std::map<std::string, QByteArray> attributes;
+    bool operator==(const Looks&) const = default;
+};
+
+Looks looksOf(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    const struct stat st = statOf(path);
+    Looks out{int(st.st_mode & 07777), st.st_uid, st.st_gid, {}};
+    char names[4096];
+    const ssize_t n = ::llistxattr(native.constData(), names, sizeof names);
+    for (ssize_t at = 0; at < n; at += ssize_t(std::strlen(names + at)) + 1) {
+        char value[4096];
+        const ssize_t size = ::lgetxattr(native.constData(), names + at, value, sizeof value);
+        out.attributes[names + at] = QByteArray(value, int(std::max<ssize_t>(size, 0)));
+    }
+    return out;
+}
+
+char* toString(const Looks& l) {
+    QByteArray text = QByteArray::number(l.mode, 8) + ' ' + QByteArray::number(l.owner) + ':' +
+                      QByteArray::number(l.group);
+    for (const auto& [name, value] : l.attributes)
+        text += ' ' + QByteArray(name.c_str()) + '=' + value.toHex();
+    return qstrdup(text.constData());
+}
+
+bool setAttribute(const QString& path, const char* name, const QByteArray& value) {
+    return ::setxattr(QFile::encodeName(path).constData(), name, value.constData(),
+                      std::size_t(value.size()), 0) == 0;
+}
+
+// An ACL in the kernel's own form (what setfacl sets): a version, then each
+// entry's tag, permissions and id, in the kernel's order.
+struct AclEntry {
+    std::uint16_t tag, perm;
+    std::uint32_t id;
+};
+QByteArray aclOf(std::initializer_list<AclEntry> entries) {
+    QByteArray out;
+    const auto put = [&](auto value) {
+        for (std::size_t i = 0; i < sizeof value; ++i)
+            out.append(char((value >> (8 * i)) & 0xff));
+    };
+    put(std::uint32_t(2));
+    for (const AclEntry& e : entries) {
+        put(e.tag);
+        put(e.perm);
+        put(e.id);
+    }
+    return out;
+}
+constexpr std::uint16_t kUserObj = 0x01, kUser = 0x02, kGroupObj = 0x04, kMask = 0x10,
+                        kOther = 0x20;
+constexpr std::uint32_t kNoId = 0xffffffff;
+
 } // namespace
 
 class TestPosixFiles : public QObject {
@@ -199,6 +268,9 @@ private slots:
     void asAnotherUser();
     void replaceKeepsTheOwner_data();
     void replaceKeepsTheOwner();
+    void replaceCarriesOverWhatReadersSee_data();
+    void replaceCarriesOverWhatReadersSee();
+    void carriesOverAsAnotherUser();
     void linksFollowedAsTheKernelWould_data();
     void linksFollowedAsTheKernelWould();
     void plantedPreferencesLinkIsNotFollowed();
@@ -605,6 +677,16 @@ void TestPosixFiles::asAnotherUser() {
     struct stat before {};
     QCOMPARE(::stat(QFile::encodeName(p).constData(), &before), 0);
 
+    // nobody may not enter the build tree (root's home is 0700): it runs a
+    // copy of this program from a folder it can reach.
+    QTemporaryDir bin(QStringLiteral("/tmp/larnowe-inplace-bin-XXXXXX"));
+    QVERIFY(bin.isValid());
+    QVERIFY(::chmod(QFile::encodeName(bin.path()).constData(), 0755) == 0);
+    const QString program =
+        bin.filePath(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
+    QVERIFY(::chmod(QFile::encodeName(program).constData(), 0755) == 0);
+
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LARNOWE_INPLACE_DIR"), folder);
@@ -614,9 +696,9 @@ void TestPosixFiles::asAnotherUser() {
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QStringLiteral("runuser"),
-                {QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--"),
-                 QCoreApplication::applicationFilePath(), QStringLiteral("-platform"),
-                 QStringLiteral("offscreen"), QStringLiteral("asAnotherUser")});
+                {QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--"), program,
+                 QStringLiteral("-platform"), QStringLiteral("offscreen"),
+                 QStringLiteral("asAnotherUser")});
     QVERIFY(child.waitForFinished(20000));
     const QByteArray log = child.readAll();
     struct stat after {};
@@ -725,6 +807,121 @@ void TestPosixFiles::replaceKeepsTheOwner() {
     QCOMPARE(inodeOf(s.file) == before, chownRefused);
     QCOMPARE(entries(s.dir.path()), QStringList{QStringLiteral("r.txt")});
     QCOMPARE(s.copies(), QStringList());
+}
+
+void TestPosixFiles::replaceCarriesOverWhatReadersSee_data() {
+    QTest::addColumn<QString>("has");
+    QTest::addColumn<bool>("inPlace");
+    QTest::addColumn<bool>("inPlaceAsUser"); // run by carriesOverAsAnotherUser
+    QTest::addRow("mode bits") << "mode" << false << false;
+    QTest::addRow("an ACL whose mask is not the mode's group bits") << "acl" << false << false;
+    QTest::addRow("a user attribute") << "user" << false << false;
+    QTest::addRow("a trusted attribute (root)") << "trusted" << false << false;
+    QTest::addRow("a security label") << "security" << false << true;
+    QTest::addRow("no ACL, in a folder whose default would give one")
+        << "inherited" << false << false;
+    QTest::addRow("a second name") << "link" << true << true;
+    QTest::addRow("an attribute the new file refuses") << "refusedUser" << true << true;
+    QTest::addRow("an ACL the new file refuses") << "refusedAcl" << true << true;
+}
+
+// A save changes the bytes and nothing else a reader sees: the new file
+// takes it all, or where it cannot, the file is written in place.
+void TestPosixFiles::replaceCarriesOverWhatReadersSee() {
+    QFETCH(QString, has);
+    QFETCH(bool, inPlace);
+    QFETCH(bool, inPlaceAsUser);
+    Scene s;
+    QString file = s.file;
+    const QByteArray native = QFile::encodeName(s.file);
+    QString other; // the second name
+    if (!isRoot()) {
+        inPlace = inPlaceAsUser;
+        if (has == "trusted")
+            QSKIP("only root sees trusted attributes");
+        if (has == "security") {
+            // Labelled by root for this user (carriesOverAsAnotherUser).
+            file = qEnvironmentVariable("LARNOWE_LABELLED");
+            if (file.isEmpty())
+                QSKIP("needs root to label a file");
+        }
+    }
+    QCOMPARE(::chmod(native.constData(), 0640), 0);
+    const QByteArray acl = aclOf({{kUserObj, 6, kNoId},
+                                  {kUser, 6, kNobody},
+                                  {kGroupObj, 0, kNoId},
+                                  {kMask, 6, kNoId},
+                                  {kOther, 0, kNoId}});
+    bool set = true;
+    if (has == "mode")
+        set = ::chmod(native.constData(), 02604) == 0;
+    if (has == "acl" || has == "refusedAcl")
+        set = setAttribute(s.file, "system.posix_acl_access", acl);
+    if (has == "user" || has == "refusedUser")
+        set = setAttribute(s.file, "user.origin", "grandmother");
+    if (has == "trusted")
+        set = setAttribute(s.file, "trusted.larnowe", "mark");
+    if (has == "security" && isRoot())
+        set = setAttribute(s.file, "security.larnowe", "label");
+    if (has == "inherited")
+        set = ::setxattr(QFile::encodeName(s.dir.path()).constData(), "system.posix_acl_default",
+                         acl.constData(), std::size_t(acl.size()), 0) == 0;
+    if (has == "link") {
+        other = s.dir.filePath(QStringLiteral("other name.txt"));
+        set = ::link(native.constData(), QFile::encodeName(other).constData()) == 0;
+    }
+    if (!set)
+        QSKIP(qPrintable(QStringLiteral("the file system here takes no %1").arg(has)));
+    if (has.startsWith("refused"))
+        s.faults.fail(Faults::SetXattr, Faults::NewContent, has == "refusedAcl" ? EPERM : ENOTSUP);
+    const Looks before = looksOf(file);
+    const ino_t inode = inodeOf(file);
+
+    PosixFileSystem fs(s.faults.calls());
+    int error = 0;
+    QVERIFY2(writeWhole(fs, file, "new", error), qPrintable(QString::number(error)));
+    QCOMPARE(readBytes(file), QByteArray("new"));
+    QCOMPARE(looksOf(file), before);
+    QCOMPARE(inodeOf(file) == inode, inPlace);
+    if (!other.isEmpty())
+        QCOMPARE(readBytes(other), QByteArray("new"));
+    QCOMPARE(s.copies(), QStringList());
+    QCOMPARE(entries(QFileInfo(file).absolutePath()).size(), other.isEmpty() ? 1 : 2);
+}
+
+// The same, saved by a user who may give no file away nor set a label.
+void TestPosixFiles::carriesOverAsAnotherUser() {
+    if (!isRoot() || QStandardPaths::findExecutable(QStringLiteral("runuser")).isEmpty())
+        QSKIP("needs root and runuser to write as another user");
+    // A recipe of nobody's that root has labelled.
+    QTemporaryDir labelled(QStringLiteral("/tmp/larnowe-labelled-XXXXXX"));
+    const QString file = labelled.filePath(QStringLiteral("r.txt"));
+    writeBytes(file, kOld);
+    const QByteArray native = QFile::encodeName(file);
+    QCOMPARE(::chown(native.constData(), kNobody, kNogroup), 0);
+    QCOMPARE(::chown(QFile::encodeName(labelled.path()).constData(), kNobody, kNogroup), 0);
+    const bool labelledOk = setAttribute(file, "security.larnowe", "label");
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (labelledOk)
+        env.insert(QStringLiteral("LARNOWE_LABELLED"), file);
+    env.remove(QStringLiteral("TMPDIR"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QStringLiteral("runuser"),
+                {QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--"),
+                 QCoreApplication::applicationFilePath(), QStringLiteral("-platform"),
+                 QStringLiteral("offscreen"), QStringLiteral("replaceCarriesOverWhatReadersSee")});
+    QVERIFY(child.waitForFinished(20000));
+    const QByteArray log = child.readAll();
+    QVERIFY2(child.exitCode() == 0, log.constData());
+    if (labelledOk) {
+        QVERIFY2(log.contains("PASS   : TestPosixFiles::replaceCarriesOverWhatReadersSee(a "
+                              "security label)"),
+                 log.constData());
+        QCOMPARE(readBytes(file), QByteArray("new"));
+    }
 }
 
 void TestPosixFiles::linksFollowedAsTheKernelWould_data() {

@@ -269,7 +269,7 @@ void TestPrintCommands::closingTheWindowWhileSpoolingIsHarmless() {
             return;
         f.main->print();
         f.main->printerSetup();
-        f.main->printSettings().PrintFontSize = 30;
+        f.main->printSettings().size = 30;
         child->close();
         MainFixture::settle();
     };

@@ -67,12 +67,16 @@ std::optional<QString> TestQtPrintService::run(const QString& program, const QSt
 }
 
 void TestQtPrintService::initTestCase() {
+    // cupsd and lpadmin are in /usr/sbin, which a normal user's PATH lacks.
+    const QByteArray path = qgetenv("PATH");
+    if (!path.split(':').contains("/usr/sbin"))
+        qputenv("PATH", path + ":/usr/sbin");
     for (const char* tool : {"cupsd", "lpadmin", "bash"})
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
             QSKIP("CUPS is not installed (bash scripts/deps.sh test)");
     QVERIFY(QFileInfo::exists(kCupsd));
     QVERIFY(m_dir.isValid());
-    // The filters run as lp, which must reach the server's folders.
+    // Under root the filters run as lp, which must reach the server's folders.
     QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                             QFileDevice::ExeOwner | QFileDevice::ReadGroup |
                                             QFileDevice::ExeGroup | QFileDevice::ReadOther |

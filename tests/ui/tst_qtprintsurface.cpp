@@ -326,10 +326,10 @@ void TestQtPrintSurface::pagesAreTheOnesPlainQtCallsGive() {
         text += pick(30) == 0 ? "\f" : pick(8) == 0 ? "\t" : "\r\n";
     }
     PrintSettings settings;
-    settings.PrintFontName = face.toStdString();
-    settings.PrintFontSize = points;
-    settings.PrintTitleStyle = titleStyle;
-    settings.PrintFontColor = ColorValue::bgr(0x2040C0);
+    settings.fontName = face.toStdString();
+    settings.size = points;
+    settings.titleStyle = titleStyle;
+    settings.colour = ColorValue::bgr(0x2040C0);
     const RecipeFields recipe{"1/2/97", "Soup \xE2\x80\x94 cr\xC3\xA8me", text.substr(0, 20000),
                               text.substr(20000), "Gran"};
 

@@ -180,7 +180,7 @@ Recovered recover(const QByteArray& entry) {
     out.caption = c->windowTitle();
     out.path = c->document()->filePath();
     out.record = QByteArray::fromStdString(
-        encodeRecipe(encodeRecipeSnapshot(snapshotRecipe(*c->document())).bytes));
+        encodeRecord(encodeSnapshot(snapshotRecipe(*c->document())).views()));
     s.journal().flush();
     return out;
 }

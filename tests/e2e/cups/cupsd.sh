@@ -4,9 +4,13 @@
 #                         waits for it; prints the socket path (CUPS_SERVER)
 #   cupsd.sh stop DIR     stops the cupsd started for DIR
 #   cupsd.sh printer DIR NAME   adds a PDF printer writing to DIR/out/NAME.pdf
-# Filters run as lp, so every folder they write to is group lp, mode 0775, and
-# DIR itself must be reachable by lp.
+# Started by root, cupsd runs its filters as lp, so every folder they write
+# to is group lp, mode 0775, and DIR itself must be reachable by lp. Started
+# by anyone else it cannot change user: it and its filters run as that user,
+# in that user's own group, and the folders stay theirs.
 set -euo pipefail
+# cupsd and lpadmin are in /usr/sbin, which a normal user's PATH lacks.
+case ":$PATH:" in *:/usr/sbin:*) ;; *) PATH=$PATH:/usr/sbin ;; esac
 
 here=$(cd "$(dirname "$0")" && pwd)
 cmd=$1
@@ -16,8 +20,15 @@ start() {
     rm -rf "$dir"
     mkdir -p "$dir"/{etc,spool/tmp,cache,state,log,out}
     chmod 0755 "$dir" "$dir/etc"
-    chgrp lp "$dir"/{spool,spool/tmp,cache,state,log,out}
-    chmod 0775 "$dir"/{spool,spool/tmp,cache,state,log,out}
+    local user=lp group=lp system=root
+    if [ "$(id -u)" -eq 0 ]; then
+        chgrp lp "$dir"/{spool,spool/tmp,cache,state,log,out}
+        chmod 0775 "$dir"/{spool,spool/tmp,cache,state,log,out}
+    else
+        user=$(id -un)
+        group=$(id -gn)
+        system=$group
+    fi
     mkdir -p "$dir/etc/ppd"
     cat >"$dir/etc/cups-files.conf" <<CONF
 ServerRoot $dir/etc
@@ -28,9 +39,9 @@ StateDir $dir/state
 AccessLog $dir/log/access_log
 ErrorLog $dir/log/error_log
 PageLog $dir/log/page_log
-User lp
-Group lp
-SystemGroup root
+User $user
+Group $group
+SystemGroup $system
 FileDevice Yes
 CONF
     cat >"$dir/etc/cupsd.conf" <<CONF
@@ -79,6 +90,7 @@ stop() {
         kill -0 "$pid" 2>/dev/null || break
         sleep 0.1
     done
+    kill -KILL "$pid" 2>/dev/null || true
     rm -f "$dir/cupsd.pid"
 }
 
