@@ -162,8 +162,8 @@ int main(int argc, char* argv[]) {
         qsizetype bytes;
         bool words;
     };
-    const Case cases[] = {{"600 KiB of words", 600 * 1024, true},
-                          {"520 KiB without a space", 520 * 1024, false}};
+    const Case cases[] = {{"600 KiB of words", qsizetype(600) * 1024, true},
+                          {"520 KiB without a space", qsizetype(520) * 1024, false}};
     std::printf("long line: %d pairs of each, alternating which goes first\n", pairs);
     for (const Case& c : cases) {
         const QString path = dir.filePath(QStringLiteral("long.txt"));
