@@ -44,6 +44,10 @@ recipe=$(mktemp -d)/recipe.txt
 "$build/bench/bench_save" copy "$recipe" 5
 "$build/bench/bench_save" ratio "$recipe" 11
 rm -rf "$(dirname "$recipe")"
+section "one long line: bench_longline (beside a bare memo)"
+"$build/bench/opensave/bench_longline"
+section "typing at the start of a large memo: bench_firstkeys (beside a bare memo)"
+"$build/bench/opensave/bench_firstkeys"
 unset QT_QPA_PLATFORM XDG_RUNTIME_DIR
 section "printing against paps: print_vs_paps.sh"
 bash "$here/print_vs_paps.sh" "$build"

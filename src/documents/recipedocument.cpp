@@ -63,6 +63,13 @@ RecipeDocument::RecipeDocument(QObject* parent) : QObject(parent) {
 
 RecipeDocument::~RecipeDocument() = default;
 
+void RecipeDocument::setLoading(bool on) {
+    if (on == m_loading)
+        return;
+    m_loading = on;
+    emit loadingChanged(on);
+}
+
 void RecipeDocument::setCaption(const QString& caption) {
     if (caption == m_caption)
         return;

@@ -84,6 +84,11 @@ public:
     bool isClosing() const { return m_closing; }
     void setClosing() { m_closing = true; }
 
+    // True while a large recipe goes in between events: its view takes no
+    // edits until every field is whole.
+    bool isLoading() const { return m_loading; }
+    void setLoading(bool on);
+
     // ---- The text ----------------------------------------------------------
     // Field text as the user sees it; multi-line fields use "\n" between lines.
     QString fieldText(RecipeField f) const;
@@ -171,6 +176,7 @@ signals:
     // The program replaced a field's whole text: its view shows it from the start.
     void fieldReplaced(larnowe::RecipeField field);
     void captionChanged(const QString& caption);
+    void loadingChanged(bool loading);
 
 private:
     struct Baseline {
@@ -196,6 +202,7 @@ private:
     QString m_caption;
     bool m_changesFound = false;
     bool m_closing = false;
+    bool m_loading = false;
     bool m_settingText = false;
 
     std::array<QTextDocument*, kRecipeFieldCount> m_memos{}; // multi-line fields
