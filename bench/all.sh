@@ -34,13 +34,20 @@ section "recovery journal: bench_journal"
 "$build/bench/bench_journal"
 section "typing: bench_typing"
 "$build/bench/bench_typing"
-section "saving 64 MiB in-process: bench_save (beside its floor and cp + sync + mv)"
+section "recovery against an Open of the same recipe: bench_replay"
+"$build/bench/bench_replay"
+section "saving 64 MiB in-process: bench_save (beside its floor, and a changed save in pairs with cp + fdatasync + mv)"
 recipe=$(mktemp -d)/recipe.txt
 "$build/bench/bench_save" make "$recipe" 64
 "$build/bench/bench_save" floor "$recipe"
 "$build/bench/bench_save" save "$recipe" 5
 "$build/bench/bench_save" copy "$recipe" 5
+"$build/bench/bench_save" ratio "$recipe" 11
 rm -rf "$(dirname "$recipe")"
+section "one long line: bench_longline (beside a bare memo)"
+"$build/bench/opensave/bench_longline"
+section "typing at the start of a large memo: bench_firstkeys (beside a bare memo)"
+"$build/bench/opensave/bench_firstkeys"
 unset QT_QPA_PLATFORM XDG_RUNTIME_DIR
 section "printing against paps: print_vs_paps.sh"
 bash "$here/print_vs_paps.sh" "$build"

@@ -45,9 +45,6 @@ public:
     RecipeDocument* at(int) const override { return nullptr; }
     RecipeDocument* active() const override { return nullptr; }
     RecipeDocument* create(const QString&) override { return nullptr; }
-    bool checkRoom() override { return false; }
-    std::unique_ptr<RecipeDocument> prepare(const QString&) override { return nullptr; }
-    RecipeDocument* present(std::unique_ptr<RecipeDocument>) override { return nullptr; }
     bool close(RecipeDocument*) override { return false; }
 };
 

@@ -9,6 +9,15 @@
 //                                        with writeRecipe, runs times (5); edit
 //                                        types a character into the memo first
 //   bench_save copy FILE [runs]          the disk's share: copy, sync, rename
+//   bench_save ratio FILE [pairs]        a changed save beside its floor in
+//                                        pairs (11): each pair types a key into
+//                                        the memo and saves it with
+//                                        writeRecipe, and copies, syncs and
+//                                        renames the file saved; the order
+//                                        swaps every pair. Prints the median
+//                                        ratio save / floor with its quartiles
+//                                        and the peak memory the save added
+//                                        (VmHWM over the RSS at its start)
 //
 // Each prints RSS after opening and, per save, its time and the peak RSS
 // during it (VmHWM, reset by writing 5 to /proc/self/clear_refs).
@@ -209,6 +218,93 @@ int save(QApplication& app, const char* path, int runs, bool edit) {
     return 0;
 }
 
+// cp + fdatasync + mv of path to target, in seconds; negative on failure.
+double copyOnce(const std::string& path, const std::string& target) {
+    const std::string temp = target + ".tmp";
+    std::vector<char> buffer(1 << 20);
+    const Clock::time_point t0 = Clock::now();
+    const int in = ::open(path.c_str(), O_RDONLY);
+    const int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0)
+        return -1;
+    for (ssize_t n; (n = ::read(in, buffer.data(), buffer.size())) > 0;)
+        if (::write(out, buffer.data(), std::size_t(n)) != n)
+            return -1;
+    if (::fdatasync(out) != 0 || ::close(out) != 0 || ::close(in) != 0 ||
+        std::rename(temp.c_str(), target.c_str()) != 0)
+        return -1;
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+double quantile(std::vector<double> v, double p) {
+    std::sort(v.begin(), v.end());
+    const double at = p * double(v.size() - 1);
+    const auto lo = std::size_t(at);
+    const double f = at - double(lo);
+    return lo + 1 < v.size() ? v[lo] + f * (v[lo + 1] - v[lo]) : v[lo];
+}
+
+int ratio(QApplication& app, const char* path, int pairs) {
+    PosixFileSystem files;
+    RecipeDocument recipe;
+    Platform platform;
+    StderrMessages messages;
+    platform.files = &files;
+    platform.messages = &messages;
+    if (loadRecipe(platform, recipe, QString::fromLocal8Bit(path)) != LoadOutcome::Loaded) {
+        std::fprintf(stderr, "the recipe did not load\n");
+        return 1;
+    }
+    settle(app);
+    const std::string saved = std::string(path) + ".saved";
+    const std::string copied = std::string(path) + ".copied";
+    std::vector<double> ratios;
+    std::vector<double> saves;
+    std::vector<double> floors;
+    std::vector<double> added;
+    for (int pair = 0; pair < pairs; ++pair) {
+        // A key at the end of the Directions: the memo no longer shows its
+        // bytes, and the save encodes it afresh.
+        QTextCursor end(recipe.textDocument(RecipeField::Directions));
+        end.movePosition(QTextCursor::End);
+        end.insertText(QStringLiteral("!"));
+        const auto saveOnce = [&] {
+            resetPeak();
+            const double start = statusMiB("VmRSS");
+            const Clock::time_point t0 = Clock::now();
+            if (!writeRecipe(files, recipe, QString::fromStdString(saved)))
+                return -1.0;
+            const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+            added.push_back(statusMiB("VmHWM") - start);
+            return seconds;
+        };
+        double save = 0;
+        double floor = 0;
+        if (pair % 2 == 0) {
+            save = saveOnce();
+            floor = copyOnce(saved, copied);
+        } else {
+            floor = copyOnce(saved, copied);
+            save = saveOnce();
+        }
+        if (save < 0 || floor < 0) {
+            std::fprintf(stderr, "the save or the copy failed\n");
+            return 1;
+        }
+        saves.push_back(save);
+        floors.push_back(floor);
+        ratios.push_back(save / floor);
+    }
+    const double fileMiB = double(readAll(saved.c_str()).size()) / (1024.0 * 1024.0);
+    std::printf("changed save of %.0f MiB: %.3f s, floor (cp + fdatasync + mv) %.3f s\n", fileMiB,
+                quantile(saves, 0.5), quantile(floors, 0.5));
+    std::printf("  ratio save / floor: median %.2f (quartiles %.2f-%.2f), %d pairs\n",
+                quantile(ratios, 0.5), quantile(ratios, 0.25), quantile(ratios, 0.75), pairs);
+    std::printf("  peak memory added: median %.0f MiB, max %.0f MiB (%.2f of the file)\n",
+                quantile(added, 0.5), quantile(added, 1.0), quantile(added, 1.0) / fileMiB);
+    return 0;
+}
+
 int copy(const char* path, int runs) {
     const std::string temp = std::string(path) + ".copy.tmp";
     const std::string target = std::string(path) + ".copy";
@@ -238,7 +334,7 @@ int copy(const char* path, int runs) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s make|floor|save|copy FILE [...]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s make|floor|save|copy|ratio FILE [...]\n", argv[0]);
         return 2;
     }
     const std::string mode = argv[1];
@@ -259,6 +355,8 @@ int main(int argc, char** argv) {
         return floor(app, path);
     if (mode == "save")
         return save(app, path, number > 0 ? number : 5, flag("edit"));
+    if (mode == "ratio")
+        return ratio(app, path, number > 0 ? number : 11);
     std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
     return 2;
 }

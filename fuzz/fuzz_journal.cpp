@@ -1,15 +1,17 @@
 // Arbitrary bytes as a recovery journal entry. Besides not crashing, hanging or
 // reading past the input, the reader must accept only what the writer writes,
-// byte for byte (up to where its edit records were cut),
-// and reach the same verdict when fed piece by piece; the same bytes cut into
-// an entry, with edits made of them, must come back from writing and reading,
-// refused exactly when the recipe file reader would not load the record, and
-// cut short they must give back the records before the cut; and as a file
-// name, an entry or lock name that parses must be the one the name builders
-// make.
+// byte for byte (up to where its edit records were cut; an entry of the older
+// version 2 as the same entry), and reach the same verdict when fed piece by
+// piece; the same bytes cut into an entry, with edits made of them, must come
+// back from writing and reading, refused exactly when the recipe file reader
+// would not load the record, and cut short they must give back the records
+// before the cut; every edit the reader takes must replay onto the base's
+// text as it would onto a plain string; and as a file name, an entry or lock
+// name that parses must be the one the name builders make.
 
 #include "check.h"
 #include "core/journal.h"
+#include "core/journalreplay.h"
 #include "core/ovkrecord.h"
 #include "core/utf8.h"
 #include "journalpieces.h"
@@ -32,6 +34,28 @@ bool loads(std::string_view record) {
     return decodeRecipe(record).outcome == LoadResult::Loaded;
 }
 
+// Every edit the reader lets through fits the text recovery replays it on,
+// and the replay gives what the same edits give plain strings.
+void checkReplay(const JournalEntry& entry) {
+    FieldTexts texts;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (entry.baseLengths[i] > (1u << 16))
+            return;
+        for (std::uint64_t u = 0; u < entry.baseLengths[i]; ++u)
+            texts[i].push_back(char16_t(u'a' + u % 26));
+    }
+    FieldTexts model = texts;
+    for (const JournalEdit& e : entry.edits)
+        model[std::size_t(e.field)].replace(std::size_t(e.position), std::size_t(e.removed),
+                                            utf16Of(e.added));
+    std::array<bool, kRecipeFieldCount> touched{};
+    CHECK(replayJournalEdits(texts, entry.edits, touched));
+    CHECK(texts == model);
+    for (std::size_t i = 0; i < touched.size(); ++i)
+        CHECK(touched[i] == std::any_of(entry.edits.begin(), entry.edits.end(),
+                                        [i](const JournalEdit& e) { return e.field == int(i); }));
+}
+
 void checkDecode(std::string_view data) {
     JournalRefusal why = JournalRefusal::None;
     JournalTail tail;
@@ -49,13 +73,22 @@ void checkDecode(std::string_view data) {
     // rewrite also shows that the path and caption are within the rules;
     // what follows the last record taken is what was cut.
     CHECK(tail.size <= data.size());
-    CHECK(journalEntryBytes(*entry) == data.substr(0, tail.size));
+    if (entry->headVouched) {
+        CHECK(journalEntryBytes(*entry) == data.substr(0, tail.size));
+    } else {
+        // Version 2, which is only read: written again, it is the same entry
+        // with its head vouched for.
+        JournalEntry again = *entry;
+        again.headVouched = true;
+        CHECK(decodeJournalEntry(journalEntryBytes(*entry)) == again);
+    }
     CHECK(tail.nextSeq == entry->edits.size() + 1);
     std::size_t held = entry->filePath.size() + entry->caption.size() + entry->record.size();
     for (const JournalEdit& edit : entry->edits)
         held += edit.added.size();
     CHECK(held <= data.size());
     CHECK(loads(entry->record));
+    checkReplay(*entry);
 }
 
 // Edits made of the bytes, each fitted to the text it applies to.
@@ -112,6 +145,7 @@ void checkEncode(std::string_view data) {
     CHECK(read->record == given.record);
     CHECK(read->baseLengths == given.baseLengths);
     CHECK(read->edits == given.edits);
+    checkReplay(*read);
     if (!given.edits.empty()) {
         // Cut anywhere in the records, the records before the cut come back.
         JournalEntry bare = given;

@@ -214,6 +214,15 @@ void checkLoad(std::string_view data) {
     const RecipeFields shown = shownText(r.fields);
     for (int i = 0; i < kRecipeFieldCount; ++i)
         CHECK(isStrictUtf8(fieldAt(shown, i)));
+    // Whether a memo still shows its bytes does not hang on where the pieces
+    // of its text end.
+    for (const RecipeField memo : {RecipeField::Ingredients, RecipeField::Directions}) {
+        const std::string& text = fieldAt(shown, memo);
+        StringPieces whole(text);
+        StringPieces cut(text, 1 + data.size() % 3);
+        CHECK(memoShowsBytes(whole, fieldAt(r.fields, memo), enc) ==
+              memoShowsBytes(cut, fieldAt(r.fields, memo), enc));
+    }
     const SavedRecord saved = saveTexts(shown, enc, 1 + data.size() % 7);
     CHECK(!saved.switchedToUtf8);
     CHECK(saved.encoding == enc);

@@ -12,12 +12,14 @@ namespace larnowe {
 namespace {
 
 constexpr std::string_view kMagic = "larnowe-journal ";
+// Version 2's hash covered the record only; version 3's covers the head too.
 constexpr std::string_view kVersion2 = "2";
+constexpr std::string_view kVersion3 = "3";
 // A head's base line holds one length per field and no count: a field more
 // or fewer would make every entry already written read wrong. Such a change
 // takes a new version, whose reader says how to read the heads of this one.
-constexpr std::size_t kVersion2FieldCount = 5;
-static_assert(kRecipeFieldCount == kVersion2FieldCount,
+constexpr std::size_t kVersion3FieldCount = 5;
+static_assert(kRecipeFieldCount == kVersion3FieldCount,
               "the recipe's fields changed: give the journal entry a new version");
 constexpr std::size_t kVersionMaxChars = 16;
 static_assert(sizeof(std::size_t) <= 8);
@@ -108,6 +110,8 @@ public:
         const std::string_view text = m_rest.substr(0, end);
         if (text == kVersion2)
             v = 2;
+        else if (text == kVersion3)
+            v = 3;
         else
             return JournalRefusal::UnknownVersion;
         m_rest.remove_prefix(end + 1);
@@ -170,6 +174,9 @@ struct Header final {
     std::size_t recordOffset = 0;
     std::uint64_t recordSize = 0;
     std::uint64_t hash = 0;
+    // Version 3: the head's bytes before the hash, which it covers with the
+    // record.
+    std::size_t hashedHead = 0;
     JournalFieldLengths lengths{};
 };
 
@@ -202,7 +209,9 @@ JournalRefusal readHeader(std::string_view head, std::uint64_t size, Header& hea
     std::size_t n = 0;
     if (const JournalRefusal r = in.length(n); r != JournalRefusal::None)
         return r;
-    if (!in.take(" ") || !in.hash(header.hash))
+    // Version 2: "base <n> <hash> <lengths>"; 3: "base <n> <lengths> <hash>".
+    const bool v2 = header.version == 2;
+    if (v2 && (!in.take(" ") || !in.hash(header.hash)))
         return JournalRefusal::MalformedLine;
     for (std::uint64_t& length : header.lengths) {
         std::size_t l = 0;
@@ -211,6 +220,13 @@ JournalRefusal readHeader(std::string_view head, std::uint64_t size, Header& hea
         if (const JournalRefusal r = in.length(l); r != JournalRefusal::None)
             return r;
         length = l;
+    }
+    if (!v2) {
+        if (!in.take(" "))
+            return JournalRefusal::MalformedLine;
+        header.hashedHead = head.size() - in.rest().size();
+        if (!in.hash(header.hash))
+            return JournalRefusal::MalformedLine;
     }
     if (!in.take("\n"))
         return JournalRefusal::MalformedLine;
@@ -222,7 +238,16 @@ JournalRefusal readHeader(std::string_view head, std::uint64_t size, Header& hea
     return JournalRefusal::None;
 }
 
+// What the base's hash covers: version 3's the head before it too.
+Xxh64 baseHashOf(const Header& header, std::string_view head) {
+    Xxh64 hash;
+    if (header.version != 2)
+        hash.update(head.substr(0, header.hashedHead));
+    return hash;
+}
+
 struct EntryView final {
+    bool headVouched = true;
     std::string_view filePath;
     std::string_view caption;
     std::string_view record;
@@ -240,7 +265,10 @@ JournalRefusal readEntry(std::string_view bytes, EntryView& entry) {
     entry.caption = header.caption;
     entry.recordOffset = header.recordOffset;
     entry.record = bytes.substr(header.recordOffset, std::size_t(header.recordSize));
-    if (xxh64(entry.record) != header.hash)
+    entry.headVouched = header.version != 2;
+    Xxh64 hash = baseHashOf(header, bytes);
+    hash.update(entry.record);
+    if (hash.digest() != header.hash)
         return JournalRefusal::HashMismatch;
     if (!recordLoads(entry.record))
         return JournalRefusal::RecordNotLoadable;
@@ -268,35 +296,38 @@ bool isDigit(char c) {
 
 } // namespace
 
-std::string encodeJournalHead(std::string_view filePath, std::string_view caption,
-                              std::uint64_t recordSize, std::uint64_t recordHash,
+JournalBase encodeJournalBase(std::string_view filePath, std::string_view caption,
+                              std::vector<std::string_view> record,
                               const JournalFieldLengths& lengths) {
-    std::string out;
-    appendHeaderLines(out, kVersion2, filePath, caption);
-    out.append("base ").append(std::to_string(recordSize)).append(" ").append(hashText(recordHash));
+    JournalBase out;
+    std::uint64_t size = 0;
+    for (const std::string_view piece : record)
+        size += piece.size();
+    appendHeaderLines(out.head, kVersion3, filePath, caption);
+    out.head.append("base ").append(std::to_string(size));
     for (const std::uint64_t length : lengths)
-        out.append(" ").append(std::to_string(length));
-    out.append("\n");
+        out.head.append(" ").append(std::to_string(length));
+    out.head.append(" ");
+    Xxh64 hash;
+    hash.update(out.head);
+    for (const std::string_view piece : record)
+        hash.update(piece);
+    out.hash = hash.digest();
+    out.head.append(hashText(out.hash)).append("\n");
+    out.record = std::move(record);
     return out;
 }
 
 JournalBase encodeJournalBase(std::string_view filePath, std::string_view caption,
                               const FieldViews& fields, const JournalFieldLengths& lengths) {
     static constexpr std::string_view kFieldEnd("\0\0", 2);
-    JournalBase out;
-    out.record.reserve(2 * fields.size());
-    Xxh64 hash;
-    std::uint64_t size = 0;
+    std::vector<std::string_view> record;
+    record.reserve(2 * fields.size());
     for (const std::string_view field : fields) {
-        for (const std::string_view piece : {field, kFieldEnd}) {
-            out.record.push_back(piece);
-            hash.update(piece);
-            size += piece.size();
-        }
+        record.push_back(field);
+        record.push_back(kFieldEnd);
     }
-    out.hash = hash.digest();
-    out.head = encodeJournalHead(filePath, caption, size, out.hash, lengths);
-    return out;
+    return encodeJournalBase(filePath, caption, std::move(record), lengths);
 }
 
 namespace {
@@ -316,11 +347,8 @@ bool readEntryView(std::string_view bytes, EntryView& view, JournalRefusal* why,
 
 // The entry as read but for its record, which the caller copies or takes over.
 JournalEntry entryWithoutRecord(EntryView& view) {
-    return JournalEntry{std::string(view.filePath),
-                        std::string(view.caption),
-                        {},
-                        view.lengths,
-                        std::move(view.edits)};
+    return JournalEntry{std::string(view.filePath), std::string(view.caption), {}, view.lengths,
+                        std::move(view.edits),      view.headVouched};
 }
 
 } // namespace
@@ -377,6 +405,7 @@ bool JournalEntryCheck::feed(std::string_view piece) {
         m_inRecord = true;
         m_recordSize = header.recordSize;
         m_claimedHash = header.hash;
+        m_xxh = baseHashOf(header, m_head);
         takeRecord(std::string_view(m_head).substr(header.recordOffset));
         std::string().swap(m_head);
     }

@@ -29,21 +29,27 @@ namespace larnowe {
 // A text header, each line ending in '\n', then the base, then the edits
 // made since it (journallog.h):
 //
-//   larnowe-journal 2
+//   larnowe-journal 3
 //   path <n>             then a line of exactly n bytes: the window's file
 //   caption <n>          then a line of exactly n bytes: the window's caption
-//   base <n> <hash> <l0> <l1> <l2> <l3> <l4>
+//   base <n> <l0> <l1> <l2> <l3> <l4> <hash>
 //                        then exactly n bytes: the record; then edit records
 //
 // Numbers are plain decimal (no sign, no leading zero). The path is the
 // file's name as the file system has it: any bytes but NUL, newlines and
 // bytes that are not UTF-8 included, as its length says where it ends. The
 // record is the recipe's file bytes as encodeRecipe writes them; hash is
-// their XXH64 in 16 lower-case hex digits; l0..l4 are the lengths of the
+// the XXH64 of every byte of the header before it and of the record, in 16
+// lower-case hex digits, so that no part of what an entry says can change
+// unseen; l0..l4 are the lengths of the
 // fields' text as the record shows it, in UTF-16 code units, which every
 // edit record is checked against. Nothing in an entry is taken on trust: the
 // reader refuses a header or base that is not exactly what the writer
 // writes, and cuts the edit records at the first one that is not.
+//
+// Version 2, which a released build wrote and which is still read, has the
+// base line "base <n> <hash> <l0> ... <l4>", its hash the record's alone:
+// nothing vouches for its path and caption.
 
 struct JournalEntry final {
     std::string filePath; // absolute, the file system's bytes; empty for a recipe never saved
@@ -51,6 +57,8 @@ struct JournalEntry final {
     std::string record;   // the recipe's file bytes (encodeRecipe): the base
     JournalFieldLengths baseLengths{}; // the fields' lengths as the base shows them
     std::vector<JournalEdit> edits{};  // made since the base, in order
+    // Whether the hash covers the path and caption too; not in version 2.
+    bool headVouched = true;
 
     friend bool operator==(const JournalEntry&, const JournalEntry&) = default;
 };
@@ -78,19 +86,6 @@ enum class JournalRefusal {
     RecordNotLoadable, // decodeRecipe would not load the record
 };
 
-// An entry's bytes up to its record, for a writer that writes the record's
-// pieces itself: recordSize and recordHash (its XXH64) are theirs. The
-// first edit record is chained to recordHash. A path the reader would refuse
-// (relative, too long, or holding a NUL) is written as empty, so the recipe
-// comes back as a new one rather than not at all; a caption has each NUL and
-// newline replaced by a space and is cut to kJournalCaptionMaxBytes at a
-// character boundary. The record is written as it is: one that does not
-// load (a Date beyond the reader's bound) is refused when read, as it would
-// be from a saved file.
-std::string encodeJournalHead(std::string_view filePath, std::string_view caption,
-                              std::uint64_t recordSize, std::uint64_t recordHash,
-                              const JournalFieldLengths& lengths);
-
 // An entry's base as it goes to disk, the record not copied: the head, then
 // the record's pieces (each field's bytes and its end), which view the
 // fields given and live no longer than they do.
@@ -99,9 +94,19 @@ struct JournalBase final {
     std::vector<std::string_view> record;
     std::uint64_t hash = 0; // the record's, which the first edit record chains to
 };
-// lengths: the fields' text lengths as the window shows them.
+// lengths: the fields' text lengths as the window shows them. A path the
+// reader would refuse (relative, too long, or holding a NUL) is written as
+// empty, so the recipe comes back as a new one rather than not at all; a
+// caption has each NUL and newline replaced by a space and is cut to
+// kJournalCaptionMaxBytes at a character boundary. The record is written as
+// it is: one that does not load (a Date beyond the reader's bound) is
+// refused when read, as it would be from a saved file.
 JournalBase encodeJournalBase(std::string_view filePath, std::string_view caption,
                               const FieldViews& fields, const JournalFieldLengths& lengths);
+// The same for a record in any pieces.
+JournalBase encodeJournalBase(std::string_view filePath, std::string_view caption,
+                              std::vector<std::string_view> record,
+                              const JournalFieldLengths& lengths);
 
 // The entry, or nullopt with the reason in *why. Linear in the input, and
 // allocates no more than a few times the input's size, whatever lengths the

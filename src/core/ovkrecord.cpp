@@ -48,25 +48,6 @@ std::string encodeRecord(const FieldViews& fields) {
     return out;
 }
 
-bool writeRecipe(const RecipeFields& fields, ByteSink& sink) {
-    return writeRecord(viewsOf(fields), sink);
-}
-
-bool writeRecord(const FieldViews& fields, ByteSink& sink) {
-    static constexpr char kTerminator[2] = {'\0', '\0'};
-    // A large field goes in pieces: one write of tens of MiB into the page
-    // cache took several times as long as the same bytes a MiB at a time.
-    static constexpr std::size_t kPiece = std::size_t{1} << 20;
-    for (std::string_view text : fields) {
-        for (; !text.empty(); text.remove_prefix(std::min(text.size(), kPiece)))
-            if (!sink.write(text.data(), std::min(text.size(), kPiece)))
-                return false;
-        if (!sink.write(kTerminator, 2))
-            return false;
-    }
-    return true;
-}
-
 namespace {
 
 constexpr int kReadFailed = -1;

@@ -79,9 +79,4 @@ LoadResult decodeRecipe(std::string_view bytes);
 void decodeRecipe(ByteSource& source, LoadResult& into);
 void decodeRecipe(std::string_view bytes, LoadResult& into);
 
-// Streams encodeRecipe's bytes to a sink without building them in memory;
-// stops at the first failed write and returns false.
-bool writeRecipe(const RecipeFields& fields, ByteSink& sink);
-bool writeRecord(const FieldViews& fields, ByteSink& sink);
-
 } // namespace larnowe

@@ -1,6 +1,7 @@
 #include "core/saverecord.h"
 
 #include "core/check.h"
+#include "core/lineends.h"
 #include "core/utf8.h"
 
 #include <algorithm>
@@ -195,8 +196,12 @@ SharedBytes encodeSaveField(const SaveInput& input, TextEncoding written, Recipe
 }
 
 bool writeSave(const SaveInput& input, ByteSink& sink, SavedRecord& out) {
+    return writeSave(input, saveEncoding(input), sink, out);
+}
+
+bool writeSave(const SaveInput& input, TextEncoding written, ByteSink& sink, SavedRecord& out) {
     static constexpr char kTerminator[2] = {'\0', '\0'};
-    out.encoding = saveEncoding(input);
+    out.encoding = written;
     out.switchedToUtf8 = out.encoding != input.encoding;
     for (const RecipeField f : kRecipeFieldOrder) {
         SharedBytes& bytes = out.fields[std::size_t(fieldIndex(f))];
@@ -205,6 +210,77 @@ bool writeSave(const SaveInput& input, ByteSink& sink, SavedRecord& out) {
             return false;
     }
     return true;
+}
+
+namespace {
+
+// A memo's text as the text of its loaded bytes shows it: loading makes "\n"
+// of each CR LF, and the memo a line break of each "\n", CR LF, CR, U+2028,
+// U+2029, U+FDD0 and U+FDD1 left, all as "\n" here.
+void appendShown(std::string_view loaded, std::string& out) {
+    const std::string lf = crlfToLf(loaded);
+    const std::string_view utf8 = lf;
+    const auto special = [](char c) { return c == '\r' || c == '\xE2' || c == '\xEF'; };
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        std::size_t run = i;
+        while (run < utf8.size() && !special(utf8[run]))
+            ++run;
+        out.append(utf8.substr(i, run - i));
+        i = run;
+        if (i == utf8.size())
+            break;
+        const std::string_view at = utf8.substr(i, 3);
+        if (at.front() == '\r') {
+            out.push_back('\n');
+            i += at.size() > 1 && at[1] == '\n' ? 2 : 1;
+        } else if (at == "\u2028" || at == "\u2029" || at == "\uFDD0" || at == "\uFDD1") {
+            out.push_back('\n');
+            i += 3;
+        } else {
+            out.push_back(utf8[i++]);
+        }
+    }
+}
+
+} // namespace
+
+bool memoShowsBytes(TextPieces& text, std::string_view bytes, TextEncoding enc) {
+    // Pieces of the bytes that cut no character and no CR LF in two.
+    static constexpr std::size_t kPiece = std::size_t{64} * 1024;
+    text.restart();
+    std::string_view unread; // of the text's current piece
+    const auto textContinuesWith = [&](std::string_view want) {
+        while (!want.empty()) {
+            if (unread.empty() && (unread = text.next()).empty())
+                return false;
+            const std::size_t n = std::min(unread.size(), want.size());
+            if (unread.substr(0, n) != want.substr(0, n))
+                return false;
+            unread.remove_prefix(n);
+            want.remove_prefix(n);
+        }
+        return true;
+    };
+    std::string decoded;
+    std::string shown;
+    for (std::size_t from = 0; from < bytes.size();) {
+        // Nor after a CR, whose meaning the bytes after it tell.
+        std::size_t to = pieceEnd(bytes, from, kPiece);
+        while (to < bytes.size() && bytes[to - 1] == '\r')
+            to = pieceEnd(bytes, to, 1);
+        std::string_view piece = bytes.substr(from, to - from);
+        if (enc != TextEncoding::Utf8) {
+            decoded = decodeForDisplay(piece, enc);
+            piece = decoded;
+        }
+        shown.clear();
+        appendShown(piece, shown);
+        if (!textContinuesWith(shown))
+            return false;
+        from = to;
+    }
+    return unread.empty() && text.next().empty();
 }
 
 SavedRecord encodeSave(const SaveInput& input) {

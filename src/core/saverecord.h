@@ -95,7 +95,15 @@ SharedBytes encodeSaveField(const SaveInput& input, TextEncoding written, Recipe
 // written to the sink while it is encoded, so that no copy of a large text is
 // made besides the bytes kept. False at the first failed write.
 bool writeSave(const SaveInput& input, ByteSink& sink, SavedRecord& out);
+// The same in an encoding saveEncoding gave for the input.
+bool writeSave(const SaveInput& input, TextEncoding written, ByteSink& sink, SavedRecord& out);
 // The same in memory.
 SavedRecord encodeSave(const SaveInput& input);
+
+// Whether a memo's text, given as a save gives it, is what bytes in enc show
+// once loaded: the memo takes each CR LF, CR, U+2028, U+2029 and frame mark
+// U+FDD0 or U+FDD1 for one line break. Reads both piece by piece, so that
+// neither is copied whole.
+bool memoShowsBytes(TextPieces& text, std::string_view bytes, TextEncoding enc);
 
 } // namespace larnowe

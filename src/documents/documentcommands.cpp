@@ -96,44 +96,40 @@ void DocumentCommands::openRecipe() {
     finishOpen(recipe, outcome);
 }
 
-// The same steps, but the window is made and counted only once all that was
-// read is in it: the window limit, the Abort/Retry box and a rejected file
-// come before there is one, and the limit once more when it is to be shown.
+// The same steps, the recipe's window counted and active from the start, but
+// the text goes in between events; the window takes no edits until it is all
+// in, and closing it gives the open up.
 void DocumentCommands::openInBackground(const QString& path, const QString& absolute) {
-    if (!m_recipes.checkRoom())
+    const QPointer<RecipeDocument> recipe(m_recipes.create(path));
+    if (!recipe)
         return;
+    recipe->setFile(absolute);
     std::unique_ptr<ReadableFile> file = openRecipeFile(m_platform, absolute);
     if (!file) {
-        // The user gave up: an empty window, as the open above leaves it.
-        const QPointer<RecipeDocument> recipe(m_recipes.create(path));
-        if (!recipe)
-            return;
-        recipe->setFile(absolute);
-        finishOpen(recipe, LoadOutcome::NotRead);
+        finishOpen(recipe, LoadOutcome::NotRead); // the user gave up
         return;
     }
+    recipe->setLoading(true);
     RecipeLoader* loader =
-        m_loading.emplace_back(std::make_unique<RecipeLoader>(std::move(file))).get();
-    loader->start([this, loader, path, absolute] {
-        if (loader->outcome() == LoadResult::Rejected) {
-            dropLoader(loader);
-            reportLoad(m_platform, LoadResult::Rejected, 0, false);
+        m_loading.emplace_back(std::make_unique<RecipeLoader>(std::move(file), *recipe)).get();
+    loader->start([this, loader] {
+        if (loader->outcome() == LoadResult::Rejected || !loader->recipe()) {
+            filled(loader);
             return;
         }
-        loader->fill(m_recipes.prepare(path),
-                     [this, loader, absolute] { filled(loader, absolute); });
+        loader->fill([this, loader] { filled(loader); });
     });
 }
 
-void DocumentCommands::filled(RecipeLoader* loader, const QString& absolute) {
+void DocumentCommands::filled(RecipeLoader* loader) {
+    const QPointer<RecipeDocument> recipe(loader->recipe());
     const LoadResult::Outcome read = loader->outcome();
     const int error = loader->errorCode();
     const bool cutShort = loader->cutShort();
-    const QPointer<RecipeDocument> recipe(m_recipes.present(loader->takeRecipe()));
     dropLoader(loader);
-    if (!recipe)
-        return; // ten were open by now: the user has been told
-    recipe->setFile(absolute);
+    if (!recipe || recipe->isClosing())
+        return; // its window was closed meanwhile: nothing is told
+    recipe->setLoading(false);
     const LoadOutcome outcome = reportLoad(m_platform, read, error, cutShort);
     finishOpen(recipe, outcome);
 }
@@ -157,7 +153,15 @@ void DocumentCommands::finishOpen(const QPointer<RecipeDocument>& recipe, LoadOu
 }
 
 void DocumentCommands::cancelOpening() {
+    // A recipe still going in has nothing to lose yet: its window closes
+    // asking nothing.
+    std::vector<QPointer<RecipeDocument>> opening;
+    for (const std::unique_ptr<RecipeLoader>& loader : m_loading)
+        opening.emplace_back(loader->recipe());
     m_loading.clear();
+    for (const QPointer<RecipeDocument>& recipe : opening)
+        if (recipe && !recipe->isClosing())
+            m_recipes.close(recipe);
 }
 
 // A loader is let go of from within its own call: it goes once that is over.

@@ -27,11 +27,12 @@ public:
     ~DocumentCommands();
 
     // A recipe file larger than this opens without holding up the event
-    // loop, its window shown once it is whole; a smaller one opens at once.
+    // loop, its window there from the start and taking edits once the recipe
+    // is whole; a smaller one opens at once.
     static constexpr qint64 kOpenInBackgroundBytes = 512 * 1024;
 
     void openRecipe();
-    // Gives up the opens still under way: nothing of them is shown.
+    // Gives up the opens still under way and closes their windows.
     void cancelOpening();
     // Both act on the target recipe and report whether it was written.
     SaveOutcome save(RecipeDocument* target);
@@ -52,7 +53,7 @@ public:
 private:
     bool askToSave(RecipeDocument& closing);
     void openInBackground(const QString& path, const QString& absolute);
-    void filled(RecipeLoader* loader, const QString& absolute);
+    void filled(RecipeLoader* loader);
     void finishOpen(const QPointer<RecipeDocument>& recipe, LoadOutcome outcome);
     void dropLoader(RecipeLoader* loader);
 

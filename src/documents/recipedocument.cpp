@@ -1,15 +1,15 @@
 #include "documents/recipedocument.h"
 
-#include "core/journallog.h"
 #include "core/lineends.h"
+#include "documents/memopieces.h"
 #include "platform/qtutf8.h"
 
+#include <QElapsedTimer>
 #include <QStringDecoder>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
 #include <cstring>
-#include <optional>
 
 namespace larnowe {
 
@@ -62,6 +62,13 @@ RecipeDocument::RecipeDocument(QObject* parent) : QObject(parent) {
 }
 
 RecipeDocument::~RecipeDocument() = default;
+
+void RecipeDocument::setLoading(bool on) {
+    if (on == m_loading)
+        return;
+    m_loading = on;
+    emit loadingChanged(on);
+}
 
 void RecipeDocument::setCaption(const QString& caption) {
     if (caption == m_caption)
@@ -305,6 +312,17 @@ RecipeDocument::Content RecipeDocument::fieldContent(RecipeField f) const {
     return c;
 }
 
+RecipeDocument::FieldBytes RecipeDocument::unchangedBytes(RecipeField f) const {
+    const QTextDocument* memo = m_memos[at(f)];
+    if (memo == nullptr)
+        return fieldContent(f).unchanged;
+    const Baseline& b = m_baseline[at(f)];
+    if (!b.bytes || (!b.clean && textLength(f) != b.shownLength))
+        return nullptr;
+    MemoPieces text(*memo);
+    return b.clean || memoShowsBytes(text, *b.bytes, m_encoding) ? b.bytes : nullptr;
+}
+
 std::string RecipeDocument::recipeText(RecipeField f, const QString& text) {
     return recipeLineEnds(f, toUtf8(text));
 }
@@ -351,44 +369,53 @@ bool RecipeDocument::insertAccepted(RecipeField f, const QString& inserted) cons
 
 // ---- Recovery ----------------------------------------------------------------
 
-void RecipeDocument::applyRecoveredEdits(const std::vector<JournalEdit>& edits) {
-    std::array<std::optional<QString>, kRecipeFieldCount> lines;
-    std::array<bool, kRecipeFieldCount> undoWas{};
-    for (const RecipeField f : kRecipeFieldOrder) {
-        if (QTextDocument* memo = m_memos[at(f)]) {
-            undoWas[at(f)] = memo->isUndoRedoEnabled();
-            memo->setUndoRedoEnabled(false);
+namespace {
+
+// A piece of a recovered memo takes a few milliseconds to go in; pieces go
+// in for this long before the events that waited get their turn.
+constexpr qsizetype kRecoveredPieceUnits = qsizetype(32) * 1024;
+constexpr qint64 kRecoveredTurnMs = 20;
+
+} // namespace
+
+void RecipeDocument::setRecoveredField(RecipeField f, const QString& text, FieldBytes baseBytes,
+                                       qsizetype baseLength, bool edited,
+                                       const std::function<void()>& between) {
+    Q_ASSERT(baseBytes);
+    QTextDocument* memo = m_memos[at(f)];
+    if (!memo || !between || text.size() <= kRecoveredPieceUnits) {
+        setFieldText(f, text);
+    } else {
+        setFieldText(f, QString());
+        memo->setUndoRedoEnabled(false);
+        QElapsedTimer turn;
+        turn.start();
+        QTextCursor cursor(memo);
+        for (qsizetype from = 0; from < text.size();) {
+            qsizetype n = std::min(kRecoveredPieceUnits, text.size() - from);
+            if (from + n < text.size() && text[from + n - 1].isHighSurrogate())
+                ++n; // a character whole
+            const QString piece = text.mid(from, n);
+            m_settingText = true;
+            cursor.movePosition(QTextCursor::End);
+            cursor.insertText(piece);
+            m_settingText = false;
+            // Tracked piece by piece too, so no step looks at the whole text.
+            m_cp1252[at(f)].replace(std::size_t(from), 0, toUtf8(piece));
+            from += n;
+            if (from < text.size() && turn.elapsed() >= kRecoveredTurnMs) {
+                between();
+                turn.restart();
+            }
         }
+        memo->setUndoRedoEnabled(true);
+        m_marked[at(f)] = false;
+        m_memoLength[at(f)] = textLength(f);
+        emit fieldReplaced(f);
     }
-    for (const JournalEdit& e : edits) {
-        Q_ASSERT(e.field >= 0 && e.field < kRecipeFieldCount);
-        const auto f = RecipeField(e.field);
-        const QString added = fromUtf8(e.added);
-        if (QTextDocument* memo = m_memos[at(f)]) {
-            // The memo takes each edit as it took it from the user: its own
-            // text structure makes that cheap however large it is.
-            Q_ASSERT(qint64(e.position + e.removed) < memo->characterCount());
-            QTextCursor cursor(memo);
-            cursor.setPosition(int(e.position));
-            cursor.setPosition(int(e.position + e.removed), QTextCursor::KeepAnchor);
-            if (cursor.hasSelection())
-                cursor.removeSelectedText();
-            if (!added.isEmpty())
-                cursor.insertText(added);
-            continue;
-        }
-        std::optional<QString>& line = lines[at(f)];
-        if (!line)
-            line = fieldText(f);
-        Q_ASSERT(qsizetype(e.position + e.removed) <= line->size());
-        line->replace(qsizetype(e.position), qsizetype(e.removed), added);
-    }
-    for (const RecipeField f : kRecipeFieldOrder) {
-        if (QTextDocument* memo = m_memos[at(f)])
-            memo->setUndoRedoEnabled(undoWas[at(f)]);
-        if (const std::optional<QString>& line = lines[at(f)])
-            setFieldText(f, *line);
-    }
+    // Unedited, the text is what the bytes show, as after loading them.
+    m_baseline[at(f)] =
+        Baseline{std::move(baseBytes), edited ? baseLength : textLength(f), !edited};
 }
 
 } // namespace larnowe

@@ -7,16 +7,14 @@
 #include <QObject>
 #include <QString>
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 class QTextDocument;
 
 namespace larnowe {
-
-struct JournalEdit;
 
 // One open recipe: its fields' text, the bytes each was loaded from or
 // last written as, which fields the user changed, the encoding, the file it
@@ -86,6 +84,11 @@ public:
     bool isClosing() const { return m_closing; }
     void setClosing() { m_closing = true; }
 
+    // True while a large recipe goes in between events: its view takes no
+    // edits until every field is whole.
+    bool isLoading() const { return m_loading; }
+    void setLoading(bool on);
+
     // ---- The text ----------------------------------------------------------
     // Field text as the user sees it; multi-line fields use "\n" between lines.
     QString fieldText(RecipeField f) const;
@@ -137,6 +140,10 @@ public:
     // Reads a field's text at most once, and not at all while no change has
     // touched it.
     Content fieldContent(RecipeField f) const;
+    // The bytes a save writes of the field as they are, when its text still
+    // shows them; else null. A memo's text is read piece by piece, never
+    // copied whole.
+    FieldBytes unchangedBytes(RecipeField f) const;
 
     // ---- Typing rules ------------------------------------------------------
     // Whether Windows-1252 holds the field's text as it stands. Kept up to
@@ -153,10 +160,15 @@ public:
     bool insertAccepted(RecipeField f, const QString& inserted) const;
 
     // ---- Recovery ----------------------------------------------------------
-    // Makes the edits a recovery journal kept, in order, on the text as it
-    // stands, as the program's text; the recovered text is where undo
-    // starts, as after loading. Each edit must fit the text it lands on.
-    void applyRecoveredEdits(const std::vector<JournalEdit>& edits);
+    // A field as a recovery journal brings it back, set as loading sets one:
+    // its text now, and the bytes of the base the recorded edits were made on
+    // (the text they show is baseLength long), which stay its baseline. The
+    // text is where undo starts. A long memo goes in a piece at a time, and
+    // `between` runs whenever putting pieces in has taken a turn's worth of
+    // time, to let the events that waited have theirs.
+    void setRecoveredField(RecipeField f, const QString& text, FieldBytes baseBytes,
+                           qsizetype baseLength, bool edited,
+                           const std::function<void()>& between = {});
 
 signals:
     // Any change of a field's text, as it happens.
@@ -164,6 +176,7 @@ signals:
     // The program replaced a field's whole text: its view shows it from the start.
     void fieldReplaced(larnowe::RecipeField field);
     void captionChanged(const QString& caption);
+    void loadingChanged(bool loading);
 
 private:
     struct Baseline {
@@ -189,6 +202,7 @@ private:
     QString m_caption;
     bool m_changesFound = false;
     bool m_closing = false;
+    bool m_loading = false;
     bool m_settingText = false;
 
     std::array<QTextDocument*, kRecipeFieldCount> m_memos{}; // multi-line fields

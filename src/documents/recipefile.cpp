@@ -4,12 +4,14 @@
 #include "core/ovkrecord.h"
 #include "core/saverecord.h"
 #include "core/textcodec.h"
+#include "documents/memopieces.h"
 #include "platform/files.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QTextDocument>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -95,14 +97,43 @@ SnapshotRecord encodeSnapshot(RecipeSnapshot snapshot) {
 }
 
 WriteOutcome writeRecipe(FileSystem& files, RecipeDocument& recipe, const QString& path) {
-    SnapshotRecord out = encodeSnapshot(snapshotRecipe(recipe));
+    // Each changed field is read as it is written, a memo a piece at a time
+    // from its document: the save holds no copy of a large text but the bytes
+    // the document keeps of it.
+    SaveInput input;
+    input.encoding = recipe.encoding();
+    input.writeEncoding = recipe.writeEncoding();
+    std::array<std::unique_ptr<TextPieces>, kRecipeFieldCount> texts;
+    std::array<QByteArray, kRecipeFieldCount> lines;
+    std::array<qsizetype, kRecipeFieldCount> shownLength{};
+    for (const RecipeField f : kRecipeFieldOrder) {
+        const auto i = std::size_t(fieldIndex(f));
+        SaveField& saved = input.fields[i];
+        if (const QTextDocument* memo = recipe.textDocument(f)) {
+            shownLength[i] = memo->characterCount() - 1;
+            saved.unchanged = recipe.unchangedBytes(f);
+            if (!saved.unchanged)
+                texts[i] = std::make_unique<MemoPieces>(*memo);
+        } else {
+            RecipeDocument::Content c = recipe.fieldContent(f);
+            shownLength[i] = c.length;
+            saved.unchanged = std::move(c.unchanged);
+            lines[i] = c.text.toUtf8();
+            if (!saved.unchanged)
+                texts[i] = std::make_unique<StringPieces>(
+                    std::string_view(lines[i].constData(), std::size_t(lines[i].size())));
+        }
+        saved.text = texts[i].get();
+    }
+    const TextEncoding encoding = saveEncoding(input);
     // The editors refuse edits that lead here; an undo can still get past it.
     // A file whose Date the reader rejects would lose the whole recipe.
-    if (out.fields[std::size_t(fieldIndex(RecipeField::Date))]->size() > kDateMaxBytes)
+    if (encodeSaveField(input, encoding, RecipeField::Date)->size() > kDateMaxBytes)
         return {WriteOutcome::Refused, EINVAL, {}};
 
+    SavedRecord out;
     WriteOutcome written =
-        writeFile(files, path, [&](ByteSink& file) { writeRecord(out.views(), file); });
+        writeFile(files, path, [&](ByteSink& file) { writeSave(input, encoding, file, out); });
     if (!written)
         return written;
 
@@ -110,7 +141,7 @@ WriteOutcome writeRecipe(FileSystem& files, RecipeDocument& recipe, const QStrin
     recipe.setEncoding(out.encoding);
     for (int i = 0; i < kRecipeFieldCount; ++i)
         recipe.rememberWrittenBytes(field(i), std::move(out.fields[std::size_t(i)]),
-                                    out.shownLength[std::size_t(i)]);
+                                    shownLength[std::size_t(i)]);
     return written;
 }
 

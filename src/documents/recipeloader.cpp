@@ -23,6 +23,22 @@ namespace {
 constexpr std::size_t kPieceBytes = std::size_t(64) * 1024;
 constexpr qint64 kTurnMs = 20;
 
+// Where the piece from `from` on ends: after the first line break at or past
+// kPieceBytes, so that the next piece starts a block of its own. Text put at
+// the end of a block lays the whole block out again, which for one long line
+// would be once per piece; a line longer than a piece goes in whole.
+std::size_t pieceAtLineEnd(std::string_view text, std::size_t from) {
+    const std::size_t at = pieceEnd(text, from, kPieceBytes);
+    if (at >= text.size())
+        return text.size();
+    const std::size_t brk = text.find_first_of("\r\n", at - 1);
+    if (brk == std::string_view::npos)
+        return text.size();
+    if (text[brk] == '\r' && brk + 1 < text.size() && text[brk + 1] == '\n')
+        return brk + 2;
+    return brk + 1;
+}
+
 // The file as the reader sees it, ending early once the load is cancelled.
 class CancellableSource final : public ByteSource {
 public:
@@ -50,8 +66,10 @@ struct RecipeLoader::Decoded final {
     std::array<std::string, kRecipeFieldCount> memos;
 };
 
-RecipeLoader::RecipeLoader(std::unique_ptr<ReadableFile> file, QObject* parent)
-    : QObject(parent), m_file(std::move(file)), m_decoded(std::make_unique<Decoded>()) {
+RecipeLoader::RecipeLoader(std::unique_ptr<ReadableFile> file, RecipeDocument& recipe,
+                           QObject* parent)
+    : QObject(parent), m_file(std::move(file)), m_decoded(std::make_unique<Decoded>()),
+      m_recipe(&recipe) {
     m_turns.setInterval(0);
     connect(&m_turns, &QTimer::timeout, this, &RecipeLoader::fillSome);
 }
@@ -114,25 +132,21 @@ bool RecipeLoader::cutShort() const {
     return m_decoded->read.cutShort;
 }
 
-void RecipeLoader::fill(std::unique_ptr<RecipeDocument> recipe, std::function<void()> whole) {
-    m_recipe = std::move(recipe);
+void RecipeLoader::fill(std::function<void()> whole) {
     m_whole = std::move(whole);
-    m_recipe->setEncoding(m_decoded->encoding);
+    if (m_recipe)
+        m_recipe->setEncoding(m_decoded->encoding);
     m_turns.start();
 }
 
-std::unique_ptr<RecipeDocument> RecipeLoader::takeRecipe() {
-    return std::move(m_recipe);
-}
-
 // One turn's worth: the single-line fields at once, a memo's text in pieces
-// until the turn is used up.
+// until the turn is used up or the memo is whole.
 void RecipeLoader::fillSome() {
     QElapsedTimer turn;
     turn.start();
-    RecipeDocument& recipe = *m_recipe;
     Decoded& d = *m_decoded;
-    for (; m_field < d.read.fieldsSet; ++m_field) {
+    for (; m_recipe && m_field < d.read.fieldsSet; ++m_field) {
+        RecipeDocument& recipe = *m_recipe;
         const auto f = RecipeField(m_field);
         const auto i = std::size_t(m_field);
         std::string& bytes = fieldAt(d.read.fields, m_field);
@@ -147,7 +161,7 @@ void RecipeLoader::fillSome() {
         }
         const std::string_view text = d.memos[i];
         while (m_at < text.size()) {
-            const std::size_t end = pieceEnd(text, m_at, kPieceBytes);
+            const std::size_t end = pieceAtLineEnd(text, m_at);
             recipe.appendLoadedText(f, text.substr(m_at, end - m_at));
             m_at = end;
             if (m_at < text.size() && turn.elapsed() >= kTurnMs)
@@ -157,6 +171,11 @@ void RecipeLoader::fillSome() {
         d.memos[i] = std::string();
         m_at = 0;
         m_fieldBegun = false;
+        // Events get a turn after each memo, however quickly it went in.
+        if (m_field + 1 < d.read.fieldsSet) {
+            ++m_field;
+            return;
+        }
     }
     m_turns.stop();
     endBusy();

@@ -3,6 +3,7 @@
 #include "core/ovkrecord.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <atomic>
 #include <functional>
@@ -15,15 +16,15 @@ class ReadableFile;
 class RecipeDocument;
 
 // Opens a large recipe without holding up the event loop. The file is read
-// and decoded on a thread of its own; the text then goes into a recipe whose
-// window is neither shown nor counted, a piece between events, so the frame
-// keeps repainting and answering while a memo of many megabytes goes in.
-// Whoever started it shows the recipe once it is whole. The busy cursor is up until
-// then. Destroying the loader cancels whatever is still under way.
+// and decoded on a thread of its own; the text then goes into the recipe a
+// piece between events, so the frame keeps repainting and answering while a
+// memo of many megabytes goes in. The busy cursor is up until then.
+// Destroying the loader, or the recipe, cancels whatever is still under way.
 class RecipeLoader final : public QObject {
     Q_OBJECT
 public:
-    explicit RecipeLoader(std::unique_ptr<ReadableFile> file, QObject* parent = nullptr);
+    RecipeLoader(std::unique_ptr<ReadableFile> file, RecipeDocument& recipe,
+                 QObject* parent = nullptr);
     ~RecipeLoader() override;
 
     // Starts reading. `decoded` runs on this thread once the file has been
@@ -36,10 +37,10 @@ public:
     bool cutShort() const;
 
     // Sets the fields read in the recipe, the memos a piece between events;
-    // `whole` runs once every one is set.
-    void fill(std::unique_ptr<RecipeDocument> recipe, std::function<void()> whole);
-    // The recipe, filled.
-    std::unique_ptr<RecipeDocument> takeRecipe();
+    // `whole` runs once every one is set, or once the recipe is gone.
+    void fill(std::function<void()> whole);
+    // Null once the recipe is gone.
+    RecipeDocument* recipe() const { return m_recipe; }
 
 private:
     struct Decoded;
@@ -53,7 +54,7 @@ private:
     std::atomic<bool> m_cancelled{false};
     std::thread m_worker;
     std::function<void()> m_whole;
-    std::unique_ptr<RecipeDocument> m_recipe;
+    QPointer<RecipeDocument> m_recipe;
     QTimer m_turns;
     int m_field = 0;           // the field being set
     std::size_t m_at = 0;      // bytes of its text set so far

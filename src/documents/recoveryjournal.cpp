@@ -1,7 +1,10 @@
 #include "documents/recoveryjournal.h"
 
 #include "core/journal.h"
+#include "core/journalreplay.h"
+#include "core/ovkrecord.h"
 #include "core/recipewindows.h"
+#include "core/textcodec.h"
 #include "documents/openrecipes.h"
 #include "documents/recipedocument.h"
 #include "documents/recipefile.h"
@@ -9,10 +12,16 @@
 #include "platform/qtutf8.h"
 #include "platform/useractivity.h"
 
+#include <QCoreApplication>
+#include <QCursor>
+#include <QEventLoop>
 #include <QFile>
+#include <QGuiApplication>
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <optional>
+#include <thread>
 #include <utility>
 
 namespace larnowe {
@@ -122,6 +131,11 @@ void RecoveryJournal::noticeDue() {
     const int err = m_trouble->due();
     if (err == 0)
         return;
+    if (m_restoring) {
+        // Not while a recipe comes back, a piece between events.
+        journalResult(err);
+        return;
+    }
     m_trouble->told();
     const std::string text = journalFailureNotice(m_folder.path(), err);
     emit failureNotice(QFile::decodeName(QByteArray(text.data(), qsizetype(text.size()))));
@@ -340,10 +354,12 @@ int RecoveryJournal::claimRecovery() {
 }
 
 RecoveryJournal::Recovered RecoveryJournal::recoverClaimed() {
+    // Busy until every recipe is back, as an Open of a recipe is.
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     Recovered out;
     const std::vector<JournalFolder::Orphan> claimed = std::exchange(m_claimed, {});
     for (std::size_t i = 0; i < claimed.size(); ++i) {
-        const Restored r = restore(claimed[i]);
+        const Restored r = restore(claimed[i], out);
         if (r == Restored::NoRoom) {
             // The rest wait on disk for the next start.
             out.waiting = int(claimed.size() - i);
@@ -352,6 +368,7 @@ RecoveryJournal::Recovered RecoveryJournal::recoverClaimed() {
         ++(r == Restored::Opened ? out.opened : out.unreadable);
     }
     m_folder.releaseClaims();
+    QGuiApplication::restoreOverrideCursor();
     return out;
 }
 
@@ -368,47 +385,142 @@ void RecoveryJournal::keepClaimed() {
 
 namespace {
 
-// The edits were numbered against the text the base showed when written; a
-// base that now shows other text gets none of them.
-bool editsFit(const RecipeSnapshot& base, const JournalEntry& entry) {
-    for (std::size_t i = 0; i < base.fields.size(); ++i)
-        if (std::uint64_t(base.fields[i].length) != entry.baseLengths[i])
-            return false;
-    return true;
+// The text a field shows of its bytes, as fieldText gives it: a memo's
+// document makes one line break of each CR LF, CR, U+2029 and frame mark,
+// and fieldText a "\n" of each break and of U+2028.
+QString shownText(RecipeField f, std::string_view bytes, TextEncoding enc) {
+    QString loaded = RecipeDocument::textOfBytes(f, bytes, enc);
+    if (!isMultiLine(f))
+        return loaded;
+    QString text;
+    text.reserve(loaded.size());
+    for (qsizetype i = 0; i < loaded.size(); ++i) {
+        QChar c = loaded[i];
+        if (c == u'\r' && i + 1 < loaded.size() && loaded[i + 1] == u'\n')
+            c = loaded[++i];
+        if (c == u'\r' || c == QChar::ParagraphSeparator || c == QChar::LineSeparator ||
+            c == QChar(0xFDD0) || c == QChar(0xFDD1))
+            c = u'\n';
+        text += c;
+    }
+    return text;
+}
+
+// An entry read and its edits made on its base's text, ready for a window.
+struct Prepared {
+    std::optional<JournalEntry> entry; // its record taken apart into `base`
+    JournalTail tail;
+    RecipeSnapshot base;
+    std::array<QString, kRecipeFieldCount> texts;
+    std::array<bool, kRecipeFieldCount> edited{};
+    bool fit = false; // the edits were numbered against the text the base shows
+};
+
+// Reads the entry and makes its edits in the core; touches nothing of the
+// user-interface thread's.
+void prepare(JournalFolder& folder, const std::string& fileName, Prepared& p) {
+    p.entry = folder.readOrphan(fileName, &p.tail);
+    if (!p.entry)
+        return;
+    // The reader let only loadable records through.
+    LoadResult loaded = decodeRecipe(p.entry->record);
+    p.entry->record = std::string();
+    if (loaded.outcome != LoadResult::Loaded) {
+        p.entry.reset();
+        return;
+    }
+    RecipeSnapshot& base = p.base;
+    base.encoding = base.writeEncoding = chooseEncoding(loaded.fields);
+    FieldTexts texts;
+    p.fit = true;
+    for (const RecipeField f : kRecipeFieldOrder) {
+        const std::size_t i = std::size_t(f);
+        auto bytes = std::make_shared<const std::string>(std::move(fieldAt(loaded.fields, f)));
+        const QString text = shownText(f, *bytes, base.encoding);
+        base.fields[i] = {std::move(bytes), QString(), text.size()};
+        p.fit = p.fit && std::uint64_t(text.size()) == p.entry->baseLengths[i];
+        texts[i] = text.toStdU16String();
+    }
+    if (p.fit && !replayJournalEdits(texts, p.entry->edits, p.edited)) {
+        // The log reader lets only edits that fit through; should one not,
+        // the base comes back alone.
+        Q_ASSERT(false);
+        p.fit = false;
+        p.edited.fill(false);
+        for (const RecipeField f : kRecipeFieldOrder)
+            texts[std::size_t(f)] =
+                shownText(f, *base.fields[std::size_t(f)].unchanged, base.encoding)
+                    .toStdU16String();
+    }
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        p.texts[i] = QString::fromStdU16String(texts[i]);
+        texts[i] = std::u16string();
+    }
+}
+
+// Runs work on a thread of its own while the event loop turns, so the
+// window repaints and answers; what the user types waits until it is done.
+void runAside(const std::function<void()>& work) {
+    QEventLoop loop;
+    std::thread worker([&] {
+        work();
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
 }
 
 } // namespace
 
-RecoveryJournal::Restored RecoveryJournal::restore(const JournalFolder::Orphan& orphan) {
+// The base's text and the edits made on it meet in the core, off the
+// user-interface thread, and the window is given each field once, as an
+// Open gives it: no edit is laid out.
+RecoveryJournal::Restored RecoveryJournal::restore(const JournalFolder::Orphan& orphan,
+                                                   Recovered& out) {
     if (!canCreateRecipeWindow(m_recipes.count()))
         return Restored::NoRoom;
     // One entry in memory at a time, however many there are.
-    JournalTail tail;
-    std::optional<JournalEntry> entry = m_folder.readOrphan(orphan.fileName, &tail);
+    Prepared p;
+    m_restoring = &m_preparing; // no notice meanwhile
+    runAside([&] { prepare(m_folder, orphan.fileName, p); });
+    m_restoring = nullptr;
+    std::optional<JournalEntry>& entry = p.entry;
     if (!entry)
         return Restored::Unreadable;
-    const QPointer<RecipeDocument> recipe(m_recipes.create(QString::fromStdString(entry->caption)));
+    // Never a file the entry does not vouch for: Save would write there.
+    if (!entry->headVouched && !entry->filePath.empty()) {
+        out.unvouchedFiles << pathFromBytes(entry->filePath);
+        entry->filePath.clear();
+    }
+    auto base = std::make_shared<Base>();
+    base->fields = std::move(p.base);
+    const bool fit = p.fit;
+    const std::array<bool, kRecipeFieldCount>& edited = p.edited;
+    const JournalTail& tail = p.tail;
+
+    // A new recipe is numbered as New would number it now, so no two windows
+    // share a caption.
+    const QString caption = QString::fromStdString(
+        entry->filePath.empty() ? untitledCaption(m_recipes.count()) : entry->caption);
+    const QPointer<RecipeDocument> recipe(m_recipes.create(caption));
     if (!recipe)
         return Restored::NoRoom;
     m_restoring = recipe;
-    // The reader let only loadable records through; should one still fail, no
-    // empty window is left for it.
-    const bool loaded = loadRecipeBytes(*recipe, entry->record);
-    entry->record = std::string(); // the document holds it now
-    if (!loaded) {
-        m_restoring = nullptr;
-        m_recipes.close(recipe);
-        return Restored::Unreadable;
+    recipe->setEncoding(base->fields.encoding);
+    for (const RecipeField f : kRecipeFieldOrder) {
+        const std::size_t i = std::size_t(f);
+        const QString text = std::exchange(p.texts[i], QString());
+        const RecipeDocument::Content& b = base->fields.fields[i];
+        // Between pieces of a long memo the window repaints and answers; what
+        // the user types waits until it is whole.
+        recipe->setRecoveredField(f, text, b.unchanged, b.length, fit && edited[i], [] {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        });
     }
-    recipe->setFile(pathFromBytes(entry->filePath));
-    // Just loaded, every field shares the base's bytes: this is the base
-    // again, at no cost.
-    auto base = std::make_shared<Base>();
-    base->fields = snapshotRecipe(*recipe);
-    const bool fit = editsFit(base->fields, *entry);
-    if (fit)
-        recipe->applyRecoveredEdits(entry->edits);
     m_restoring = nullptr;
+    if (!recipe)
+        return Restored::Unreadable; // its window went while the events had their turn
+    recipe->setFile(pathFromBytes(entry->filePath));
     recipe->markAllModified();
     Watched* w = find(recipe);
     Q_ASSERT(w); // every recipe the window list makes is watched
@@ -419,18 +531,19 @@ RecoveryJournal::Restored RecoveryJournal::restore(const JournalFolder::Orphan& 
         w->log = std::move(entry->edits);
     for (const JournalEdit& e : w->log)
         w->logBytes += recordCost(e);
-    goOnInEntry(*w, orphan.fileName, tail, fit);
+    // An entry whose head nothing vouches for is written anew in one that does.
+    goOnInEntry(*w, orphan.fileName, tail, fit && entry->headVouched);
     return Restored::Opened;
 }
 
 // The recipe is this run's now: its entry moves over as it is, and goes on
 // where it ends. If it cannot, its own entry is written and the old one
-// stays, offered again rather than lost; an entry whose edits did not fit is
+// stays, offered again rather than lost; one that cannot go on as it is is
 // written anew.
 void RecoveryJournal::goOnInEntry(Watched& w, const std::string& orphanFileName,
-                                  const JournalTail& tail, bool editsFit) {
+                                  const JournalTail& tail, bool goesOn) {
     const bool adopted = m_folder.adopt(orphanFileName, w.serial) == 0;
-    if (adopted && editsFit) {
+    if (adopted && goesOn) {
         // The base is on disk already, in the entry taken over.
         w.baseDue = false;
         m_writer.adopted(w.serial, tail);

@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 #include <QTimer>
 #include <chrono>
 #include <memory>
@@ -59,6 +60,9 @@ public:
         int opened = 0;
         int unreadable = 0; // gone or spoilt since they were claimed
         int waiting = 0;    // kept on disk for the next start: the window limit
+        // Files named by entries that nothing vouches the name of (written by
+        // an older build): their recipes came back as new ones.
+        QStringList unvouchedFiles;
     };
     // Opens the claimed recipes, oldest first, as many as the window limit
     // allows; each goes on in its entry.
@@ -112,9 +116,9 @@ private:
     void writeResult(const JournalWriter::Result& result);
     void noticeDue();
     enum class Restored { Opened, Unreadable, NoRoom };
-    Restored restore(const JournalFolder::Orphan& orphan);
+    Restored restore(const JournalFolder::Orphan& orphan, Recovered& out);
     void goOnInEntry(Watched& w, const std::string& orphanFileName, const JournalTail& tail,
-                     bool editsFit);
+                     bool goesOn);
 
     JournalFolder& m_folder;
     UserActivity& m_activity;
@@ -122,8 +126,10 @@ private:
     std::vector<JournalFolder::Orphan> m_claimed;
     std::vector<Watched> m_watched;
     int m_nextSerial = 0;
-    // The recipe whose recovered edits are being made: they are in its entry already.
-    const RecipeDocument* m_restoring = nullptr;
+    // The recipe being recovered, whose text is in its entry already; while
+    // an entry is read, m_preparing.
+    const QObject* m_restoring = nullptr;
+    QObject m_preparing;
     QTimer m_timer;
     // Behind a pointer: moc cannot parse the standard headers core/journal.h
     // brings in.

@@ -14,9 +14,13 @@ void offerRecovery(RecoveryJournal& journal, MessageBoxes& messages) {
     const MessageBoxes::Button answer =
         messages.ask(MessageBoxes::Kind::Confirm, QString::fromStdString(recoveryQuestion(count)),
                      MessageBoxes::Yes | MessageBoxes::No | MessageBoxes::EscapeCloses);
-    if (answer == MessageBoxes::Yes)
-        journal.recoverClaimed();
-    else if (answer == MessageBoxes::No)
+    if (answer == MessageBoxes::Yes) {
+        const RecoveryJournal::Recovered recovered = journal.recoverClaimed();
+        for (const QString& file : recovered.unvouchedFiles)
+            messages.error(QStringLiteral("The file name of a recovered recipe could not be "
+                                          "checked, so it comes back as a new recipe: ") +
+                           file);
+    } else if (answer == MessageBoxes::No)
         journal.discardClaimed();
     else
         journal.keepClaimed(); // "not now"

@@ -6,7 +6,6 @@
 #include "platform/messages.h"
 #include "views/recipewindow.h"
 
-#include <QHash>
 #include <QMdiArea>
 #include <algorithm>
 
@@ -58,54 +57,13 @@ RecipeDocument* RecipeWindowList::active() const {
 RecipeDocument* RecipeWindowList::create(const QString& caption) {
     if (!checkRoom())
         return nullptr;
-    auto recipe = std::make_unique<RecipeDocument>();
+    auto* recipe = new RecipeDocument(this);
     recipe->setCaption(caption);
-    RecipeWindow* window = makeWindow(*recipe);
-    return add(std::move(recipe), window);
-}
-
-bool RecipeWindowList::checkRoom() {
-    if (canCreateRecipeWindow(count()))
-        return true;
-    m_messages.error(QString::fromLatin1(kTooManyWindowsMessage));
-    return false;
-}
-
-RecipeWindow* RecipeWindowList::makeWindow(RecipeDocument& recipe) {
-    auto* window = new RecipeWindow(recipe);
+    auto* window = new RecipeWindow(*recipe);
     window->setWindowIcon(appIcon());
     window->setCloseHandler(
         [this](RecipeDocument* closing) { return !m_closeHandler || m_closeHandler(closing); });
-    return window;
-}
-
-std::unique_ptr<RecipeDocument> RecipeWindowList::prepare(const QString& caption) {
-    auto recipe = std::make_unique<RecipeDocument>();
-    recipe->setCaption(caption);
-    RecipeWindow* window = makeWindow(*recipe);
-    // A memo lays out every line again at the first size it gets: the window
-    // takes its sizes now, so text put in before it is shown is laid out once.
-    window->settleUnshown();
-    // Until present() takes it, the window goes with its recipe.
-    m_prepared.insert(recipe.get(), window);
-    connect(recipe.get(), &QObject::destroyed, this,
-            [this, key = recipe.get()] { delete m_prepared.take(key); });
-    return recipe;
-}
-
-RecipeDocument* RecipeWindowList::present(std::unique_ptr<RecipeDocument> recipe) {
-    if (!checkRoom())
-        return nullptr;
-    RecipeWindow* window = m_prepared.take(recipe.get());
-    Q_ASSERT(window);
-    disconnect(recipe.get(), &QObject::destroyed, this, nullptr);
-    return add(std::move(recipe), window);
-}
-
-RecipeDocument* RecipeWindowList::add(std::unique_ptr<RecipeDocument> owned, RecipeWindow* window) {
-    RecipeDocument* recipe = owned.release();
-    recipe->setParent(this);
-    // The recipe goes with its window from here on, the window being the frame's.
+    // The recipe goes with its window, which is the frame's.
     connect(window, &QObject::destroyed, recipe, [recipe] { delete recipe; });
     connect(window, &QObject::destroyed, this, &RecipeWindowList::destroyed);
     connect(window, &QWidget::windowTitleChanged, this, &RecipeWindowList::changed);
@@ -118,6 +76,13 @@ RecipeDocument* RecipeWindowList::add(std::unique_ptr<RecipeDocument> owned, Rec
     activated(window);
     emit created(recipe);
     return recipe;
+}
+
+bool RecipeWindowList::checkRoom() {
+    if (canCreateRecipeWindow(count()))
+        return true;
+    m_messages.error(QString::fromLatin1(kTooManyWindowsMessage));
+    return false;
 }
 
 bool RecipeWindowList::close(RecipeDocument* recipe) {

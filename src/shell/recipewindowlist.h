@@ -2,7 +2,6 @@
 
 #include "documents/openrecipes.h"
 
-#include <QHash>
 #include <QObject>
 #include <functional>
 #include <vector>
@@ -29,9 +28,6 @@ public:
     RecipeDocument* at(int index) const override;
     RecipeDocument* active() const override;
     RecipeDocument* create(const QString& caption) override;
-    bool checkRoom() override;
-    std::unique_ptr<RecipeDocument> prepare(const QString& caption) override;
-    RecipeDocument* present(std::unique_ptr<RecipeDocument> recipe) override;
     bool close(RecipeDocument* recipe) override;
 
     // The windows, active first.
@@ -54,8 +50,8 @@ signals:
     void created(larnowe::RecipeDocument* recipe);
 
 private:
-    RecipeWindow* makeWindow(RecipeDocument& recipe);
-    RecipeDocument* add(std::unique_ptr<RecipeDocument> recipe, RecipeWindow* window);
+    // False, and the window-limit message, when ten are open.
+    bool checkRoom();
     void activated(RecipeWindow* window);
     void destroyed(QObject* window);
 
@@ -64,7 +60,6 @@ private:
     std::function<bool(RecipeDocument*)> m_closeHandler;
     std::vector<RecipeWindow*> m_recipes;
     std::vector<RecipeWindow*> m_creationOrder;
-    QHash<const RecipeDocument*, RecipeWindow*> m_prepared; // made, not yet shown
 };
 
 } // namespace larnowe

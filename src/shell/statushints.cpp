@@ -14,8 +14,38 @@ namespace larnowe {
 StatusHints::StatusHints(QObject* parent) : QObject(parent) {
     qApp->installEventFilter(this);
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
-            &StatusHints::refresh);
+            &StatusHints::idle);
 }
+
+namespace {
+
+// Events after which the control under the pointer, and its hint, are what
+// they were: typing, and the painting and timers that follow it. Looking
+// again after each key would cost round trips to the window system.
+bool leavesPointerAsItWas(QEvent::Type type) {
+    switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::InputMethod:
+    case QEvent::InputMethodQuery:
+    case QEvent::Paint:
+    case QEvent::UpdateRequest:
+    case QEvent::UpdateLater:
+    case QEvent::Timer:
+    case QEvent::MetaCall:
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+    case QEvent::FocusAboutToChange:
+    case QEvent::CursorChange:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
 
 QString StatusHints::hintFor(QWidget* widget) {
     for (QWidget* w = widget; w; w = w->parentWidget()) {
@@ -27,7 +57,14 @@ QString StatusHints::hintFor(QWidget* widget) {
     return {};
 }
 
+void StatusHints::idle() {
+    if (!m_stale && !QApplication::activePopupWidget())
+        return;
+    refresh();
+}
+
 void StatusHints::refresh() {
+    m_stale = false;
     // While a menu is open its highlighted item owns the line. Qt announces an
     // item only when the highlight moves, so a parent item that is highlighted
     // again when its sub-menu closes by keyboard is announced here.
@@ -50,8 +87,11 @@ void StatusHints::setHint(const QString& hint) {
 }
 
 bool StatusHints::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::StatusTip)
+    if (event->type() != QEvent::StatusTip) {
+        if (!leavesPointerAsItWas(event->type()))
+            m_stale = true;
         return false;
+    }
     // Menus announce their highlighted item (or an empty text on leaving): a
     // menu-bar menu to itself, a pop-up menu to the item's parent. Every
     // other status tip is Qt's own hover tip, which refresh() replaces with

@@ -27,9 +27,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void idle();
     void setHint(const QString& hint);
     QString m_current;
     bool m_first = true;
+    // Something may have changed what is under the pointer since the last
+    // look: finding out asks the window system where the pointer is.
+    bool m_stale = true;
 };
 
 } // namespace larnowe

@@ -164,6 +164,8 @@ RecipeWindow::RecipeWindow(RecipeDocument& document, QWidget* parent)
     connect(m_document, &RecipeDocument::fieldReplaced, this, &RecipeWindow::showReplaced);
     setWindowTitle(m_document->caption());
     connect(m_document, &RecipeDocument::captionChanged, this, &QWidget::setWindowTitle);
+    showLoading(m_document->isLoading());
+    connect(m_document, &RecipeDocument::loadingChanged, this, &RecipeWindow::showLoading);
 }
 
 RecipeWindow::~RecipeWindow() {
@@ -226,12 +228,15 @@ bool RecipeWindow::isClosing() const {
     return m_document->isClosing();
 }
 
-void RecipeWindow::settleUnshown() {
-    // Shown with no parent, nothing on screen or in a frame takes note.
-    setAttribute(Qt::WA_DontShowOnScreen);
-    show();
-    hide();
-    setAttribute(Qt::WA_DontShowOnScreen, false);
+// A recipe still going in takes no keys, pastes or drops: they would land
+// among the pieces, in text about to be marked as loaded.
+void RecipeWindow::showLoading(bool loading) {
+    for (const RecipeField f : kRecipeFieldOrder) {
+        if (QLineEdit* line = lineEdit(f))
+            line->setReadOnly(loading);
+        else if (QPlainTextEdit* m = memo(f))
+            m->setReadOnly(loading);
+    }
 }
 
 void RecipeWindow::closeEvent(QCloseEvent* event) {

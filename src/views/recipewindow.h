@@ -42,18 +42,13 @@ public:
     // True from the moment its close went ahead until it is destroyed.
     bool isClosing() const;
 
-    // Gives a window that has no parent yet the sizes its first show would,
-    // without showing it. A memo lays out every line again at the first size
-    // it gets, so text put into a window that has never been shown would
-    // cost that much again when it is.
-    void settleUnshown();
-
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     QWidget* makeField(QWidget* parent, RecipeField f);
     void showReplaced(RecipeField f);
+    void showLoading(bool loading);
 
     RecipeDocument* m_document;
     QScrollArea* m_scroll = nullptr;

@@ -1,6 +1,7 @@
 #include "casenames.h"
 #include "core/journal.h"
 #include "core/journaldebounce.h"
+#include "core/journalreplay.h"
 #include "core/ovkrecord.h"
 #include "journalpieces.h"
 
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -73,6 +75,11 @@ TEST(JournalEntryFormat, HashIsXxh64) {
     }
 }
 
+std::string replaced(std::string bytes, std::string_view from, std::string_view to) {
+    const std::size_t at = bytes.rfind(from);
+    return bytes.replace(at, from.size(), to);
+}
+
 // The soup as saved, then "!" typed after the Date and the second
 // ingredient line replaced by an e with an acute accent.
 JournalEntry soupWithEdits() {
@@ -82,17 +89,30 @@ JournalEntry soupWithEdits() {
     return e;
 }
 
-const std::string kSoupWithEditsBytes = "larnowe-journal 2\n"
+const std::string kSoupWithEditsBytes = "larnowe-journal 3\n"
                                         "path 19\n"
                                         "/home/cook/Soup.txt\n"
                                         "caption 4\n"
                                         "Soup\n"
-                                        "base 33 3b1f5a9531c803b9 6 4 10 0 2\n"s +
+                                        "base 33 6 4 10 0 2 58cf9f1b9a7705c9\n"s +
                                         kSoupRecord +
-                                        "edit 1 0 6 0 1 419cfe9bb46b06cf\n"
+                                        "edit 1 0 6 0 1 00ed9e90dd12c5db\n"
                                         "!\n"
-                                        "edit 2 2 5 5 2 4e1daea297b4412a\n"
+                                        "edit 2 2 5 5 2 dd23a7735a5f19b8\n"
                                         "\xC3\xA9\n";
+
+// The same as a released build wrote it: its hash covers the record alone.
+const std::string kVersion2SoupBytes = "larnowe-journal 2\n"
+                                       "path 19\n"
+                                       "/home/cook/Soup.txt\n"
+                                       "caption 4\n"
+                                       "Soup\n"
+                                       "base 33 3b1f5a9531c803b9 6 4 10 0 2\n"s +
+                                       kSoupRecord +
+                                       "edit 1 0 6 0 1 419cfe9bb46b06cf\n"
+                                       "!\n"
+                                       "edit 2 2 5 5 2 4e1daea297b4412a\n"
+                                       "\xC3\xA9\n";
 
 TEST(JournalEntryFormat, WorkedExampleIsTheExactBytes) {
     EXPECT_EQ(journalEntryBytes(soupWithEdits()), kSoupWithEditsBytes);
@@ -103,12 +123,32 @@ TEST(JournalEntryFormat, WorkedExampleIsTheExactBytes) {
     // Appending goes on after the last record, numbered and chained to it.
     EXPECT_EQ(tail.size, kSoupWithEditsBytes.size());
     EXPECT_EQ(tail.nextSeq, 3u);
+    EXPECT_EQ(tail.hash, 0xdd23a7735a5f19b8u);
+}
+
+TEST(JournalEntryFormat, Version2IsReadWithItsHeadUnvouched) {
+    JournalEntry expected = soupWithEdits();
+    expected.headVouched = false;
+    JournalTail tail;
+    EXPECT_EQ(decodeJournalEntry(kVersion2SoupBytes, nullptr, &tail), expected);
     EXPECT_EQ(tail.hash, 0x4e1daea297b4412au);
-    // The head a writer puts before the record's pieces is the same.
-    EXPECT_TRUE(kSoupWithEditsBytes.starts_with(
-        encodeJournalHead(kSoupEntry.filePath, kSoupEntry.caption, kSoupRecord.size(),
-                          xxh64(kSoupRecord), soupWithEdits().baseLengths) +
-        kSoupRecord));
+    EXPECT_EQ(checkInPieces(kVersion2SoupBytes, 7), JournalRefusal::None);
+    // Its record is still vouched for.
+    EXPECT_EQ(decodeJournalEntry(replaced(kVersion2SoupBytes, "Salt", "Malt")), std::nullopt);
+}
+
+// Whatever byte of a head changes, the entry is refused: none says another
+// path, caption or length unseen.
+TEST(JournalEntryFormat, EveryByteOfTheHeadIsVouchedFor) {
+    const std::size_t recordAt = kSoupWithEditsBytes.find(kSoupRecord);
+    for (std::size_t i = 0; i < recordAt; ++i) {
+        for (const int flip : {0x01, 0x02, 0x10, 0x20, 0x80}) {
+            std::string changed = kSoupWithEditsBytes;
+            changed[i] = char(changed[i] ^ flip);
+            EXPECT_EQ(decodeJournalEntry(changed), std::nullopt) << "byte " << i << " ^ " << flip;
+            EXPECT_NE(checkInPieces(changed, 5), JournalRefusal::None) << "byte " << i;
+        }
+    }
 }
 
 // A base as the writer puts it on disk, the record in pieces that view the
@@ -121,7 +161,7 @@ TEST(JournalEntryFormat, BaseInPiecesIsTheHeadAndTheRecord) {
     for (const std::string_view piece : base.record)
         bytes += piece;
     EXPECT_EQ(bytes, kSoupWithEditsBytes.substr(0, kSoupWithEditsBytes.find("edit 1")));
-    EXPECT_EQ(base.hash, xxh64(kSoupRecord));
+    EXPECT_EQ(base.hash, 0x58cf9f1b9a7705c9u);
     EXPECT_EQ(base.record.front().data(), fields.front().data());
 }
 
@@ -244,7 +284,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {"/s", std::string(kJournalCaptionMaxBytes - 2, 'c') + kE9, kSoupRecord}}),
     caseName);
 
-// The soup entry's header in parts, so each refusal case breaks one of them.
+// The soup entry's header in parts, as version 2 wrote it (its reader is shared with
+// version 3's), so each refusal case breaks one of them.
 struct Parts {
     std::string magic = "larnowe-journal 2\n";
     std::string pathLine = "path 19\n";
@@ -320,7 +361,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"RecipeFileItself", kSoupRecord, R::NotAJournal},
         RefusalCase{"MagicWithoutSpace", soupWith([](Parts& p) { p.magic = "larnowe-journal1\n"; }),
                     R::NotAJournal},
-        RefusalCase{"OtherVersion", soupWith([](Parts& p) { p.magic = "larnowe-journal 3\n"; }),
+        RefusalCase{"OtherVersion", soupWith([](Parts& p) { p.magic = "larnowe-journal 4\n"; }),
                     R::UnknownVersion},
         // Never released: nobody has one.
         RefusalCase{"Version1", soupWith([](Parts& p) { p.magic = "larnowe-journal 1\n"; }),
@@ -478,11 +519,6 @@ std::string third(const JournalEdit& edit) {
     return kSoupWithEditsBytes + out;
 }
 
-std::string replaced(std::string bytes, std::string_view from, std::string_view to) {
-    const std::size_t at = bytes.rfind(from);
-    return bytes.replace(at, from.size(), to);
-}
-
 TEST_P(JournalLog, IsCutAtTheFirstRecordThatDoesNotHold) {
     const LogCase& c = GetParam();
     JournalRefusal why = JournalRefusal::Empty;
@@ -521,8 +557,8 @@ INSTANTIATE_TEST_SUITE_P(
         LogCase{"ZerosAfterTheLast", kSoupWithThreeEdits + std::string(4096, '\0'), 3},
         LogCase{"TextChanged", replaced(kSoupWithThreeEdits, "Pie ", "Pia "), 2},
         LogCase{"HashChanged",
-                replaced(kSoupWithThreeEdits, "419cfe9bb46b06cf", "419cfe9bb46b06ce"), 0},
-        LogCase{"LengthLongerThanItsText", replaced(kSoupWithEditsBytes, " 2 4e1d", " 3 4e1d"), 1},
+                replaced(kSoupWithThreeEdits, "00ed9e90dd12c5db", "00ed9e90dd12c5da"), 0},
+        LogCase{"LengthLongerThanItsText", replaced(kSoupWithEditsBytes, " 2 dd23", " 3 dd23"), 1},
         LogCase{"NewlineAfterTextMissing", replaced(kSoupWithEditsBytes, "\xC3\xA9\n", "\xC3\xA9!"),
                 1},
         LogCase{"SkipsANumber", kSoupWithEditsBytes + thirdNumbered(4), 2},
@@ -593,7 +629,7 @@ const std::string kSoupBaseLine = "base 33 3b1f5a9531c803b9 6 4 10 0 2\n";
 
 TEST(JournalLogFormat, BaseLineIsTakenOnlyWhole) {
     ASSERT_EQ(soupWithBase(kSoupBaseLine),
-              kSoupWithEditsBytes.substr(0, kSoupWithEditsBytes.find("edit 1")));
+              kVersion2SoupBytes.substr(0, kVersion2SoupBytes.find("edit 1")));
     const std::vector<std::pair<std::string, JournalRefusal>> cases{
         {soupWithBase("record 33 3b1f5a9531c803b9\n"), R::MalformedLine},
         {soupWithBase("base 33 3b1f5a9531c803b9 6 4 10 0\n"), R::MalformedLine},
@@ -631,6 +667,109 @@ TEST(JournalLogFormat, TakingAnEntryKeepsOnlyTheBaseOfItsBytes) {
     EXPECT_EQ(entry->record, kSoupRecord);
     EXPECT_EQ(entry->edits.size(), 3u);
 }
+
+// ---- Replaying edits
+
+// Edits anywhere in a text of many chunks, those that cross chunk ends and
+// empty whole chunks too, give what the same edits give a plain string.
+TEST(JournalReplay, ChunkedTextTakesEditsAsAStringDoes) {
+    std::u16string model(5 * ReplayText::kChunkUnits + 123, u'a');
+    for (std::size_t i = 0; i < model.size(); ++i)
+        model[i] = char16_t(u'a' + i % 26);
+    ReplayText text(model);
+    std::mt19937_64 random(11);
+    for (int step = 0; step < 3000; ++step) {
+        const std::uint64_t at = random() % (model.size() + 1);
+        std::uint64_t removed = 0;
+        std::u16string added;
+        switch (random() % 4) {
+        case 0: // a chunk or more at once
+            removed = std::min<std::uint64_t>(model.size() - at,
+                                              random() % (3 * ReplayText::kChunkUnits));
+            break;
+        case 1:
+            added.assign(std::size_t(random() % (3 * ReplayText::kChunkUnits)), u'+');
+            break;
+        default: // a key
+            removed = std::min<std::uint64_t>(model.size() - at, random() % 2);
+            added.assign(std::size_t(random() % 2), u'k');
+            break;
+        }
+        ASSERT_TRUE(text.replace(at, removed, added)) << step;
+        model.replace(std::size_t(at), std::size_t(removed), added);
+        ASSERT_EQ(text.size(), model.size()) << step;
+    }
+    EXPECT_EQ(text.text(), model);
+    // Beyond the end nothing changes.
+    EXPECT_FALSE(text.replace(model.size() + 1, 0, u"x"));
+    EXPECT_FALSE(text.replace(model.size() - 1, 2, u""));
+    EXPECT_EQ(text.text(), model);
+    // Emptied, it takes text again.
+    ASSERT_TRUE(text.replace(0, model.size(), u""));
+    ASSERT_TRUE(text.replace(0, 0, u"pie"));
+    EXPECT_EQ(text.text(), u"pie");
+}
+
+TEST(JournalReplay, Utf16OfUtf8) {
+    EXPECT_EQ(utf16Of("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x8D\xB2"), u"a\u00e9\u20ac\U0001F372");
+    EXPECT_EQ(utf16Of("a\xFF"
+                      "b"),
+              u"a\uFFFD"
+              "b");
+    EXPECT_EQ(utf16Of(""), u"");
+}
+
+struct ReplayCase {
+    std::string name;
+    FieldTexts base;
+    std::vector<JournalEdit> edits;
+    FieldTexts after;
+    std::array<bool, kRecipeFieldCount> touched;
+    bool fits = true;
+};
+
+class JournalReplays : public testing::TestWithParam<ReplayCase> {};
+
+TEST_P(JournalReplays, GiveTheTextTheEditsMade) {
+    const ReplayCase& c = GetParam();
+    FieldTexts texts = c.base;
+    std::array<bool, kRecipeFieldCount> touched{};
+    EXPECT_EQ(replayJournalEdits(texts, c.edits, touched), c.fits);
+    EXPECT_EQ(texts, c.after);
+    EXPECT_EQ(touched, c.touched);
+}
+
+const FieldTexts kSoupTexts{u"1/2/97", u"Soup", u"Water\nSalt", u"", u"Me"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, JournalReplays,
+    testing::Values(ReplayCase{"None", kSoupTexts, {}, kSoupTexts, {}},
+                    ReplayCase{"TypingBackspaceAndDelete",
+                               kSoupTexts,
+                               {{0, 6, 0, "!"}, {2, 5, 1, ""}, {2, 5, 0, ", "}, {4, 0, 2, "Gran"}},
+                               {u"1/2/97!", u"Soup", u"Water, Salt", u"", u"Gran"},
+                               {true, false, true, false, true}},
+                    // Positions count UTF-16 units: U+1F372 is two.
+                    ReplayCase{"BeyondTheBasicPlane",
+                               kSoupTexts,
+                               {{3, 0, 0, "\xF0\x9F\x8D\xB2"}, {3, 2, 0, "!"}, {3, 0, 2, ""}},
+                               {u"1/2/97", u"Soup", u"Water\nSalt", u"!", u"Me"},
+                               {false, false, false, true, false}},
+                    ReplayCase{"WholeTextReplaced",
+                               kSoupTexts,
+                               {{2, 0, 10, "Flour\nEggs\n"}},
+                               {u"1/2/97", u"Soup", u"Flour\nEggs\n", u"", u"Me"},
+                               {false, false, true, false, false}},
+                    // Stops at the first edit that does not fit, those before it made.
+                    ReplayCase{"StopsAtAMisfit",
+                               kSoupTexts,
+                               {{1, 4, 0, "!"}, {1, 9, 0, "?"}, {1, 0, 1, ""}},
+                               {u"1/2/97", u"Soup!", u"Water\nSalt", u"", u"Me"},
+                               {false, true, false, false, false},
+                               false},
+                    ReplayCase{
+                        "FieldBeyondTheFive", kSoupTexts, {{5, 0, 0, "x"}}, kSoupTexts, {}, false}),
+    caseName);
 
 // ---- Names and owners
 

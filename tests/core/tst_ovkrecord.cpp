@@ -1,8 +1,10 @@
 #include "casenames.h"
 #include "core/endofdata.h"
 #include "core/ovkrecord.h"
+#include "core/saverecord.h"
 #include "failingsource.h"
 #include "memorysource.h"
+#include "savetext.h"
 
 #include <cerrno>
 #include <gtest/gtest.h>
@@ -76,32 +78,57 @@ private:
     int m_writes = 0;
 };
 
+// The save's writer: the record's bytes to a sink, from the bytes kept and
+// from text alike, stopping at the first failed write.
+SaveInput keptBytes(const RecipeFields& fields) {
+    SaveInput input;
+    for (int i = 0; i < kRecipeFieldCount; ++i)
+        input.fields[std::size_t(i)].unchanged =
+            std::make_shared<const std::string>(fieldAt(fields, i));
+    return input;
+}
+
 TEST(OvkRecordWrite, SinkGetsTheSameBytesAndStopsAtTheFirstFailure) {
+    SavedRecord out;
     CollectingSink ok;
-    EXPECT_TRUE(writeRecipe(kWorkedFields, ok));
+    EXPECT_TRUE(writeSave(keptBytes(kWorkedFields), ok, out));
     EXPECT_EQ(ok.bytes, kWorkedExample);
+    EXPECT_EQ(encodeRecord(out.views()), kWorkedExample);
 
     CollectingSink failing(2); // Date, its terminator, then the Recipe Name fails
-    EXPECT_FALSE(writeRecipe(kWorkedFields, failing));
+    EXPECT_FALSE(writeSave(keptBytes(kWorkedFields), failing, out));
     EXPECT_EQ(failing.writes(), 3);
     EXPECT_EQ(failing.bytes, "1/2/97\0\0"s);
 }
 
-// A field of several MiB reaches the sink whole, in pieces of a MiB, and a
-// piece that fails stops the write there.
+// A field of several MiB reaches the sink whole, in pieces of a MiB, as it is
+// kept and as it is encoded from text, and a piece that fails stops the write
+// there.
 TEST(OvkRecordWrite, LargeFieldGoesInPieces) {
     std::string memo(2 * 1024 * 1024 + 5, 'm');
     memo[std::size_t{1024} * 1024] = 'x'; // the first byte of the second piece
     const RecipeFields fields{"d", "", memo, "", ""};
+    SavedRecord out;
     CollectingSink ok;
-    EXPECT_TRUE(writeRecipe(fields, ok));
+    EXPECT_TRUE(writeSave(keptBytes(fields), ok, out));
     EXPECT_EQ(ok.bytes, encodeRecipe(fields));
     EXPECT_EQ(ok.writes(), 2 + 1 + (3 + 1) + 1 + 1); // each field, then its terminator
-    EXPECT_TRUE(writeRecord(viewsOf(fields), ok));
-    EXPECT_EQ(ok.bytes, encodeRecipe(fields) + encodeRecipe(fields));
+
+    std::vector<StringPieces> texts;
+    texts.reserve(kRecipeFieldCount);
+    SaveInput changed;
+    for (int i = 0; i < kRecipeFieldCount; ++i) {
+        texts.emplace_back(fieldAt(fields, i), 4096);
+        changed.fields[std::size_t(i)].text = &texts.back();
+    }
+    CollectingSink encoded;
+    EXPECT_TRUE(writeSave(changed, encoded, out));
+    EXPECT_EQ(encoded.bytes, encodeRecipe(fields));
+    EXPECT_EQ(encoded.writes(), 2 + 1 + (3 + 1) + 1 + 1);
+    EXPECT_EQ(*out.fields[2], memo);
 
     CollectingSink failing(4); // Date, terminator, terminator, first piece, then the second fails
-    EXPECT_FALSE(writeRecipe(fields, failing));
+    EXPECT_FALSE(writeSave(keptBytes(fields), failing, out));
     EXPECT_EQ(failing.bytes, "d\0\0\0\0"s + memo.substr(0, std::size_t{1024} * 1024));
 }
 

@@ -8,6 +8,7 @@
 #include "savetext.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 
 using namespace larnowe;
@@ -206,5 +207,65 @@ TEST(SaveEncoding, PiecesCutAnywhereGiveTheSameBytes) {
         EXPECT_EQ(*e.fields[2], "\x80\xE9\r\n\xE9") << "pieces of " << piece;
     }
 }
+
+struct ShowsCase {
+    const char* name;
+    std::string bytes; // a memo's, as loaded
+    TextEncoding enc;
+    std::string text; // as the memo gives it: UTF-8, "\n" for each line break
+    bool shows;
+};
+
+void PrintTo(const ShowsCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class MemoShowsBytes : public ::testing::TestWithParam<ShowsCase> {};
+
+// Whether a memo's text still shows its bytes, read both piece by piece: a
+// save writes the bytes as they are exactly when it does.
+TEST_P(MemoShowsBytes, AsTheMemoShowsThem) {
+    const ShowsCase& c = GetParam();
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{2}, std::string_view::npos}) {
+        StringPieces text(c.text, piece);
+        EXPECT_EQ(memoShowsBytes(text, c.bytes, c.enc), c.shows) << "pieces of " << piece;
+    }
+}
+
+// A 64 KiB piece of the bytes ending inside a character or a run of line ends.
+std::string across(std::string_view tail) {
+    return std::string(64 * 1024 - 1, 'a') + std::string(tail);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MemoShowsBytes,
+    ::testing::Values(
+        ShowsCase{"Same", "Water\r\nSalt", TextEncoding::Utf8, "Water\nSalt", true},
+        ShowsCase{"OneCharacterApart", "Water\r\nSalt", TextEncoding::Utf8, "Water\nSalT", false},
+        ShowsCase{"Shorter", "Water\r\nSalt", TextEncoding::Utf8, "Water\nSal", false},
+        ShowsCase{"Longer", "Water", TextEncoding::Utf8, "Water!", false},
+        ShowsCase{"EmptyBoth", "", TextEncoding::Utf8, "", true},
+        // Every kind of line break the memo makes of its bytes.
+        ShowsCase{"LoneCrLfAndSeparators",
+                  "a\rb\nc\xE2\x80\xA8"
+                  "d\xE2\x80\xA9"
+                  "e\xEF\xB7\x90"
+                  "f",
+                  TextEncoding::Utf8, "a\nb\nc\nd\ne\nf", true},
+        // CR CR LF loads as CR LF, one line break; CR CR as two.
+        ShowsCase{"CrBeforeCrLf", "a\r\r\nb", TextEncoding::Utf8, "a\nb", true},
+        ShowsCase{"TwoCrs", "a\r\rb", TextEncoding::Utf8, "a\n\nb", true},
+        ShowsCase{"Cp1252", "Cr\xE8me\r\n\x80", TextEncoding::Windows1252,
+                  "Cr\xC3\xA8me\n\xE2\x82\xAC", true},
+        ShowsCase{"Cp1252ReadAsUtf8Text", "Cr\xE8me", TextEncoding::Windows1252, "Cr\xE8me", false},
+        ShowsCase{"CrLfAcrossPieces", across("\r\nz"), TextEncoding::Utf8,
+                  std::string(64 * 1024 - 1, 'a') + "\nz", true},
+        ShowsCase{"CrCrLfAcrossPieces", across("\r\r\nz"), TextEncoding::Utf8,
+                  std::string(64 * 1024 - 1, 'a') + "\nz", true},
+        ShowsCase{"SeparatorAcrossPieces", across("\xE2\x80\xA8z"), TextEncoding::Utf8,
+                  std::string(64 * 1024 - 1, 'a') + "\nz", true},
+        ShowsCase{"AccentAcrossPieces", across("\xC3\xA9z"), TextEncoding::Utf8,
+                  std::string(64 * 1024 - 1, 'a') + "\xC3\xA9z", true}),
+    caseName);
 
 } // namespace

@@ -13,17 +13,18 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace larnowe::test {
 
 // An entry's bytes as the journal's writer puts them on disk: the head, the
 // record, then each edit chained to the one before.
 inline std::string journalEntryBytes(const JournalEntry& e) {
-    const std::uint64_t hash = xxh64(e.record);
-    std::string out =
-        encodeJournalHead(e.filePath, e.caption, e.record.size(), hash, e.baseLengths);
+    const JournalBase base = encodeJournalBase(
+        e.filePath, e.caption, std::vector<std::string_view>{e.record}, e.baseLengths);
+    std::string out = base.head;
     out += e.record;
-    JournalTail tail{out.size(), 1, hash};
+    JournalTail tail{out.size(), 1, base.hash};
     for (const JournalEdit& edit : e.edits)
         appendJournalEdit(out, edit, tail);
     return out;

@@ -1,7 +1,10 @@
 // Opening a recipe large enough to take a while: the event loop keeps
-// turning, and the recipe's window appears, and counts, only once everything
-// read is in it. Everything else ends as a small recipe's open does.
+// turning, the recipe's window counts and is active from the moment Open is
+// chosen and takes no edits until everything read is in it, and the keyboard
+// stays where the user put it meanwhile. Everything else ends as a small
+// recipe's open does.
 
+#include "commandchecks.h"
 #include "documents/documentcommands.h"
 #include "documents/recipefile.h"
 #include "fakefiles.h"
@@ -11,6 +14,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTest>
@@ -62,34 +66,6 @@ bool same(const Fields& a, const Fields& b) {
     return a == b;
 }
 
-// Watches the event loop while opens are under way: whether a recipe window
-// the frame does not count was ever to be seen or typed into.
-struct LoopWatch {
-    RecipeWindowList& recipes;
-    int unlistedSeen = 0;
-    int mostCounted = 0;
-    QTimer timer;
-
-    explicit LoopWatch(RecipeWindowList& list) : recipes(list) {
-        timer.setInterval(1);
-        QObject::connect(&timer, &QTimer::timeout, [this] { look(); });
-        timer.start();
-    }
-
-    void look() {
-        mostCounted = std::max(mostCounted, recipes.count());
-        const std::vector<RecipeWindow*>& listed = recipes.windows();
-        for (QWidget* w : QApplication::allWidgets()) {
-            auto* window = qobject_cast<RecipeWindow*>(w);
-            if (!window || std::find(listed.begin(), listed.end(), window) != listed.end())
-                continue;
-            QWidget* focus = QApplication::focusWidget();
-            if (window->isVisible() || (focus && window->isAncestorOf(focus)))
-                ++unlistedSeen;
-        }
-    }
-};
-
 // Recipe windows made, counted or not.
 int recipeWindows() {
     int n = 0;
@@ -98,8 +74,28 @@ int recipeWindows() {
     return n;
 }
 
-RecipeWindow* listedWindowOf(MainFixture& f, const RecipeDocument* recipe) {
-    return f.main->recipes().windowOf(recipe);
+// Whether the window takes no typing, pastes or drops in any field.
+bool takesNoEdits(const RecipeWindow* c) {
+    for (const RecipeField f : kRecipeFieldOrder) {
+        const bool readOnly =
+            isMultiLine(f) ? c->memo(f)->isReadOnly() : c->lineEdit(f)->isReadOnly();
+        if (!readOnly)
+            return false;
+    }
+    return true;
+}
+
+// Runs `step` from the event loop once the recipe's Ingredients are whole,
+// before the fields after them go in.
+void onceIngredientsAreIn(RecipeDocument* recipe, const std::function<void()>& step) {
+    auto fired = std::make_shared<bool>(false);
+    QObject::connect(
+        recipe, &RecipeDocument::fieldReplaced, recipe, [recipe, fired, step](RecipeField field) {
+            if (field != RecipeField::Ingredients || *fired || recipe->fieldText(field).isEmpty())
+                return;
+            *fired = true;
+            QMetaObject::invokeMethod(qApp, step, Qt::QueuedConnection);
+        });
 }
 
 } // namespace
@@ -109,12 +105,14 @@ class TestRecipeLoader : public QObject {
 private slots:
     void initTestCase();
     void opensWhileTheEventLoopTurns();
+    void countsFromTheStart_data();
+    void countsFromTheStart();
     void piecesShowWhatTheWholeTextShows_data();
     void piecesShowWhatTheWholeTextShows();
     void endsAsASmallOpenDoes_data();
     void endsAsASmallOpenDoes();
-    void windowLimitIsCheckedWhenTheWindowWouldAppear_data();
-    void windowLimitIsCheckedWhenTheWindowWouldAppear();
+    void refusedWithTenOpen();
+    void closingTheWindowGivesTheOpenUp();
     void exitDuringAnOpenGivesItUp_data();
     void exitDuringAnOpenGivesItUp();
     void openAgainDuringAnOpen_data();
@@ -129,13 +127,6 @@ void TestRecipeLoader::opensWhileTheEventLoopTurns() {
     MainFixture f({.window = MainSetup::Active});
     writeBytes("big.txt", kBig);
     RecipeWindow* other = f.newWindow();
-    Fields whenCounted;
-    bool modifiedWhenCounted = true;
-    connect(&f.main->recipes(), &RecipeWindowList::created, this, [&](RecipeDocument* recipe) {
-        whenCounted = fieldsOf(listedWindowOf(f, recipe));
-        modifiedWhenCounted = recipe->isModified();
-    });
-    LoopWatch watch(f.main->recipes());
 
     f.fakes.fileDialogs.openAnswers << "big.txt";
     f.main->openRecipe();
@@ -144,21 +135,26 @@ void TestRecipeLoader::opensWhileTheEventLoopTurns() {
     bool answeredWhileOpening = false;
     QMetaObject::invokeMethod(
         this, [&] { answeredWhileOpening = busy(); }, Qt::QueuedConnection);
-    // Nothing of it is there yet, and the user may go on with the other recipe.
+    // Its window is there at once, active, captioned with the path, and in
+    // the Window menu; the text is not yet, and the window takes no edits.
     QVERIFY(busy());
     QCOMPARE(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
-    QCOMPARE(f.main->recipes().count(), 1);
-    QCOMPARE(f.main->recipes().activeWindow(), other);
-    QVERIFY(waitForOpens());
-
-    QVERIFY(answeredWhileOpening);
-    QCOMPARE(watch.unlistedSeen, 0);
-    QVERIFY(same(whenCounted, kBigFields));
-    QVERIFY(!modifiedWhenCounted);
     QCOMPARE(f.main->recipes().count(), 2);
     RecipeWindow* c = f.main->recipes().activeWindow();
     QVERIFY(c != other);
     QVERIFY(c->isVisible());
+    QCOMPARE(c->windowTitle(), QString("big.txt"));
+    QCOMPARE(windowList(*f.main).size(), 2);
+    QVERIFY(takesNoEdits(c));
+    QVERIFY(!takesNoEdits(other));
+    QVERIFY(f.main->action("FileSaveItem")->isEnabled());
+    QVERIFY(waitForOpens());
+
+    QVERIFY(answeredWhileOpening);
+    QCOMPARE(f.main->recipes().count(), 2);
+    QCOMPARE(f.main->recipes().activeWindow(), c);
+    QVERIFY(!takesNoEdits(c));
+    QVERIFY(same(fieldsOf(c), kBigFields));
     QCOMPARE(QApplication::focusWidget(), c->fieldWidget(RecipeField::Date));
     QCOMPARE(c->windowTitle(), QString("Big soup"));
     QVERIFY(c->document()->savesToFile());
@@ -166,7 +162,6 @@ void TestRecipeLoader::opensWhileTheEventLoopTurns() {
     QVERIFY(!anyModified(c));
     QVERIFY(!c->memo(RecipeField::Ingredients)->document()->isUndoAvailable());
     QVERIFY(f.fakes.messages.calls.isEmpty());
-    QVERIFY(f.main->action("FileSaveItem")->isEnabled());
 
     // Saved unchanged, it comes back byte for byte; closed, it asks nothing.
     writeBytes("big.txt", "replaced meanwhile");
@@ -174,6 +169,56 @@ void TestRecipeLoader::opensWhileTheEventLoopTurns() {
     QVERIFY(readBytes("big.txt") == kBig);
     f.main->closeRecipe();
     QVERIFY(f.fakes.messages.calls.isEmpty());
+}
+
+// New while a recipe loads: the loading window counts for the numbering and
+// the limit, and a key typed into the new window stays there when the recipe
+// arrives.
+void TestRecipeLoader::countsFromTheStart_data() {
+    QTest::addColumn<int>("before");   // Untitled windows open before the Open
+    QTest::addColumn<QString>("made"); // New's caption; empty when refused
+    QTest::addRow("none open") << 0 << QString("Untitled2");
+    QTest::addRow("Untitled1 open") << 1 << QString("Untitled3");
+    QTest::addRow("nine open") << 9 << QString();
+}
+
+void TestRecipeLoader::countsFromTheStart() {
+    QFETCH(int, before);
+    QFETCH(QString, made);
+    MainFixture f({.window = MainSetup::Active});
+    QVERIFY(QTest::qWaitForWindowActive(f.main.get()));
+    writeBytes("big.txt", kBig);
+    for (int i = 0; i < before; ++i)
+        f.newWindow();
+    f.fakes.fileDialogs.openAnswers << "big.txt";
+    f.main->openRecipe();
+    QVERIFY(busy());
+    RecipeWindow* loading = f.main->recipes().activeWindow();
+    QCOMPARE(QApplication::focusWidget(), loading->fieldWidget(RecipeField::Date));
+    // Typed into the loading window, a key goes nowhere.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Q);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::ControlModifier);
+    RecipeWindow* fresh = f.main->recipes().activeWindow();
+    if (made.isEmpty()) {
+        QCOMPARE(fresh, loading);
+        QCOMPARE(f.fakes.messages.texts(), QStringList{kTooMany});
+        f.fakes.messages.clear();
+    } else {
+        QCOMPARE(fresh->windowTitle(), made);
+        QTRY_COMPARE(QApplication::focusWidget(), fresh->fieldWidget(RecipeField::Date));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_X);
+    }
+    QVERIFY(busy());
+    QVERIFY(waitForOpens());
+
+    QCOMPARE(f.main->recipes().count(), before + (made.isEmpty() ? 1 : 2));
+    QVERIFY(same(fieldsOf(loading), kBigFields));
+    QVERIFY(!anyModified(loading));
+    QVERIFY(f.fakes.messages.calls.isEmpty());
+    QCOMPARE(f.main->recipes().activeWindow(), fresh);
+    QCOMPARE(QApplication::focusWidget(), fresh->fieldWidget(RecipeField::Date));
+    if (!made.isEmpty())
+        QCOMPARE(fresh->lineEdit(RecipeField::Date)->text(), QString("x"));
 }
 
 // The document takes CR, CR LF, U+2029 and the frame marks as line breaks,
@@ -192,6 +237,11 @@ void TestRecipeLoader::piecesShowWhatTheWholeTextShows_data() {
     QTest::addRow("Windows-1252") << QList<QByteArray>{
         "\xe9t\xe9", "Cr\xe8me", lines("\x80 5\r\n\x81\x8d\x8f\r\r\n\x90\x9d\r"),
         lines("\xa0\xff\r\n\r"), "Gro\xdf"};
+    // Lines longer than a piece go in whole: with no break at all, and with
+    // only lone CRs between them.
+    const QByteArray longLine = QByteArray("flour \xc3\xa9 sugar ").repeated(kMemoBytes / 15);
+    QTest::addRow("long lines") << QList<QByteArray>{
+        "1/2/97", "Hash", longLine, longLine + "\r" + longLine + "\r\r\n" + longLine, "Me"};
 }
 
 void TestRecipeLoader::piecesShowWhatTheWholeTextShows() {
@@ -274,19 +324,20 @@ void TestRecipeLoader::endsAsASmallOpenDoes() {
     MainFixture f({.window = MainSetup::Shown});
     writeBytes("big.txt", bytes);
     fault(f.fakes);
-    LoopWatch watch(f.main->recipes());
+    // Every box is shown with the recipe's window behind it.
+    QList<int> countedAtBoxes;
+    f.fakes.messages.onShow = [&] { countedAtBoxes << f.main->recipes().count(); };
     f.fakes.fileDialogs.openAnswers << "big.txt";
     f.main->openRecipe();
     QVERIFY(waitForOpens());
-    watch.look();
 
     QCOMPARE(f.fakes.messages.texts(), messages);
-    QCOMPARE(watch.unlistedSeen, 0);
-    QCOMPARE(watch.mostCounted, windows);
+    QCOMPARE(countedAtBoxes, QList<int>(messages.size(), 1));
     QCOMPARE(f.windowsAfterSettle(), windows);
     if (windows == 0)
         return;
     RecipeWindow* c = f.main->recipes().activeWindow();
+    QVERIFY(!takesNoEdits(c));
     QVERIFY(same(fieldsOf(c), fields));
     QCOMPARE(c->windowTitle(), caption);
     QCOMPARE(c->document()->savesToFile(), savesToFile);
@@ -297,40 +348,43 @@ void TestRecipeLoader::endsAsASmallOpenDoes() {
     QVERIFY(readBytes("big.txt") == bytes);
 }
 
-void TestRecipeLoader::windowLimitIsCheckedWhenTheWindowWouldAppear_data() {
-    QTest::addColumn<bool>("fullBefore");
-    QTest::addRow("ten open before") << true;
-    QTest::addRow("the tenth taken during the open") << false;
-}
-
-void TestRecipeLoader::windowLimitIsCheckedWhenTheWindowWouldAppear() {
-    QFETCH(bool, fullBefore);
+void TestRecipeLoader::refusedWithTenOpen() {
     MainFixture f({.window = MainSetup::Shown});
     writeBytes("big.txt", kBig);
-    for (int i = 0; i < (fullBefore ? 10 : 9); ++i)
+    for (int i = 0; i < 10; ++i)
         f.newWindow();
     const int reads = f.fakes.files.openReadCalls;
     f.fakes.fileDialogs.openAnswers << "big.txt";
     f.main->openRecipe();
-    if (fullBefore) {
-        QVERIFY(!busy());
-        QCOMPARE(f.fakes.files.openReadCalls, reads); // refused before the file is touched
-    } else {
-        QVERIFY(busy());
-        f.main->newRecipe();
-        QCOMPARE(f.main->recipes().count(), 10);
-        QVERIFY(waitForOpens());
-    }
+    QVERIFY(!busy());
+    QCOMPARE(f.fakes.files.openReadCalls, reads); // refused before the file is touched
     QCOMPARE(f.fakes.messages.texts(), QStringList{kTooMany});
     QCOMPARE(f.windowsAfterSettle(), 10);
     QCOMPARE(recipeWindows(), 10);
-    for (int i = 0; i < 10; ++i)
-        QVERIFY(f.main->recipes().windowAt(i)->windowTitle().startsWith("Untitled"));
+}
+
+// The loading window closed by the user: the open is given up, asking and
+// telling nothing, and the file is let go of.
+void TestRecipeLoader::closingTheWindowGivesTheOpenUp() {
+    MainFixture f({.window = MainSetup::Shown});
+    writeBytes("big.txt", kBig);
+    f.fakes.fileDialogs.openAnswers << "big.txt";
+    f.main->openRecipe();
+    RecipeDocument* recipe = f.main->recipes().active();
+    QVERIFY(recipe && recipe->isLoading());
+    onceIngredientsAreIn(recipe, [&f] { f.main->closeRecipe(); });
+    QVERIFY(waitForOpens());
+    QCOMPARE(f.windowsAfterSettle(), 0);
+    QCOMPARE(recipeWindows(), 0);
+    QVERIFY(f.fakes.messages.calls.isEmpty());
+    if (OtherProgramLock::available()) {
+        OtherProgramLock other("big.txt", "-x");
+        QVERIFY(other.holding());
+    }
 }
 
 // Exit or the main window's close box while a recipe is still being read or
-// put into its window: it is given up, asking nothing, and nothing of it
-// appears later.
+// put into its window: it is given up, asking nothing, and its window goes.
 void TestRecipeLoader::exitDuringAnOpenGivesItUp_data() {
     QTest::addColumn<QString>("how");
     QTest::addColumn<bool>("filling"); // else still reading
@@ -360,26 +414,25 @@ void TestRecipeLoader::exitDuringAnOpenGivesItUp() {
     const int before = f.main->recipes().count();
     f.fakes.fileDialogs.openAnswers << "big.txt";
     f.main->openRecipe();
+    QCOMPARE(f.main->recipes().count(), before + 1);
+    const auto leave = [&f, how] {
+        if (how == "destroyed")
+            f.main.reset();
+        else
+            f.main->exitProgram();
+    };
+    bool left = false;
     if (filling) {
-        // Until its window, not yet counted, has been made.
-        QEventLoop loop;
-        QTimer look;
-        connect(&look, &QTimer::timeout, &loop, [&] {
-            if (recipeWindows() > before)
-                loop.quit();
+        onceIngredientsAreIn(f.main->recipes().active(), [&] {
+            QVERIFY(busy());
+            leave();
+            left = true;
         });
-        look.start(1);
-        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
-        loop.exec();
-        QCOMPARE(recipeWindows(), before + 1);
-        QCOMPARE(f.main->recipes().count(), before);
+        QTRY_VERIFY_WITH_TIMEOUT(left, 30000);
+    } else {
+        QVERIFY(busy());
+        leave();
     }
-    QVERIFY(busy());
-
-    if (how == "destroyed")
-        f.main.reset();
-    else
-        f.main->exitProgram();
     QVERIFY(!busy());
     QTest::qWait(100);
     MainFixture::settle();
@@ -415,7 +468,7 @@ void TestRecipeLoader::openAgainDuringAnOpen() {
                                     << "stew.txt";
     f.main->openRecipe();
     f.main->openRecipe();
-    QCOMPARE(f.main->recipes().count(), secondLarge ? 0 : 1);
+    QCOMPARE(f.main->recipes().count(), 2);
     QVERIFY(waitForOpens());
     QCOMPARE(f.windowsAfterSettle(), 2);
     QStringList captions;

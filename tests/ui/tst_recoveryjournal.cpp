@@ -9,6 +9,7 @@
 
 #include "core/journal.h"
 #include "core/ovkrecord.h"
+#include "core/textcodec.h"
 #include "documents/recipedocument.h"
 #include "documents/recipefile.h"
 #include "documents/recoveryjournal.h"
@@ -38,6 +39,7 @@
 #include <QTest>
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <functional>
 #include <random>
@@ -164,6 +166,9 @@ struct Recovered {
     QString caption;
     QString path; // empty for a recipe with no file
     QByteArray record;
+    // What the document keeps of whether Windows-1252 holds each field is
+    // what the whole text says.
+    bool trackingHolds = true;
 };
 
 Recovered recover(const QByteArray& entry) {
@@ -179,6 +184,10 @@ Recovered recover(const QByteArray& entry) {
     out.fields = fieldsOf(c);
     out.caption = c->windowTitle();
     out.path = c->document()->filePath();
+    for (const RecipeField f : kRecipeFieldOrder)
+        out.trackingHolds =
+            out.trackingHolds && c->document()->holdsInCp1252(f) ==
+                                     holdsInCp1252(c->document()->fieldText(f).toStdString());
     out.record = QByteArray::fromStdString(
         encodeRecord(encodeSnapshot(snapshotRecipe(*c->document())).views()));
     s.journal().flush();
@@ -213,6 +222,19 @@ enum class Bad {
     LiveOwner
 };
 
+// What the user does in a recipe before the crash.
+enum class Typing {
+    Keys,
+    BreaksAndBackspace,
+    DeleteSelection,
+    Paste,
+    UndoRedo,
+    BeyondTheBasicPlane,
+    EveryField,
+    BackToTheBase,
+    Random
+};
+
 enum class Folders {
     RecoveryWorldWritable,
     RecoveryGroupWritable,
@@ -231,6 +253,7 @@ enum class Folders {
 Q_DECLARE_METATYPE(Settle)
 Q_DECLARE_METATYPE(Bad)
 Q_DECLARE_METATYPE(Folders)
+Q_DECLARE_METATYPE(Typing)
 Q_DECLARE_METATYPE(larnowe::MessageBoxes::Button)
 
 class TestRecoveryJournal : public QObject {
@@ -243,6 +266,8 @@ private slots:
     void exitLeavesNothingBehind();
     void typingAppendsOnlyTheEdits();
     void documentEditsRebuildTheText();
+    void replayEqualsTyping_data();
+    void replayEqualsTyping();
     void largeLogIsFoldedIntoANewBase();
     void failedJournalWriteLosesNothing();
     void tornAppendIsCutBeforeTheNext();
@@ -260,6 +285,9 @@ private slots:
     void pathsComeBackAsTheyAre();
     void pathNoFileNameHoldsIsLeftOut();
     void recoveryReadsEachEntryWhenItsWindowOpens();
+    void changedHeadIsNeverAdopted();
+    void entryOfAnOlderBuildComesBackAsANewRecipe();
+    void newRecipesAreNumberedAsNewWouldNumberThem();
     void recoveryAnswers_data();
     void recoveryAnswers();
     void recoverySkipsUnsoundEntries_data();
@@ -516,6 +544,146 @@ void TestRecoveryJournal::documentEditsRebuildTheText() {
         QCOMPARE(shadow[std::size_t(f)], doc->fieldText(f));
     QVERIFY(edits > 300);
     QCOMPARE(withBytes > 0, true); // the first change of the loaded memo
+}
+
+void TestRecoveryJournal::replayEqualsTyping_data() {
+    QTest::addColumn<QByteArray>("file"); // none: a new recipe
+    QTest::addColumn<Typing>("typing");
+    const QByteArray soup = QByteArray::fromStdString(kSoup);
+    // A memo the window shows otherwise than its bytes: a lone CR, U+2028.
+    const QByteArray oddMemo = QByteArray("a\rb\xE2\x80\xA8") + "c\r\nd";
+    const QByteArray odd = record({"1/2/97", "Odd", oddMemo, "", ""});
+    const QByteArray cp1252 = record({"1/2/97", "Cr\xE8me", "Cr\xE8me\r\nSucre", "", ""});
+    const std::pair<const char*, Typing> typings[] = {
+        {"keys", Typing::Keys},
+        {"breaks and Backspace", Typing::BreaksAndBackspace},
+        {"Delete over lines", Typing::DeleteSelection},
+        {"paste", Typing::Paste},
+        {"undo and redo", Typing::UndoRedo},
+        {"beyond the basic plane", Typing::BeyondTheBasicPlane},
+        {"every field", Typing::EveryField},
+        {"back to the base", Typing::BackToTheBase},
+        {"random", Typing::Random}};
+    // Long enough to go into the window a piece at a time.
+    QTest::addRow("keys, long memo")
+        << record({"1/2/97", "Long", QByteArray("flour, sugar\r\n").repeated(20000), "", ""})
+        << Typing::Keys;
+    QTest::addRow("random, long memo")
+        << record({"1/2/97", "Long", QByteArray("flour, sugar\r\n").repeated(20000), "", ""})
+        << Typing::Random;
+    for (const auto& [name, typing] : typings) {
+        QTest::addRow("%s, soup", name) << soup << typing;
+        QTest::addRow("%s, odd line ends", name) << odd << typing;
+        QTest::addRow("%s, Windows-1252", name) << cp1252 << typing;
+        QTest::addRow("%s, new recipe", name) << QByteArray() << typing;
+    }
+}
+
+// Whatever the user did, recovery gives back the text they saw, and a field
+// they brought back to what it was, its bytes.
+void TestRecoveryJournal::replayEqualsTyping() {
+    QFETCH(QByteArray, file);
+    QFETCH(Typing, typing);
+    Scene s;
+    RecipeWindow* c = nullptr;
+    if (file.isNull()) {
+        c = s.newRecipe();
+    } else {
+        const QString path = s.dir.filePath(QStringLiteral("recipe.txt"));
+        writeBytes(path, file);
+        c = s.open(path);
+    }
+    QVERIFY(c);
+    QPlainTextEdit* memo = c->memo(RecipeField::Ingredients);
+    const auto key = [](QWidget* w, int k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        QTest::keyClick(w, Qt::Key(k), m);
+    };
+    switch (typing) {
+    case Typing::Keys:
+        memo->moveCursor(QTextCursor::End);
+        typeInto(memo, QStringLiteral("xyz"));
+        memo->moveCursor(QTextCursor::Start);
+        typeInto(memo, QStringLiteral("ab"));
+        break;
+    case Typing::BreaksAndBackspace:
+        memo->moveCursor(QTextCursor::End);
+        key(memo, Qt::Key_Return);
+        typeInto(memo, QStringLiteral("line"));
+        key(memo, Qt::Key_Return, Qt::ShiftModifier);
+        memo->moveCursor(QTextCursor::StartOfBlock);
+        for (int i = 0; i < 3; ++i)
+            key(memo, Qt::Key_Backspace);
+        break;
+    case Typing::DeleteSelection: {
+        if (memo->document()->isEmpty())
+            type(memo, QStringLiteral("one\ntwo\nthree"));
+        QTextCursor cursor = memo->textCursor();
+        cursor.setPosition(1);
+        cursor.setPosition(std::max(1, memo->document()->characterCount() - 2),
+                           QTextCursor::KeepAnchor);
+        memo->setTextCursor(cursor);
+        key(memo, Qt::Key_Delete);
+        break;
+    }
+    case Typing::Paste:
+        memo->moveCursor(QTextCursor::Start);
+        QApplication::clipboard()->setText(QStringLiteral("one\ntwo\r\nthree\n"));
+        memo->paste();
+        break;
+    case Typing::UndoRedo:
+        typeInto(memo, QStringLiteral("abc"));
+        key(memo, Qt::Key_Return);
+        typeInto(memo, QStringLiteral("def"));
+        memo->undo();
+        memo->undo();
+        memo->redo();
+        break;
+    case Typing::BeyondTheBasicPlane:
+        memo->moveCursor(QTextCursor::End);
+        type(memo, QStringLiteral("\U0001F372\U0001F36E"));
+        key(memo, Qt::Key_Backspace);
+        type(c->lineEdit(RecipeField::RecipeName), QStringLiteral("\U0001F372"));
+        break;
+    case Typing::EveryField:
+        for (const RecipeField f : kRecipeFieldOrder) {
+            if (QPlainTextEdit* m = c->memo(f)) {
+                m->moveCursor(QTextCursor::End);
+                typeInto(m, QStringLiteral("+"));
+            } else {
+                c->lineEdit(f)->end(false);
+                typeInto(c->lineEdit(f), QStringLiteral("+"));
+            }
+        }
+        break;
+    case Typing::BackToTheBase:
+        memo->moveCursor(QTextCursor::End);
+        typeInto(memo, QStringLiteral("x"));
+        key(memo, Qt::Key_Backspace);
+        typeInto(c->lineEdit(RecipeField::RecipeFrom), QStringLiteral("y"));
+        break;
+    case Typing::Random: {
+        RandomEdits random;
+        random.memo = memo;
+        random.line = c->lineEdit(RecipeField::RecipeName);
+        random.pieces = {QStringLiteral("a"), QStringLiteral("\u00e9"),
+                         QStringLiteral("\U0001F36E"), QStringLiteral("x\ny")};
+        makeRandomEdits(random, 7, 150, [](int) { return true; });
+        break;
+    }
+    }
+    s.journal().flush();
+    QVERIFY(QFile::exists(s.own(0)));
+    const Recovered back = recover(readBytes(s.own(0)));
+    QCOMPARE(back.windows, 1);
+    QCOMPARE(back.fields, fieldsOf(c));
+    QVERIFY(back.trackingHolds);
+    if (typing == Typing::BackToTheBase && !file.isNull()) {
+        // The memo is its bytes again, odd line ends and encoding too.
+        const auto memoBytes = [](const QByteArray& bytes) {
+            return fieldAt(decodeRecipe(bytes.toStdString()).fields, RecipeField::Ingredients);
+        };
+        QCOMPARE(memoBytes(back.record), memoBytes(file));
+    }
 }
 
 // Once the edits outgrow their base and typing pauses, the entry is written
@@ -1101,6 +1269,102 @@ void TestRecoveryJournal::recoveryReadsEachEntryWhenItsWindowOpens() {
     QCOMPARE(s.main->recipes().count(), 2);
     QCOMPARE(s.main->recipes().at(1)->fieldText(RecipeField::RecipeName), QStringLiteral("Pie"));
     QCOMPARE(s.main->recipes().at(0)->fieldText(RecipeField::RecipeName), QStringLiteral("Flan"));
+}
+
+// An entry the program wrote for an opened file, each byte of its head
+// changed in turn: none is ever taken for a file, neither the one it named
+// nor another.
+void TestRecoveryJournal::changedHeadIsNeverAdopted() {
+    QByteArray entry;
+    QString path;
+    {
+        Scene crashed;
+        path = crashed.dir.filePath(QStringLiteral("soup.txt"));
+        writeBytes(path, QByteArray::fromStdString(kSoup));
+        RecipeWindow* c = crashed.open(path);
+        QVERIFY(c);
+        typeInto(c->lineEdit(RecipeField::Date), QStringLiteral("!"));
+        crashed.journal().flush();
+        entry = readBytes(crashed.own(0));
+        crashed.dir.setAutoRemove(false);
+    }
+    const qsizetype recordAt = entry.indexOf(QByteArray::fromStdString(kSoup));
+    QVERIFY(recordAt > 0);
+    QVERIFY(decodeJournalEntry(entry.toStdString()));
+    for (qsizetype i = 0; i < recordAt; ++i) {
+        QByteArray changed = entry;
+        changed[i] = char(changed[i] ^ 0x01);
+        Scene s;
+        s.plantDead(0, changed.toStdString());
+        s.fakes.messages.answers << MessageBoxes::Yes;
+        offerRecovery(s.journal(), s.fakes.messages);
+        QVERIFY2(s.fakes.messages.calls.isEmpty(), qPrintable(QString::number(i)));
+        QCOMPARE(s.main->recipes().count(), 0);
+    }
+    QDir(QFileInfo(path).path()).removeRecursively();
+}
+
+// An entry of version 2 (a released build's), whose hash vouches for its
+// record but not for its path: the text comes back, as a new recipe, and
+// the user is told which file it named.
+void TestRecoveryJournal::entryOfAnOlderBuildComesBackAsANewRecipe() {
+    Scene s;
+    const QString path = s.dir.filePath(QStringLiteral("soup.txt"));
+    const std::string pathBytes = QFile::encodeName(path).toStdString();
+    const std::string record = kSoup;
+    const std::string hash = [&] {
+        char t[17];
+        std::snprintf(t, sizeof t, "%016llx", static_cast<unsigned long long>(xxh64(record)));
+        return std::string(t);
+    }();
+    std::string v2 = "larnowe-journal 2\npath " + std::to_string(pathBytes.size()) + "\n" +
+                     pathBytes + "\ncaption 4\nSoup\nbase " + std::to_string(record.size()) + " " +
+                     hash + " 6 4 10 0 2\n" + record;
+    JournalTail tail{v2.size(), 1, xxh64(record)};
+    appendJournalEdit(v2, {0, 6, 0, "!"}, tail);
+    s.plantDead(0, v2);
+    s.main->newRecipe();
+    s.fakes.messages.answers << MessageBoxes::Yes;
+    offerRecovery(s.journal(), s.fakes.messages);
+
+    QCOMPARE(s.main->recipes().count(), 2);
+    const RecipeWindow* c = s.main->recipes().windowAt(0);
+    QCOMPARE(fieldsOf(c), (QStringList{"1/2/97!", "Soup", "Water\nSalt", "", "Me"}));
+    QVERIFY(!c->document()->savesToFile());
+    QVERIFY(c->document()->filePath().isEmpty());
+    QCOMPARE(c->windowTitle(), QStringLiteral("Untitled2"));
+    QCOMPARE(s.fakes.messages.texts().last(),
+             QStringLiteral("The file name of a recovered recipe could not be checked, so it "
+                            "comes back as a new recipe: ") +
+                 path);
+    // It goes on in an entry of this run's version, which vouches for all.
+    s.journal().flush();
+    const std::optional<JournalEntry> own = entryIn(s.own(1));
+    QVERIFY(own);
+    QVERIFY(own->headVouched);
+    QCOMPARE(own->filePath, std::string());
+}
+
+// Two new recipes of two runs, both Untitled1 then, come back as New would
+// number them now.
+void TestRecoveryJournal::newRecipesAreNumberedAsNewWouldNumberThem() {
+    Scene s;
+    s.plant(QStringLiteral("111-a.0.entry"),
+            QByteArray::fromStdString(entryBytes("", "Untitled1", "\0\0Pie\0\0\0\0\0\0\0\0"s)),
+            1000);
+    s.plant(QStringLiteral("222-b.0.entry"),
+            QByteArray::fromStdString(entryBytes("", "Untitled1", "\0\0Tart\0\0\0\0\0\0\0\0"s)),
+            2000);
+    s.main->newRecipe();
+    s.fakes.messages.answers << MessageBoxes::Yes;
+    offerRecovery(s.journal(), s.fakes.messages);
+    RecipeWindowList& windows = s.main->recipes();
+    QCOMPARE(windows.count(), 3);
+    QCOMPARE(windows.windowAt(2)->windowTitle(), QStringLiteral("Untitled1"));
+    QCOMPARE(windows.windowAt(1)->windowTitle(), QStringLiteral("Untitled2"));
+    QCOMPARE(fieldsOf(windows.windowAt(1))[1], QStringLiteral("Pie"));
+    QCOMPARE(windows.windowAt(0)->windowTitle(), QStringLiteral("Untitled3"));
+    QCOMPARE(fieldsOf(windows.windowAt(0))[1], QStringLiteral("Tart"));
 }
 
 void TestRecoveryJournal::recoveryAnswers_data() {
