@@ -149,19 +149,21 @@ void AboutBox::buildControls() {
     label(new QLabel(QStringLiteral("Copyright \u00A9 2026 the Larnowe developers"), panel),
           "Copyright", 60, 64, 162, 13);
 
-    auto* mail = new LinkLabel(kEmail, panel);
-    mail->setStatusTip(QStringLiteral("Click here to E-Mail me!"));
-    mail->setToolTip(mail->statusTip());
-    mail->setAccessibleName(QStringLiteral("E-mail ") + kEmail);
-    label(mail, "Label1", 81, 88, 118, 13);
-    connect(mail, &LinkLabel::clicked, this, &AboutBox::openMailLink);
-
-    auto* web = new LinkLabel(kWebAddress, panel);
-    web->setStatusTip(QStringLiteral("Click here to visit my homepage!"));
-    web->setToolTip(web->statusTip());
-    web->setAccessibleName(QStringLiteral("Home page ") + kWebAddress);
-    label(web, "Label2", 77, 104, 127, 13);
-    connect(web, &LinkLabel::clicked, this, &AboutBox::openWebLink);
+    // A reader hears what kind of address a link is before the address.
+    auto link = [this, &label, panel](const QString& address, const QString& tip,
+                                      const QString& kind, const char* name, QRect designed,
+                                      void (AboutBox::*open)()) {
+        auto* l = new LinkLabel(address, panel);
+        l->setStatusTip(tip);
+        l->setToolTip(tip);
+        l->setAccessibleName(kind + address);
+        label(l, name, designed.x(), designed.y(), designed.width(), designed.height());
+        connect(l, &LinkLabel::clicked, this, open);
+    };
+    link(kEmail, QStringLiteral("Click here to E-Mail me!"), QStringLiteral("E-mail "), "Label1",
+         {81, 88, 118, 13}, &AboutBox::openMailLink);
+    link(kWebAddress, QStringLiteral("Click here to visit my homepage!"),
+         QStringLiteral("Home page "), "Label2", {77, 104, 127, 13}, &AboutBox::openWebLink);
 
     auto* comments =
         new QLabel(QStringLiteral("For everyone who writes their recipes down."), panel);

@@ -1,6 +1,6 @@
 #include "platform/atomicwriter.h"
 
-#include "platform/inplacewriter.h"
+#include "platform/replacingwriter.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -112,50 +112,21 @@ Result<Attributes> attributesOf(int fd, const std::string& path) {
     return out;
 }
 
-class AtomicWriter final : public WritableFile {
+class AtomicWriter final : public ReplacingWriter {
 public:
     AtomicWriter(FileSyscalls sys, std::string target, NewContent content, UniqueFd lock)
-        : m_sys(std::move(sys)), m_target(std::move(target)), m_content(std::move(content)),
+        : ReplacingWriter(std::move(target)), m_sys(std::move(sys)), m_content(std::move(content)),
           m_lock(std::move(lock)) {
         Q_ASSERT(m_content.fd && (m_content.handle || !m_content.temp.empty()));
     }
     ~AtomicWriter() override { cancel(); }
 
-    bool write(const char* data, std::size_t n) override {
-        if (!m_status || m_done)
-            return false;
-        m_status = writeAll(m_sys, m_content.fd.get(), data, n);
-        return m_status.ok();
-    }
-
-    Status commit() override {
-        Q_ASSERT(!m_done); // committed or given up already
-        if (m_done)
-            return Failure{EBADF};
-        if (m_status)
-            m_status = putInPlace();
-        if (!m_status) {
-            cancel();
-            return m_status;
-        }
-        m_done = true;
-        m_content.handle.reset();
-        // Only makes the rename last sooner: unsynced, a crash leaves the path
-        // holding the old file or the new one, both whole.
-        (void)syncFolder(folderOf(m_target));
-        removeStaleCopies(m_target);
-        return {};
-    }
-
-    void cancel() override {
-        if (m_done)
-            return;
-        m_done = true;
-        m_content.discard();
-    }
-
 private:
-    Status putInPlace() {
+    Status writeOn(const char* data, std::size_t n) override {
+        return writeAll(m_sys, m_content.fd.get(), data, n);
+    }
+
+    Status finish() override {
         if (Status synced = syncData(m_sys, m_content.fd.get()); !synced)
             return synced;
         if (Status closed = closeChecked(m_sys, m_content.fd); !closed)
@@ -163,10 +134,19 @@ private:
         if (Status linked = linkIn(); !linked)
             return linked;
         errno = 0;
-        if (m_sys.rename(m_content.temp.c_str(), m_target.c_str()) != 0)
+        if (m_sys.rename(m_content.temp.c_str(), target().c_str()) != 0)
             return errnoFailure(EIO);
         return {};
     }
+
+    void finished() override {
+        m_content.handle.reset();
+        // Only makes the rename last sooner: unsynced, a crash leaves the path
+        // holding the old file or the new one, both whole.
+        (void)syncFolder(folderOf(target()));
+    }
+
+    void giveUp() override { m_content.discard(); }
 
     // The unnamed file gets its name beside the target; a kill between this
     // and the rename is all that can leave it there.
@@ -175,7 +155,7 @@ private:
             return {}; // named from the start
         const std::string from = procPath(m_content.handle.get());
         for (int attempt = 0; attempt < 100; ++attempt) {
-            std::string name = tempStem(m_target) + uniqueSuffix();
+            std::string name = tempStem(target()) + uniqueSuffix();
             errno = 0;
             if (m_sys.linkat(AT_FDCWD, from.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) ==
                 0) {
@@ -189,11 +169,8 @@ private:
     }
 
     FileSyscalls m_sys;
-    std::string m_target;
     NewContent m_content;
     UniqueFd m_lock; // on the file being replaced, until the writer is gone
-    Status m_status; // the first failure, which ends the write
-    bool m_done = false;
 };
 
 // It owns descriptors it closes when destroyed: a copy would close them twice.

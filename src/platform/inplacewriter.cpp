@@ -2,6 +2,7 @@
 
 #include "core/safetycopy.h"
 #include "platform/linkresolution.h"
+#include "platform/replacingwriter.h"
 
 #include <QFile>
 #include <cerrno>
@@ -20,33 +21,42 @@ namespace larnowe {
 
 namespace {
 
-// What is left to read, all of it.
-Result<std::string> readAll(int fd) {
-    std::string out;
+// Hands take() what is left to read, a piece at a time. The first failure,
+// of a read or of a take() that can fail, ends it.
+template <class Take> Status forEachPiece(int fd, Take take) {
     char buf[65536];
     for (;;) {
         const Result<std::size_t> got = readSome(fd, buf, sizeof buf);
         if (!got)
             return Failure{got.error()};
         if (*got == 0)
-            return out;
+            return {};
         Q_ASSERT(*got <= sizeof buf);
-        out.append(buf, *got);
+        const std::string_view piece(buf, *got);
+        if constexpr (std::is_void_v<std::invoke_result_t<Take&, std::string_view>>) {
+            take(piece);
+        } else if (Status taken = take(piece); !taken) {
+            return taken;
+        }
     }
+}
+
+// What is left to read, all of it.
+Result<std::string> readAll(int fd) {
+    std::string out;
+    if (Status read = forEachPiece(fd, [&out](std::string_view piece) { out.append(piece); });
+        !read)
+        return Failure{read.error()};
+    return out;
 }
 
 // The length and hash of what is left to read.
 Result<ContentDigest> digestOfFile(int fd) {
     ContentHasher hasher;
-    char buf[65536];
-    for (;;) {
-        const Result<std::size_t> got = readSome(fd, buf, sizeof buf);
-        if (!got)
-            return Failure{got.error()};
-        if (*got == 0)
-            return hasher.digest();
-        hasher.add({buf, *got});
-    }
+    if (Status read = forEachPiece(fd, [&hasher](std::string_view piece) { hasher.add(piece); });
+        !read)
+        return Failure{read.error()};
+    return hasher.digest();
 }
 
 // A safety copy's name tells which file it is a copy of: the full path with
@@ -164,52 +174,41 @@ Result<SafetyCopy> keepSafetyCopy(const FileSyscalls& sys, const std::string& ta
     return Failure{EEXIST};
 }
 
-class InPlaceWriter final : public WritableFile {
+class InPlaceWriter final : public ReplacingWriter {
 public:
     InPlaceWriter(FileSyscalls sys, std::string target, UniqueFd fd, std::string old,
                   SafetyCopy copy, UniqueFd lock)
-        : m_sys(std::move(sys)), m_target(std::move(target)), m_fd(std::move(fd)),
+        : ReplacingWriter(std::move(target)), m_sys(std::move(sys)), m_fd(std::move(fd)),
           m_old(std::move(old)), m_copy(std::move(copy)), m_lock(std::move(lock)) {
         Q_ASSERT(m_fd && m_copy.noteFd); // no writing in place without a safety copy
     }
     ~InPlaceWriter() override { cancel(); }
 
-    bool write(const char* data, std::size_t n) override {
-        if (!m_status || m_done)
-            return false;
-        m_status = writeAll(m_sys, m_fd.get(), data, n);
-        if (!m_status)
-            return false;
-        m_written.add({data, n});
-        return true;
+    QString keptCopy() const override {
+        return m_kept ? QFile::decodeName(m_copy.copy.c_str()) : QString();
     }
 
-    Status commit() override {
-        Q_ASSERT(!m_done); // committed or given up already
-        if (m_done)
-            return Failure{EBADF};
-        if (m_status) {
-            // Unrecorded, a kill from here on is undone at the next start, as
-            // for any write that did not finish.
-            (void)writeLine(m_sys, m_copy.noteFd.get(), safetyCopyNewLine(m_written.digest()));
-            m_status = syncData(m_sys, m_fd.get());
-            if (m_status) // else the file stays open for the old content to go back
-                m_status = closeChecked(m_sys, m_fd);
-        }
-        if (!m_status) {
-            cancel();
-            return m_status;
-        }
-        m_done = true;
-        m_copy.remove();
-        removeStaleCopies(m_target);
-        return {};
+private:
+    Status writeOn(const char* data, std::size_t n) override {
+        Status written = writeAll(m_sys, m_fd.get(), data, n);
+        if (written)
+            m_written.add({data, n});
+        return written;
     }
 
-    void cancel() override {
-        if (m_done)
-            return;
-        m_done = true;
+    Status finish() override {
+        // Unrecorded, a kill from here on is undone at the next start, as
+        // for any write that did not finish.
+        (void)writeLine(m_sys, m_copy.noteFd.get(), safetyCopyNewLine(m_written.digest()));
+        Status done = syncData(m_sys, m_fd.get());
+        if (done) // else the file stays open for the old content to go back
+            done = closeChecked(m_sys, m_fd);
+        return done;
+    }
+
+    void finished() override { m_copy.remove(); }
+
+    void giveUp() override {
         if (putBack()) {
             m_copy.remove();
             return;
@@ -221,29 +220,21 @@ public:
         m_kept = true;
     }
 
-    QString keptCopy() const override {
-        return m_kept ? QFile::decodeName(m_copy.copy.c_str()) : QString();
-    }
-
-private:
     bool putBack() {
         UniqueFd fd = std::move(m_fd);
         if (!fd) // closed already: the close was what failed
-            fd = UniqueFd(m_sys.open(m_target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0));
+            fd = UniqueFd(m_sys.open(target().c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0));
         return fd && ::ftruncate(fd.get(), 0) == 0 && ::lseek(fd.get(), 0, SEEK_SET) == 0 &&
                writeAll(m_sys, fd.get(), m_old.data(), m_old.size()) && syncData(m_sys, fd.get()) &&
                closeChecked(m_sys, fd);
     }
 
     FileSyscalls m_sys;
-    std::string m_target;
     UniqueFd m_fd;
     std::string m_old;
     SafetyCopy m_copy;
     UniqueFd m_lock;
     ContentHasher m_written;
-    Status m_status; // the first failure, which ends the write
-    bool m_done = false;
     bool m_kept = false;
 };
 
@@ -317,17 +308,11 @@ bool putBackFromCopy(const FileSyscalls& sys, int dir, const EndedNote& ended, U
     if (::lseek(copy.get(), 0, SEEK_SET) != 0 || ::ftruncate(file.get(), 0) != 0 ||
         ::lseek(file.get(), 0, SEEK_SET) != 0)
         return false;
-    char buf[65536];
-    for (;;) {
-        const Result<std::size_t> got = readSome(copy.get(), buf, sizeof buf);
-        if (!got)
-            return false;
-        if (*got == 0)
-            break;
-        if (!writeAll(sys, file.get(), buf, *got))
-            return false;
-    }
-    return syncData(sys, file.get()) && closeChecked(sys, file);
+    const auto writeOut = [&sys, &file](std::string_view piece) {
+        return writeAll(sys, file.get(), piece.data(), piece.size());
+    };
+    return forEachPiece(copy.get(), writeOut) && syncData(sys, file.get()) &&
+           closeChecked(sys, file);
 }
 
 } // namespace

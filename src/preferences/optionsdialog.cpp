@@ -301,6 +301,92 @@ QString toQString(std::string_view s) {
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
 
+QPushButton* addButton(QDialog* dialog, const char* name, const char* text, const char* hint,
+                       int x) {
+    auto* b = new QPushButton(OptionsDialog::tr(text), dialog);
+    b->setObjectName(name);
+    b->setAutoDefault(false); // no default button; Enter is handled in keyPressEvent
+    b->setDefault(false);
+    if (hint)
+        b->setStatusTip(OptionsDialog::tr(hint));
+    b->setGeometry(x, 144, 75, 25);
+    return b;
+}
+
+QCheckBox* addCheckBox(QDialog* dialog, const DisplayBoxRow& row) {
+    auto* c = new QCheckBox(OptionsDialog::tr(row.caption), dialog);
+    c->setObjectName(row.name);
+    c->setChecked(true);
+    c->setStatusTip(OptionsDialog::tr(row.hint));
+    // Widened where the desktop face needs it; there is room up to the separator.
+    c->setGeometry(24, row.y, std::clamp(c->sizeHint().width(), row.width, 136 - 24), 17);
+    return c;
+}
+
+// Before the first combo box: a reader may ask for its interface at once.
+void installLabelledFieldInterfaces() {
+    static const bool installed = [] {
+        QAccessible::installFactory(labelledFieldFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+QComboBox* addFieldCombo(QDialog* dialog, const char* name, int x, int y, int w) {
+    installLabelledFieldInterfaces();
+    auto* c = new QComboBox(dialog);
+    c->setObjectName(name);
+    c->setProperty(kNamedByLabel, true);
+    c->setEditable(true);
+    // Typing shows what was typed; it never completes, and Enter never adds to the list.
+    c->setCompleter(nullptr);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    c->setGeometry(x, y, w, 21);
+    return c;
+}
+
+enum class Weight : bool { Normal, Bold };
+
+// Labels size themselves to their text. One that outgrows its designed box
+// in a wider desktop face moves left, towards minLeft, rather than run into
+// the control on its right at maxRight.
+QLabel* addLabel(QDialog* dialog, const char* name, const char* text, QRect designed, Weight weight,
+                 int minLeft, int maxRight) {
+    auto* l = new QLabel(OptionsDialog::tr(text), dialog);
+    l->setObjectName(name);
+    if (weight == Weight::Bold) {
+        QFont bold = dialog->font();
+        bold.setBold(true);
+        l->setFont(bold);
+    }
+    const QSize natural = l->sizeHint();
+    const int width = std::max(designed.width(), natural.width());
+    int x = designed.x();
+    if (x + width > maxRight)
+        x = std::max(minLeft, maxRight - width);
+    l->setGeometry(x, designed.y(), width, std::max(designed.height(), natural.height()));
+    return l;
+}
+
+// A field's label is as tall as its field, so its text centres on the
+// field's text.
+void addFieldLabel(QDialog* dialog, const char* name, const char* text, int x, int w,
+                   const QWidget* field, int minLeft, int maxRight) {
+    QLabel* l = addLabel(dialog, name, text, {x, field->y(), w, field->height()}, Weight::Normal,
+                         minLeft, maxRight);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+// Separators drawn along one edge of their designed boxes.
+void addSeparator(QDialog* dialog, const char* name, QFrame::Shape shape, QRect designed,
+                  QRect line) {
+    auto* bevel = new QFrame(dialog);
+    bevel->setObjectName(name);
+    bevel->setFrameStyle(shape | QFrame::Sunken);
+    bevel->setGeometry(designed);
+    bevel->setFrameRect(line);
+}
+
 std::vector<std::string> entriesOf(const QComboBox* box) {
     std::vector<std::string> out;
     out.reserve(std::size_t(box->count()));
@@ -347,72 +433,34 @@ void OptionsDialog::setVisible(bool visible) {
 OptionsDialog::~OptionsDialog() = default;
 
 void OptionsDialog::buildControls() {
-    QFont bold = font();
-    bold.setBold(true);
-
-    // Labels size themselves to their text. One that outgrows its designed
-    // box in a wider desktop face moves left, towards minLeft, rather than
-    // run into the control on its right at maxRight.
-    auto label = [this, &bold](const char* name, const char* text, int x, int y, int w, int h,
-                               bool isBold, int minLeft, int maxRight) {
-        auto* l = new QLabel(tr(text), this);
-        l->setObjectName(name);
-        if (isBold)
-            l->setFont(bold);
-        const QSize natural = l->sizeHint();
-        const int width = std::max(w, natural.width());
-        if (x + width > maxRight)
-            x = std::max(minLeft, maxRight - width);
-        l->setGeometry(x, y, width, std::max(h, natural.height()));
-        return l;
-    };
-    auto button = [this](const char* name, const char* text, const char* hint, int x) {
-        auto* b = new QPushButton(tr(text), this);
-        b->setObjectName(name);
-        b->setAutoDefault(false); // no default button; Enter is handled in keyPressEvent
-        b->setDefault(false);
-        if (hint)
-            b->setStatusTip(tr(hint));
-        b->setGeometry(x, 144, 75, 25);
-        return b;
-    };
-    auto checkBox = [this](const char* name, const char* text, const char* hint, int y, int w) {
-        auto* c = new QCheckBox(tr(text), this);
-        c->setObjectName(name);
-        c->setChecked(true);
-        c->setStatusTip(tr(hint));
-        // Widened where the desktop face needs it; there is room up to the separator.
-        c->setGeometry(24, y, std::clamp(c->sizeHint().width(), w, 136 - 24), 17);
-        return c;
-    };
-    // Before the first combo box: a reader may ask for its interface at once.
-    static const bool labelledFields = [] {
-        QAccessible::installFactory(labelledFieldFactory);
-        return true;
-    }();
-    Q_UNUSED(labelledFields);
-    auto comboBox = [this](const char* name, int x, int y, int w) {
-        auto* c = new QComboBox(this);
-        c->setObjectName(name);
-        c->setProperty(kNamedByLabel, true);
-        c->setEditable(true);
-        // Typing shows what was typed; it never completes, and Enter never adds to the list.
-        c->setCompleter(nullptr);
-        c->setInsertPolicy(QComboBox::NoInsert);
-        c->setGeometry(x, y, w, 21);
-        return c;
-    };
-
     // Created in tab order, so the focus chain starts at Apply.
-    m_apply = button("Button1", "Apply", "Click here to apply your changes", 184);
-    m_cancel = button("Button2", "Cancel", nullptr, 96);
-    m_ok = button("Button3", "OK", "Click here to apply your changes and close this dialog", 8);
+    buildButtons();
+    buildDisplayBoxes();
+    buildPrintFields();
+    chainTabOrder();
+    buildLabels();
+    buildSeparators();
+    buildSample();
+    connectControls();
+    nameFieldsAfterLabels();
+}
+
+void OptionsDialog::buildButtons() {
+    m_apply = addButton(this, "Button1", "Apply", "Click here to apply your changes", 184);
+    m_cancel = addButton(this, "Button2", "Cancel", nullptr, 96);
+    m_ok = addButton(this, "Button3", "OK",
+                     "Click here to apply your changes and close this dialog", 8);
+}
+
+void OptionsDialog::buildDisplayBoxes() {
     for (const DisplayBoxRow& row : kDisplayBoxRows)
-        m_displayBoxes[byteOf(row.option)] =
-            checkBox(row.name, row.caption, row.hint, row.y, row.width);
-    m_font = comboBox("ComboBox1", 184, 24, 233);
+        m_displayBoxes[byteOf(row.option)] = addCheckBox(this, row);
+}
+
+void OptionsDialog::buildPrintFields() {
+    m_font = addFieldCombo(this, "ComboBox1", 184, 24, 233);
     m_font->setEditText(QStringLiteral("Courier New"));
-    m_color = comboBox("ComboBox2", 184, 48, 233);
+    m_color = addFieldCombo(this, "ComboBox2", 184, 48, 233);
     for (const ColorEntry& e : kColorTable)
         m_color->addItem(toQString(e.name));
     m_color->setCurrentIndex(m_color->findText(QStringLiteral("Black")));
@@ -420,46 +468,38 @@ void OptionsDialog::buildControls() {
     m_size->setObjectName("SpinEdit1");
     m_size->setValue(m_model.size());
     m_size->setGeometry(184, 72, 41, 22);
-    m_titleStyle = comboBox("ComboBox3", 288, 72, 129);
+    m_titleStyle = addFieldCombo(this, "ComboBox3", 288, 72, 129);
     for (std::string_view name : kTitleStyleList)
         m_titleStyle->addItem(toQString(name));
     m_titleStyle->setCurrentIndex(m_titleStyle->findText(QStringLiteral("Normal")));
+}
 
+void OptionsDialog::chainTabOrder() {
     std::vector<QWidget*> chain{m_apply, m_cancel, m_ok};
     for (const DisplayBoxRow& row : kDisplayBoxRows)
         chain.push_back(displayBox(row.option));
     chain.insert(chain.end(), {m_font, m_color, m_size, m_titleStyle});
     for (std::size_t i = 1; i < chain.size(); ++i)
         setTabOrder(chain[i - 1], chain[i]);
+}
 
+void OptionsDialog::buildLabels() {
     // Room for the labels: from the separator (or the spin edit) to their control.
     const int afterBevel = 136 + 3;
-    label("Label1", "Main:", 8, 8, 32, 13, true, 8, 136 - 2);
-    label("Label2", "Printing:", 144, 8, 48, 13, true, afterBevel, 417);
-    // A field's label is as tall as its field, so its text centres on the
-    // field's text.
-    auto fieldLabel = [&label](const char* name, const char* text, int x, int w, QWidget* field,
-                               int minLeft, int maxRight) {
-        QLabel* l = label(name, text, x, field->y(), w, field->height(), false, minLeft, maxRight);
-        l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    };
-    fieldLabel("Label3", "Font:", 152, 24, m_font, afterBevel, 184 - 3);
-    fieldLabel("Label4", "Color:", 152, 27, m_color, afterBevel, 184 - 3);
-    fieldLabel("Label5", "Size:", 152, 23, m_size, afterBevel, 184 - 3);
-    fieldLabel("Label6", "Title Style:", 232, 49, m_titleStyle, 184 + 41 + 2, 288 - 3);
+    addLabel(this, "Label1", "Main:", {8, 8, 32, 13}, Weight::Bold, 8, 136 - 2);
+    addLabel(this, "Label2", "Printing:", {144, 8, 48, 13}, Weight::Bold, afterBevel, 417);
+    addFieldLabel(this, "Label3", "Font:", 152, 24, m_font, afterBevel, 184 - 3);
+    addFieldLabel(this, "Label4", "Color:", 152, 27, m_color, afterBevel, 184 - 3);
+    addFieldLabel(this, "Label5", "Size:", 152, 23, m_size, afterBevel, 184 - 3);
+    addFieldLabel(this, "Label6", "Title Style:", 232, 49, m_titleStyle, 184 + 41 + 2, 288 - 3);
+}
 
-    // Separators drawn along one edge of their designed boxes.
-    auto* bevel2 = new QFrame(this);
-    bevel2->setObjectName("Bevel2");
-    bevel2->setFrameStyle(QFrame::VLine | QFrame::Sunken);
-    bevel2->setGeometry(136, 8, 9, 121);
-    bevel2->setFrameRect(QRect(0, 0, 2, 121));
-    auto* bevel1 = new QFrame(this);
-    bevel1->setObjectName("Bevel1");
-    bevel1->setFrameStyle(QFrame::HLine | QFrame::Sunken);
-    bevel1->setGeometry(8, 128, 409, 9);
-    bevel1->setFrameRect(QRect(0, 7, 409, 2));
+void OptionsDialog::buildSeparators() {
+    addSeparator(this, "Bevel2", QFrame::VLine, {136, 8, 9, 121}, {0, 0, 2, 121});
+    addSeparator(this, "Bevel1", QFrame::HLine, {8, 128, 409, 9}, {0, 7, 409, 2});
+}
 
+void OptionsDialog::buildSample() {
     // The sample grows with its font and is cut off at the panel's edges.
     m_panel = new QWidget(this);
     m_panel->setObjectName("Panel1");
@@ -467,7 +507,9 @@ void OptionsDialog::buildControls() {
     m_sample = new QLabel(tr("Sample of font"), m_panel);
     m_sample->setObjectName("Label7");
     m_sample->move(0, 0);
+}
 
+void OptionsDialog::connectControls() {
     for (const DisplayOption which : kDisplayOptions) {
         connect(displayBox(which), &QCheckBox::toggled, this, [this, which](bool ticked) {
             m_model.setDisplayOption(which, ticked);
@@ -481,6 +523,12 @@ void OptionsDialog::buildControls() {
         connect(box->lineEdit(), &QLineEdit::textEdited, this,
                 [this, box](const QString& text) { comboChanged(box, text); });
     }
+    connect(m_apply, &QPushButton::clicked, this, &OptionsDialog::apply);
+    connect(m_cancel, &QPushButton::clicked, this, &OptionsDialog::cancel);
+    connect(m_ok, &QPushButton::clicked, this, &OptionsDialog::ok);
+}
+
+void OptionsDialog::nameFieldsAfterLabels() {
     // Screen readers name each field after the label in front of it.
     const std::pair<const char*, QWidget*> buddies[] = {
         {"Label3", m_font}, {"Label4", m_color}, {"Label5", m_size}, {"Label6", m_titleStyle}};
@@ -495,9 +543,6 @@ void OptionsDialog::buildControls() {
         }
     }
     m_sample->setAccessibleName(QStringLiteral("Font sample"));
-    connect(m_apply, &QPushButton::clicked, this, &OptionsDialog::apply);
-    connect(m_cancel, &QPushButton::clicked, this, &OptionsDialog::cancel);
-    connect(m_ok, &QPushButton::clicked, this, &OptionsDialog::ok);
 }
 
 void OptionsDialog::activate() {

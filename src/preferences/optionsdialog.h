@@ -77,6 +77,15 @@ private:
     enum class Away { NotAway, ToOwnWindow, ToGeneralError, ToOtherProgram };
 
     void buildControls();
+    void buildButtons();
+    void buildDisplayBoxes();
+    void buildPrintFields();
+    void chainTabOrder();
+    void buildLabels();
+    void buildSeparators();
+    void buildSample();
+    void connectControls();
+    void nameFieldsAfterLabels();
     void stepSize(int direction);
     void comboChanged(QComboBox* box, const QString& text);
     void refillFontList();
