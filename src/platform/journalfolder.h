@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/journal.h"
-#include "platform/posixfiles.h"
+#include "platform/fileio.h"
 
 #include <ctime>
 #include <map>

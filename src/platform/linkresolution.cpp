@@ -1,7 +1,7 @@
 #include "platform/linkresolution.h"
 
 #include "core/filerules.h"
-#include "platform/posixfiles.h"
+#include "platform/fileio.h"
 
 #include <algorithm>
 #include <cerrno>
