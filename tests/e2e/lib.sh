@@ -63,7 +63,10 @@ start_display() {
     local n=""
     : >"$WORK/display"
     : >"$WORK/xvfb.log"
-    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>>"$WORK/display" >>"$WORK/xvfb.log" 2>&1 &
+    # -noreset: the server would otherwise start over when its last client
+    # (the check below) leaves, just as the program connects.
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>>"$WORK/display" \
+        >>"$WORK/xvfb.log" 2>&1 &
     XVFB_PID=$!
     # Xvfb writes the number, and a line end, once it takes connections; on
     # a busy machine that can take seconds.
