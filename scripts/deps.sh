@@ -8,7 +8,7 @@ set -euo pipefail
 
 # fonts-dejavu-core is the interface's sans-serif face: without it a minimal
 # system draws the whole interface in Liberation Mono.
-run_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libxcb1-dev libqt6svg6
+run_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-private-dev libgl-dev libxcb1-dev libqt6svg6
           fonts-liberation fonts-dejavu-core)
 test_pkgs=(xvfb xauth x11-utils xdotool xclip imagemagick openbox dbus-daemon
            cups-daemon cups-client cups-filters cups-ipp-utils poppler-utils

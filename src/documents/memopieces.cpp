@@ -1,13 +1,9 @@
 #include "documents/memopieces.h"
 
-#include <QTextBlock>
-#include <QTextCursor>
 #include <QTextDocument>
+#include <QtGui/private/qtextdocument_p.h>
 #include <algorithm>
 #include <cstring>
-#ifdef LARNOWE_TEXT_FRAGMENTS
-#include <QtGui/private/qtextdocument_p.h>
-#endif
 
 namespace larnowe {
 
@@ -23,19 +19,22 @@ std::size_t MemoPieces::sizeBound() const {
     return std::size_t(m_memo.characterCount() - 1) * 3;
 }
 
-#ifdef LARNOWE_TEXT_FRAGMENTS
-
-// The document's own fragments, straight from its buffer: walking them costs
-// an eighth of what the public calls do, which look each fragment up from the
-// root (QTextCursor::selectedText, QTextBlock::text).
+// The document's own fragments, straight from its buffer, through Qt's
+// private API: the public calls (QTextCursor::selectedText, QTextBlock::text)
+// look each fragment up from the root, which makes a save's read eight times
+// as slow. That API holds only for the Qt release the program is built
+// against, hence the package's exact dependency on it.
 
 void MemoPieces::restart() {
     m_at = 0;
+    m_revision = m_memo.revision();
     m_fragment = QTextDocumentPrivate::get(&m_memo)->begin().n;
     m_inFragment = 0;
 }
 
 void MemoPieces::readRange(int end) {
+    // m_fragment indexes the fragment map, which any edit may rebuild.
+    Q_ASSERT(m_memo.revision() == m_revision);
     const QTextDocumentPrivate* doc = QTextDocumentPrivate::get(&m_memo);
     const QString buffer = doc->buffer(); // shared, not copied
     QTextDocumentPrivate::FragmentIterator it(&doc->fragmentMap(), int(m_fragment));
@@ -52,22 +51,6 @@ void MemoPieces::readRange(int end) {
     }
     m_fragment = it.n;
 }
-
-#else
-
-void MemoPieces::restart() {
-    m_at = 0;
-}
-
-void MemoPieces::readRange(int end) {
-    QTextCursor range(m_memo.begin());
-    range.setPosition(m_at);
-    range.setPosition(end, QTextCursor::KeepAnchor);
-    m_text += range.selectedText();
-    m_at = end;
-}
-
-#endif
 
 std::string_view MemoPieces::next() {
     const int end = m_memo.characterCount() - 1; // less the separator after the last block
