@@ -2,14 +2,17 @@
 # Opening and saving large recipes through the real program, driven as a user
 # would under Xvfb, openbox and a session bus with xdotool, beside the floor:
 #   - open: File > Open (Ctrl+O), the file's name typed into the real dialog,
-#     Enter; timed from the Enter until the program has shown the recipe
-#     (bench_xwait shown: the recipe window's title bar drawn in the frame's
-#     empty background, as seen after two _NET_WM_PING answers in a row, so
-#     the work and the repaint after it are over), pinging all the while: the
-#     longest ping round trip is the longest the window did not answer. Floor:
-#     bench_floorapp, a bare Qt program that reads the file, decodes it and
-#     sets it into the same five widgets, timed from its Ctrl+O until two
-#     pings in a row come back (it answers nothing before it is done).
+#     Enter; timed from the Enter until the recipe is open: its text all in
+#     and the program idle again (bench_xwait loaded: the busy cursor the
+#     program shows while it loads has come and gone, and two _NET_WM_PING
+#     answers in a row have come back after that, so the work and the repaint
+#     after it are over). The recipe's window shows, captioned, as soon as
+#     Open is chosen and fills while the program keeps answering, so its
+#     showing is no end. Pinging all the while: the longest ping round trip
+#     is the longest the window did not answer. Floor: bench_floorapp, a bare
+#     Qt program that reads the file, decodes it and sets it into the same
+#     five widgets under a busy cursor, timed the same way from its Ctrl+O (it
+#     answers nothing before it is done).
 #   - save: Ctrl+S on the opened recipe, timed until the new file is renamed
 #     into place (inotify), and until the program is idle again. Floor: cp +
 #     sync + mv of the same file.
@@ -45,20 +48,23 @@ start_x_session "$work"
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
-# Where the first recipe window's title bar appears in the main window,
-# maximized by openbox: below the menu bar and the toolbar.
-probe=(20 58 200 4)
+# Where the pointer rests while an open is timed: on the main window's
+# status line (the same place of the floor's bare window), maximized by openbox,
+# which neither the dialog nor the recipe window covers, so the cursor seen
+# there is the arrow but for the busy cursor.
+rest=(400 792)
 
 # One run of the program: prints "open_ms rss_kib disk_ms idle_ms hwm_kib gap_ms".
 run_app() {
     local file=$1 open gap rss disk idle hwm
     start '^Larnowe  Ver 0\.1b$' "$app"
+    xdotool mousemove "${rest[@]}"
     xdotool key ctrl+o
     xdotool search --sync --onlyvisible --name '^Open File$' >/dev/null
     sleep 0.3
     xdotool type --delay 20 "$(basename "$file")"
     sleep 0.3
-    read -r open gap < <("$xwait" shown "$win" "${probe[@]}" -- xdotool key Return)
+    read -r open gap < <("$xwait" loaded "$win" -- xdotool key Return)
     rss=$(kib "$pid" VmRSS)
     echo 5 >/proc/"$pid"/clear_refs
     read -r disk idle < <("$xwait" file "$work/$file" "$win" -- xdotool key ctrl+s)
@@ -72,7 +78,9 @@ run_app() {
 run_floor() {
     local file=$1 open rss t0 t1
     start '^Floor recipe window$' "$floor" "$file"
-    open=$("$xwait" idle "$win" -- xdotool key ctrl+o)
+    xdotool mousemove "${rest[@]}"
+    sleep 0.3
+    read -r open _ < <("$xwait" loaded "$win" -- xdotool key ctrl+o)
     rss=$(kib "$pid" VmRSS)
     stop
     t0=$(now_ms)
@@ -110,7 +118,7 @@ for size in "${sizes[@]}"; do
       dr[n] = ar[n] - fr[n]; dh[n] = ah[n] - ar[n] }
     END {
       printf "\n%d MiB recipe (%d bytes), %d pairs; load average before %s, after %s\n", size, bytes, n, load, loadafter
-      printf "  open, until shown:   larnowe %.0f ms, floor %.0f ms; ratio median %.2f, IQR %s (target <= 1.15: %s)\n", med(ao), med(fo), med(ro), iqr(ro), med(ro) <= 1.15 ? "met" : "NOT met"
+      printf "  open, until loaded:  larnowe %.0f ms, floor %.0f ms; ratio median %.2f, IQR %s (target <= 1.15: %s)\n", med(ao), med(fo), med(ro), iqr(ro), med(ro) <= 1.15 ? "met" : "NOT met"
       sortn(ag, n); printf "  longest unanswered:  larnowe %.0f ms median, %.0f ms worst of %d opens, floor its whole open (%.0f ms); ratio to the floor %.3f%s\n", q(ag, n, .5), ag[n], n, med(fo), q(ag, n, .5) / med(fo), size == 64 ? sprintf(" (target <= 100 ms: %s)", ag[n] <= 100 ? "met" : "NOT met") : ""
       printf "  save, until on disk: larnowe %.0f ms (idle again at %.0f ms), floor cp+sync+mv %.0f ms; ratio median %.2f, IQR %s%s\n", med(ad), med(an), med(fs), med(rs), iqr(rs), size == 64 ? sprintf(" (target: larnowe <= 350 ms: %s)", med(ad) <= 350 ? "met" : "NOT met") : ""
       printf "  RSS after open:      larnowe %.0f MiB, floor %.0f MiB; larnowe - floor median %.0f MiB, IQR %s (target <= 70: %s)\n", med(ar), med(fr), med(dr), iqri(dr), med(dr) <= 70 ? "met" : "NOT met"

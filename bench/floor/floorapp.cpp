@@ -3,11 +3,13 @@
 // QPlainTextEdit set up as the recipe window's memos); Ctrl+O reads the file
 // named on the command line in one go, cuts it at the fields' NUL pairs,
 // decodes each field from UTF-8, turns the memos' CR LF into "\n" and sets
-// the texts. Nothing of the file is kept afterwards.
+// the texts, with the busy cursor up meanwhile, as the program has it (so
+// the two are timed to the same end). Nothing of the file is kept afterwards.
 //
 //   bench_floorapp RECIPE_FILE
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QFile>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -72,10 +74,13 @@ int main(int argc, char* argv[]) {
     open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     QObject::connect(open, &QAction::triggered, [&] {
         std::array<QString, 5> fields;
+        QApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
         {
             QFile f(path);
-            if (!f.open(QIODevice::ReadOnly))
+            if (!f.open(QIODevice::ReadOnly)) {
+                QApplication::restoreOverrideCursor();
                 return;
+            }
             const QByteArray bytes = f.readAll();
             qsizetype at = 0;
             for (QString& field : fields) {
@@ -91,6 +96,7 @@ int main(int argc, char* argv[]) {
         ingredients->setPlainText(withLineFeeds(std::move(fields[2])));
         directions->setPlainText(withLineFeeds(std::move(fields[3])));
         from->setText(fields[4]);
+        QApplication::restoreOverrideCursor();
     });
 
     window.resize(528, 400);

@@ -8,34 +8,41 @@
 //                         had time to end.
 //   file PATH WINDOW      PATH to be renamed into place or closed after
 //                         writing, then the program to answer as above.
-//   shown WINDOW X Y W H  a program that keeps answering while it works to
-//                         have drawn something in the rectangle of WINDOW
-//                         (the empty background of a frame, all one colour
-//                         until then), as seen after two pings in a row, so
-//                         the drawing is whole; pinging all the while, one
-//                         ping as soon as the last came back.
+//   loaded WINDOW         a program that shows a busy cursor while it works
+//                         to have put it up and taken it down again: the
+//                         cursor the server shows (the pointer resting on
+//                         WINDOW, where the program's own cursor is one and
+//                         the same throughout) to have turned into another
+//                         and back into the one shown before COMMAND; then
+//                         the program to answer as above. Pinging all the
+//                         while, one ping as soon as the last came back.
 // Prints the milliseconds from just before COMMAND to each event:
-//   idle:  IDLE_MS
-//   file:  ON_DISK_MS IDLE_MS
-//   shown: SHOWN_MS LONGEST_PING_MS (the longest round trip of a ping: the
-//          longest time the program did not answer)
+//   idle:   IDLE_MS
+//   file:   ON_DISK_MS IDLE_MS
+//   loaded: IDLE_MS LONGEST_PING_MS (the longest round trip of a ping: the
+//           longest time the program did not answer)
 //
 //   xwait idle WINDOW [DIALOG] -- COMMAND...
 //   xwait file PATH WINDOW -- COMMAND...
-//   xwait shown WINDOW X Y W H -- COMMAND...
+//   xwait loaded WINDOW -- COMMAND...
 #include "xcbtiming.h"
 
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <libgen.h>
 #include <poll.h>
 #include <string>
 #include <sys/inotify.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -78,26 +85,92 @@ public:
             return false;
         });
     }
+};
 
-    // Whether the rectangle of w holds more than one colour.
-    bool drawnIn(xcb_window_t w, int x, int y, int width, int height) {
-        xcb_connection_t* c = connection();
-        xcb_get_image_reply_t* r = xcb_get_image_reply(
-            c,
-            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, w, std::int16_t(x), std::int16_t(y),
-                          std::uint16_t(width), std::uint16_t(height), ~0u),
-            nullptr);
-        if (!r)
-            return false;
-        const std::uint8_t* data = xcb_get_image_data(r);
-        const int length = xcb_get_image_data_length(r);
-        const int pixel = r->depth > 16 ? 4 : 2;
-        bool drawn = false;
-        for (int i = pixel; i + pixel <= length && !drawn; i += pixel)
-            drawn = std::memcmp(data, data + i, std::size_t(pixel)) != 0;
-        std::free(r);
-        return drawn;
+// The XFIXES extension's requests and event that tell which cursor the
+// server shows, spoken in the raw protocol (libxcb's binding for it is not
+// among the build's dependencies).
+xcb_extension_t xfixes{"XFIXES", 0};
+constexpr std::uint8_t kQueryVersion = 0;
+constexpr std::uint8_t kSelectCursorInput = 3;
+constexpr std::uint8_t kGetCursorImage = 4;
+constexpr std::uint8_t kCursorNotify = 1;
+constexpr std::uint32_t kDisplayCursorNotifyMask = 1;
+
+// The cursor the server shows, on a connection of its own: the ping client
+// drops every event it does not wait for. A cursor is told by its serial
+// (an animated one shows a new serial with each frame).
+class CursorWatch {
+public:
+    CursorWatch() : m_c(xcb_connect(nullptr, nullptr)) {
+        if (xcb_connection_has_error(m_c))
+            return;
+        const xcb_query_extension_reply_t* ext = xcb_get_extension_data(m_c, &xfixes);
+        if (!ext || !ext->present)
+            return;
+        m_notify = std::uint8_t(ext->first_event + kCursorNotify);
+        // The server takes no other request of the extension before this one.
+        std::free(xcb_wait_for_reply(m_c, send(kQueryVersion, {5, 0}, false), nullptr));
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root;
+        send(kSelectCursorInput, {root, kDisplayCursorNotifyMask}, true);
+        xcb_flush(m_c);
+        m_ok = true;
     }
+    ~CursorWatch() { xcb_disconnect(m_c); }
+    CursorWatch(const CursorWatch&) = delete;
+    CursorWatch& operator=(const CursorWatch&) = delete;
+    CursorWatch(CursorWatch&&) = delete;
+    CursorWatch& operator=(CursorWatch&&) = delete;
+
+    bool ok() const { return m_ok && !xcb_connection_has_error(m_c); }
+
+    // The serial of the cursor shown now, 0 if the server does not say.
+    std::uint32_t shown() {
+        auto* r = static_cast<std::uint8_t*>(
+            xcb_wait_for_reply(m_c, send(kGetCursorImage, {}, false), nullptr));
+        std::uint32_t serial = 0;
+        if (r)
+            std::memcpy(&serial, r + 20, sizeof serial); // after the size and hot spot
+        std::free(r);
+        return serial;
+    }
+
+    // Calls f with the serial of each cursor shown since the last call, in
+    // the order they were shown.
+    template <typename F> void changes(F f) {
+        while (xcb_generic_event_t* e = xcb_poll_for_event(m_c)) {
+            if ((e->response_type & ~0x80) == m_notify) {
+                std::uint32_t serial = 0;
+                std::memcpy(&serial, reinterpret_cast<const std::uint8_t*>(e) + 8, sizeof serial);
+                f(serial);
+            }
+            std::free(e);
+        }
+    }
+
+private:
+    // Sends a request of the extension with its 32-bit fields; returns its
+    // sequence number, for the reply.
+    unsigned send(std::uint8_t what, std::initializer_list<std::uint32_t> fields, bool isVoid) {
+        struct {
+            std::uint8_t extension = 0; // xcb's to fill in
+            std::uint8_t what = 0;
+            std::uint16_t words = 0;
+            std::array<std::uint32_t, 2> fields{};
+        } request;
+        request.what = what;
+        request.words = std::uint16_t(1 + fields.size());
+        std::copy(fields.begin(), fields.end(), request.fields.begin());
+        // xcb needs two vector entries before the request's for its own use.
+        std::array<iovec, 3> parts{};
+        parts[2] = {&request, std::size_t(request.words) * 4};
+        const xcb_protocol_request_t how{1, &xfixes, what, std::uint8_t(isVoid ? 1 : 0)};
+        return xcb_send_request(m_c, isVoid ? 0 : XCB_REQUEST_CHECKED, parts.data() + 2, &how);
+    }
+
+    xcb_connection_t* m_c;
+    bool m_ok = false;
+    std::uint8_t m_notify = 0;
 };
 
 // The work is over once a ping comes back, and the repaint it queued once a
@@ -109,7 +182,7 @@ bool waitIdle(Display& d, xcb_window_t w, Clock::time_point t0) {
 int usage() {
     std::fprintf(stderr, "usage: xwait idle WINDOW [DIALOG] -- COMMAND...\n"
                          "       xwait file PATH WINDOW -- COMMAND...\n"
-                         "       xwait shown WINDOW X Y W H -- COMMAND...\n");
+                         "       xwait loaded WINDOW -- COMMAND...\n");
     return 2;
 }
 
@@ -149,10 +222,14 @@ int main(int argc, char* argv[]) {
         std::printf("%.2f\n", msSince(t0));
         return 0;
     }
-    if (mode == "shown" && sep == 7) {
+    if (mode == "loaded" && sep == 3) {
         const auto window = xcb_window_t(std::strtoul(argv[2], nullptr, 0));
-        const int x = std::atoi(argv[3]), y = std::atoi(argv[4]);
-        const int width = std::atoi(argv[5]), height = std::atoi(argv[6]);
+        CursorWatch cursor;
+        if (!cursor.ok()) {
+            std::fprintf(stderr, "xwait: no XFIXES extension\n");
+            return 2;
+        }
+        const std::uint32_t before = cursor.shown();
         const Clock::time_point t0 = Clock::now();
         if (!run(command))
             return 1;
@@ -163,12 +240,20 @@ int main(int argc, char* argv[]) {
             longest = std::max(longest, msSince(sent));
             return answered;
         };
-        for (;;) {
-            if (!ping() || !ping())
+        bool busy = false;
+        bool back = false;
+        while (!back) {
+            if (!ping() || msSince(t0) >= kTimeoutMs)
                 return 1;
-            if (d.drawnIn(window, x, y, width, height))
-                break;
+            cursor.changes([&](std::uint32_t serial) {
+                busy = busy || serial != before;
+                back = back || (busy && serial == before);
+            });
         }
+        // Both sent after the cursor came back, so the work that ended with
+        // it and the repaint after it are over.
+        if (!ping() || !ping())
+            return 1;
         std::printf("%.2f %.2f\n", msSince(t0), longest);
         return 0;
     }
