@@ -176,7 +176,7 @@ void DocumentCommands::dropLoader(RecipeLoader* loader) {
 }
 
 SaveOutcome DocumentCommands::save(RecipeDocument* target) {
-    if (!target)
+    if (!target || target->isLoading())
         return SaveOutcome::Cancelled;
     if (!target->savesToFile())
         return saveAs(target);
@@ -190,8 +190,10 @@ SaveOutcome DocumentCommands::save(RecipeDocument* target) {
     return SaveOutcome::Written;
 }
 
+// A recipe whose text is still going in is not the recipe on disk: written
+// now, it would cut the file short. Save and Save As wait for the text.
 SaveOutcome DocumentCommands::saveAs(RecipeDocument* target) {
-    if (!target)
+    if (!target || target->isLoading())
         return SaveOutcome::Cancelled;
     const QString path =
         m_platform.fileDialogs->saveFile(saveRequest(target->fieldText(RecipeField::RecipeName)));

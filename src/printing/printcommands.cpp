@@ -61,9 +61,16 @@ bool PrintCommands::refuseWhileBusy() {
     return true;
 }
 
+// A recipe whose text is still going in would print cut short: Print waits
+// for the text, as it would for a window that is not there.
+bool PrintCommands::hasWholeRecipe() const {
+    const RecipeDocument* active = m_recipes.active();
+    return active && !active->isLoading();
+}
+
 void PrintCommands::print() {
     PrintService* service = m_service;
-    if (!m_recipes.active() || !service || refuseWhileBusy())
+    if (!hasWholeRecipe() || !service || refuseWhileBusy())
         return;
     const BusyScope busy(m_busy);
     MessageBoxes& messages = m_messages;
@@ -74,10 +81,9 @@ void PrintCommands::print() {
     const std::optional<int> copies = service->runPrintDialog();
     if (!copies)
         return;
-    const RecipeDocument* active = m_recipes.active();
-    if (!active)
+    if (!hasWholeRecipe())
         return;
-    const RecipeFields recipe = printedRecipe(*active);
+    const RecipeFields recipe = printedRecipe(*m_recipes.active());
     const PrintSettings settings = m_settings;
     for (int copy = 0; copy < *copies; ++copy) {
         const std::unique_ptr<PrintSurface> surface = service->makeSurface();

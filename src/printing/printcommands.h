@@ -32,6 +32,7 @@ public:
 
 private:
     bool refuseWhileBusy();
+    bool hasWholeRecipe() const;
 
     PrintService* m_service;
     MessageBoxes& m_messages;

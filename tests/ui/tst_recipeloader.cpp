@@ -113,6 +113,8 @@ private slots:
     void endsAsASmallOpenDoes();
     void refusedWithTenOpen();
     void closingTheWindowGivesTheOpenUp();
+    void fileCommandsWaitForTheText_data();
+    void fileCommandsWaitForTheText();
     void exitDuringAnOpenGivesItUp_data();
     void exitDuringAnOpenGivesItUp();
     void openAgainDuringAnOpen_data();
@@ -361,6 +363,45 @@ void TestRecipeLoader::refusedWithTenOpen() {
     QCOMPARE(f.fakes.messages.texts(), QStringList{kTooMany});
     QCOMPARE(f.windowsAfterSettle(), 10);
     QCOMPARE(recipeWindows(), 10);
+}
+
+// Save, Save As and Print on a recipe whose text is still going in would
+// write or print it cut short: they do nothing until the text is in.
+void TestRecipeLoader::fileCommandsWaitForTheText_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addRow("Save") << "FileSaveItem";
+    QTest::addRow("Save As") << "FileSaveAsItem";
+    QTest::addRow("Print") << "Print1";
+}
+
+void TestRecipeLoader::fileCommandsWaitForTheText() {
+    QFETCH(QString, command);
+    MainFixture f({.window = MainSetup::Active});
+    writeBytes("big.txt", kBig);
+    f.fakes.fileDialogs.openAnswers << "big.txt";
+    f.fakes.fileDialogs.saveAnswers << "copy.txt";
+    f.fakes.printer.printAnswers = {1};
+    f.main->openRecipe();
+    RecipeDocument* recipe = f.main->recipes().active();
+    QVERIFY(recipe && recipe->isLoading());
+    bool triedWhileLoading = false;
+    onceIngredientsAreIn(recipe, [&] {
+        triedWhileLoading = recipe->isLoading();
+        f.main->action(command.toLatin1().constData())->trigger();
+    });
+    QVERIFY(waitForOpens());
+    QVERIFY(triedWhileLoading);
+
+    QVERIFY(readBytes("big.txt") == kBig);
+    QVERIFY(!QFileInfo::exists("copy.txt"));
+    QCOMPARE(f.fakes.printer.printDialogs, 0);
+    QVERIFY(f.fakes.messages.calls.isEmpty());
+    // Once it is in, they work on the whole recipe.
+    f.main->action(command.toLatin1().constData())->trigger();
+    if (command == "Print1")
+        QCOMPARE(f.fakes.printer.jobs.size(), std::size_t(1));
+    else
+        QVERIFY(readBytes(command == "FileSaveItem" ? "big.txt" : "copy.txt") == kBig);
 }
 
 // The loading window closed by the user: the open is given up, asking and
