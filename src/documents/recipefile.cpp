@@ -156,14 +156,6 @@ LoadOutcome loadRecipe(RecipeDocument& recipe, std::unique_ptr<ReadableFile> fil
     return loadOutcome(result);
 }
 
-bool loadRecipeBytes(RecipeDocument& recipe, std::string_view record) {
-    LoadResult result = decodeRecipe(record);
-    if (result.outcome != LoadResult::Loaded)
-        return false;
-    setFieldsBusy(recipe, result.fields, kRecipeFieldCount);
-    return true;
-}
-
 void reportInterruptedSaves(MessageBoxes& messages, const InterruptedSaves& saves) {
     if (saves.isEmpty())
         return;

@@ -10,7 +10,6 @@
 #include <array>
 #include <memory>
 #include <string>
-#include <string_view>
 
 namespace larnowe {
 
@@ -65,10 +64,6 @@ LoadOutcome loadOutcome(const LoadResult& read);
 // Fills a just-created, empty recipe from a file opened for it, closing the
 // file before the fields are set.
 LoadOutcome loadRecipe(RecipeDocument& recipe, std::unique_ptr<ReadableFile> file);
-// Fills a just-created, empty recipe from a record in memory as loadRecipe
-// fills it from a file. False, and the recipe untouched, when the record does
-// not load.
-bool loadRecipeBytes(RecipeDocument& recipe, std::string_view record);
 
 // Decoding and laying out a large recipe frees far more than it keeps: once
 // it is in, the freed heap goes back to the system (glibc only) instead of
