@@ -26,24 +26,29 @@ const QString kCannotRead =
 const QString kInvalidFormat =
     QStringLiteral("File cannot be opened!  Invalid format (it may not be an OVK record)");
 
-FileDialogs::Request openRequest(const QString& lastPath) {
+// Both dialogs offer text files, starting in the current folder. The two
+// "All files" filters differ in case, as the dialogs always showed them.
+FileDialogs::Request textFileRequest(const QString& title, const QString& allFiles,
+                                     const QString& proposed) {
     FileDialogs::Request r;
-    r.title = QStringLiteral("Open File");
-    r.filters = {QStringLiteral("Text Files (*.txt)"), QStringLiteral("All files (*.*)")};
+    r.title = title;
+    r.filters = {QStringLiteral("Text Files (*.txt)"), allFiles};
     r.defaultSuffix = QStringLiteral("txt");
     r.initialDir = QDir::currentPath();
-    r.proposed = lastPath;
+    r.proposed = proposed;
+    return r;
+}
+
+FileDialogs::Request openRequest(const QString& lastPath) {
+    FileDialogs::Request r =
+        textFileRequest(QStringLiteral("Open File"), QStringLiteral("All files (*.*)"), lastPath);
     r.mustExist = true;
     return r;
 }
 
 FileDialogs::Request saveRequest(const QString& name) {
-    FileDialogs::Request r;
-    r.title = QStringLiteral("Save File As...");
-    r.filters = {QStringLiteral("Text Files (*.txt)"), QStringLiteral("All Files (*.*)")};
-    r.defaultSuffix = QStringLiteral("txt");
-    r.initialDir = QDir::currentPath();
-    r.proposed = name;
+    FileDialogs::Request r =
+        textFileRequest(QStringLiteral("Save File As..."), QStringLiteral("All Files (*.*)"), name);
     r.confirmOverwrite = true;
     return r;
 }

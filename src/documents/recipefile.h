@@ -51,7 +51,7 @@ struct [[nodiscard]] LoadOutcome final {
         // Every field set, but the data ended inside a field (the file is cut
         // short or holds a byte 26): whatever followed could not be read.
         LoadedInPart,
-        NotRead,  // the file did not open; the recipe is untouched
+        NotRead,  // the file did not open and the user gave up; the recipe is untouched
         Rejected, // not a recipe file; the recipe is untouched
         Stopped   // a read failed part-way: the fields before it are set
     };
