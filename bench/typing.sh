@@ -46,19 +46,23 @@ keys=(0x61 0x62 0x63 0x64 0x65 0x66 0x67 0x68 0xff08 0xff08 0xff08 0xff08 0xff08
 
 # One run: prints "p50 p99 max cpu_ms write_bytes rss_kib".
 run() {
-    local journal=$1 file=$2 dialog out rss
+    local journal=$1 file=$2 out rss
     rm -rf "$state/larnowe"
     if [ "$journal" = on ]; then
         start '^Larnowe  Ver 0\.1b$' env XDG_STATE_HOME="$state" "$app"
     else
         start '^Larnowe  Ver 0\.1b$' env -u XDG_STATE_HOME HOME=no-home "$app"
     fi
+    # The pointer rests on the status line, where no window covers it, so the
+    # only cursor change is the busy one a large open shows.
+    xdotool mousemove 400 792
     xdotool key ctrl+o
-    dialog=$(xdotool search --sync --onlyvisible --name '^Open File$' | head -1)
+    xdotool search --sync --onlyvisible --name '^Open File$' >/dev/null
     sleep 0.3
     xdotool type --delay 20 "$file"
     sleep 0.3
-    "$xwait" idle "$win" "$dialog" -- xdotool key Return >/dev/null
+    # Until the text is all in: a large recipe's window shows before it is.
+    "$xwait" loaded "$win" -- xdotool key Return >/dev/null
     sleep 1
     xdotool key Tab
     sleep 0.3

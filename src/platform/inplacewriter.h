@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/files.h"
 #include "platform/fileio.h"
+#include "platform/files.h"
 #include "platform/uniquefd.h"
 
 #include <memory>
