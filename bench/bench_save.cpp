@@ -27,8 +27,6 @@
 #include "core/textcodec.h"
 #include "documents/recipedocument.h"
 #include "documents/recipefile.h"
-#include "platform/messages.h"
-#include "platform/platform.h"
 #include "platform/posixfiles.h"
 #include "recipetext.h"
 #include "views/recipewindow.h"
@@ -79,16 +77,15 @@ void settle(QApplication& app) {
         app.processEvents();
 }
 
-class StderrMessages final : public MessageBoxes {
-public:
-    Button ask(Kind, const QString& text, Buttons) override {
-        std::fprintf(stderr, "message: %s\n", qPrintable(text));
-        return None;
+// Opens and loads path as Open does; false unless every field was read.
+bool loadWhole(FileSystem& files, RecipeDocument& recipe, const char* path) {
+    Result<std::unique_ptr<ReadableFile>> file = files.openRead(QString::fromLocal8Bit(path));
+    if (!file) {
+        std::fprintf(stderr, "cannot read %s: %s\n", path, std::strerror(file.error()));
+        return false;
     }
-    void generalError(const QString& text) override {
-        std::fprintf(stderr, "general error: %s\n", qPrintable(text));
-    }
-};
+    return loadRecipe(recipe, std::move(*file)).kind == LoadOutcome::Loaded;
+}
 
 std::string readAll(const char* path) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
@@ -165,11 +162,6 @@ int floor(QApplication& app, const char* path) {
 
 int save(QApplication& app, const char* path, int runs, bool edit) {
     PosixFileSystem files;
-    StderrMessages messages;
-    Platform platform;
-    platform.files = &files;
-    platform.messages = &messages;
-
     RecipeDocument recipe;
     QMdiArea area;
     area.resize(600, 400);
@@ -179,8 +171,7 @@ int save(QApplication& app, const char* path, int runs, bool edit) {
     settle(app);
     const double before = statusMiB("VmRSS");
     const Clock::time_point loadStart = Clock::now();
-    if (loadRecipe(platform, *child->document(), QString::fromLocal8Bit(path)) !=
-        LoadOutcome::Loaded) {
+    if (!loadWhole(files, *child->document(), path)) {
         std::fprintf(stderr, "the recipe did not load\n");
         return 1;
     }
@@ -201,7 +192,7 @@ int save(QApplication& app, const char* path, int runs, bool edit) {
         resetPeak();
         const double start = statusMiB("VmRSS");
         const Clock::time_point t0 = Clock::now();
-        if (!writeRecipe(*platform.files, *child->document(), target)) {
+        if (!writeRecipe(files, *child->document(), target)) {
             std::fprintf(stderr, "the save failed\n");
             return 1;
         }
@@ -247,11 +238,7 @@ double quantile(std::vector<double> v, double p) {
 int ratio(QApplication& app, const char* path, int pairs) {
     PosixFileSystem files;
     RecipeDocument recipe;
-    Platform platform;
-    StderrMessages messages;
-    platform.files = &files;
-    platform.messages = &messages;
-    if (loadRecipe(platform, recipe, QString::fromLocal8Bit(path)) != LoadOutcome::Loaded) {
+    if (!loadWhole(files, recipe, path)) {
         std::fprintf(stderr, "the recipe did not load\n");
         return 1;
     }

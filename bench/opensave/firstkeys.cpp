@@ -1,5 +1,5 @@
 // Typing at the start of a large memo, key by key, through the real window
-// and document (a recipe loaded from its file's bytes, as Open leaves it),
+// and document (a recipe loaded from its file, as Open leaves it),
 // beside its floor in the same run: a bare QPlainTextEdit set up like the
 // memo field (449 x 89 px, 13 px font, wrapped at its width) given the same
 // text. Keys come at a steady rate, as a user types; each is timed from the
@@ -13,14 +13,17 @@
 #include "core/recipefields.h"
 #include "documents/recipedocument.h"
 #include "documents/recipefile.h"
+#include "platform/posixfiles.h"
 #include "views/recipewindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -104,7 +107,18 @@ std::vector<double> program(const std::string& bytes, int keys) {
     area.show();
     auto* window = new RecipeWindow(recipe, &area);
     window->show();
-    if (!loadRecipeBytes(recipe, bytes)) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("r.txt"));
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly) ||
+        out.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()) || !out.flush()) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        std::exit(1);
+    }
+    out.close();
+    PosixFileSystem files;
+    Result<std::unique_ptr<ReadableFile>> file = files.openRead(path);
+    if (!file || loadRecipe(recipe, std::move(*file)).kind != LoadOutcome::Loaded) {
         std::fprintf(stderr, "the recipe did not load\n");
         std::exit(1);
     }

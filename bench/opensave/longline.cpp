@@ -13,6 +13,7 @@
 
 #include "core/ovkrecord.h"
 #include "documents/recipedocument.h"
+#include "documents/recipefile.h"
 #include "documents/recipeloader.h"
 #include "platform/posixfiles.h"
 #include "views/recipewindow.h"
@@ -92,7 +93,7 @@ Timed openThroughLoader(const QString& path) {
     });
     turns.start();
     loader.start([&] {
-        if (loader.outcome() == LoadResult::Rejected) {
+        if (loader.outcome().kind == LoadOutcome::Rejected) {
             std::fprintf(stderr, "the recipe was rejected\n");
             std::exit(1);
         }

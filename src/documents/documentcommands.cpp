@@ -21,25 +21,34 @@ namespace {
 
 const QString kSaveQuestion = QStringLiteral("Do you wish to save your changes?");
 const QString kSaveFailed = QStringLiteral("An error occurred while saving");
+const QString kCannotRead =
+    QStringLiteral("File could not be read from!  Please make sure file exists.");
+const QString kInvalidFormat =
+    QStringLiteral("File cannot be opened!  Invalid format (it may not be an OVK record)");
 
-FileDialogs::Request openRequest(const QString& lastPath) {
+// Both dialogs offer text files, starting in the current folder. The two
+// "All files" filters differ in case, as the dialogs always showed them.
+FileDialogs::Request textFileRequest(const QString& title, const QString& allFiles,
+                                     const QString& proposed) {
     FileDialogs::Request r;
-    r.title = QStringLiteral("Open File");
-    r.filters = {QStringLiteral("Text Files (*.txt)"), QStringLiteral("All files (*.*)")};
+    r.title = title;
+    r.filters = {QStringLiteral("Text Files (*.txt)"), allFiles};
     r.defaultSuffix = QStringLiteral("txt");
     r.initialDir = QDir::currentPath();
-    r.proposed = lastPath;
+    r.proposed = proposed;
+    return r;
+}
+
+FileDialogs::Request openRequest(const QString& lastPath) {
+    FileDialogs::Request r =
+        textFileRequest(QStringLiteral("Open File"), QStringLiteral("All files (*.*)"), lastPath);
     r.mustExist = true;
     return r;
 }
 
 FileDialogs::Request saveRequest(const QString& name) {
-    FileDialogs::Request r;
-    r.title = QStringLiteral("Save File As...");
-    r.filters = {QStringLiteral("Text Files (*.txt)"), QStringLiteral("All Files (*.*)")};
-    r.defaultSuffix = QStringLiteral("txt");
-    r.initialDir = QDir::currentPath();
-    r.proposed = name;
+    FileDialogs::Request r =
+        textFileRequest(QStringLiteral("Save File As..."), QStringLiteral("All Files (*.*)"), name);
     r.confirmOverwrite = true;
     return r;
 }
@@ -65,6 +74,15 @@ void showWriteFailure(MessageBoxes& messages, const WriteOutcome& failed) {
             QString::fromStdString(writeErrorText(failed.error, failed.keptCopy.toStdString())));
 }
 
+// A file that is not a recipe, and a read that failed part-way, are told once
+// the fields read are set.
+void showLoadFailure(MessageBoxes& messages, const LoadOutcome& loaded) {
+    if (loaded.kind == LoadOutcome::Rejected)
+        messages.error(kInvalidFormat);
+    else if (loaded.kind == LoadOutcome::Stopped)
+        messages.generalError(QString::fromStdString(ioErrorText(loaded.error)));
+}
+
 void markSaved(RecipeDocument& recipe) {
     recipe.setCaption(recipe.fieldText(RecipeField::RecipeName));
     recipe.clearModifiedMarks();
@@ -83,37 +101,48 @@ void DocumentCommands::openRecipe() {
     const QString absolute = confirmChosen(path);
     m_lastOpenPath = absolute;
     // Only which way to go: the file is read through the platform either way.
-    if (QFileInfo(absolute).size() > kOpenInBackgroundBytes) {
-        openInBackground(path, absolute);
-        return;
-    }
+    const bool inBackground = QFileInfo(absolute).size() > kOpenInBackgroundBytes;
 
     const QPointer<RecipeDocument> recipe(m_recipes.create(path));
     if (!recipe)
         return;
     recipe->setFile(absolute);
-    const LoadOutcome outcome = loadRecipe(m_platform, *recipe, absolute);
-    finishOpen(recipe, outcome);
+    std::unique_ptr<ReadableFile> file = openWithRetry(absolute);
+    if (!file) {
+        finishOpen(recipe, {LoadOutcome::NotRead}); // the user gave up
+        return;
+    }
+    if (inBackground) {
+        openInBackground(std::move(file), *recipe);
+        return;
+    }
+    const LoadOutcome loaded = loadRecipe(*recipe, std::move(file));
+    showLoadFailure(*m_platform.messages, loaded);
+    finishOpen(recipe, loaded);
 }
 
-// The same steps, the recipe's window counted and active from the start, but
-// the text goes in between events; the window takes no edits until it is all
-// in, and closing it gives the open up.
-void DocumentCommands::openInBackground(const QString& path, const QString& absolute) {
-    const QPointer<RecipeDocument> recipe(m_recipes.create(path));
-    if (!recipe)
-        return;
-    recipe->setFile(absolute);
-    std::unique_ptr<ReadableFile> file = openRecipeFile(m_platform, absolute);
-    if (!file) {
-        finishOpen(recipe, LoadOutcome::NotRead); // the user gave up
-        return;
+// Null once the user gave up: Retry tries the whole open again.
+std::unique_ptr<ReadableFile> DocumentCommands::openWithRetry(const QString& path) {
+    for (;;) {
+        if (Result<std::unique_ptr<ReadableFile>> file = m_platform.files->openRead(path))
+            return std::move(*file);
+        if (m_platform.messages->ask(MessageBoxes::Kind::Error, kCannotRead,
+                                     MessageBoxes::Abort | MessageBoxes::Retry) !=
+            MessageBoxes::Retry)
+            return nullptr;
     }
-    recipe->setLoading(true);
+}
+
+// The recipe's window is counted and active from the start, but the text goes
+// in between events; the window takes no edits until it is all in, and
+// closing it gives the open up.
+void DocumentCommands::openInBackground(std::unique_ptr<ReadableFile> file,
+                                        RecipeDocument& recipe) {
+    recipe.setLoading(true);
     RecipeLoader* loader =
-        m_loading.emplace_back(std::make_unique<RecipeLoader>(std::move(file), *recipe)).get();
+        m_loading.emplace_back(std::make_unique<RecipeLoader>(std::move(file), recipe)).get();
     loader->start([this, loader] {
-        if (loader->outcome() == LoadResult::Rejected || !loader->recipe()) {
+        if (loader->outcome().kind == LoadOutcome::Rejected || !loader->recipe()) {
             filled(loader);
             return;
         }
@@ -123,20 +152,20 @@ void DocumentCommands::openInBackground(const QString& path, const QString& abso
 
 void DocumentCommands::filled(RecipeLoader* loader) {
     const QPointer<RecipeDocument> recipe(loader->recipe());
-    const LoadResult::Outcome read = loader->outcome();
-    const int error = loader->errorCode();
-    const bool cutShort = loader->cutShort();
+    const LoadOutcome loaded = loader->outcome();
     dropLoader(loader);
     if (!recipe || recipe->isClosing())
         return; // its window was closed meanwhile: nothing is told
     recipe->setLoading(false);
-    const LoadOutcome outcome = reportLoad(m_platform, read, error, cutShort);
-    finishOpen(recipe, outcome);
+    showLoadFailure(*m_platform.messages, loaded);
+    finishOpen(recipe, loaded);
 }
 
-void DocumentCommands::finishOpen(const QPointer<RecipeDocument>& recipe, LoadOutcome outcome) {
+void DocumentCommands::finishOpen(const QPointer<RecipeDocument>& recipe,
+                                  const LoadOutcome& loaded) {
     if (!recipe || recipe->isClosing())
         return;
+    const LoadOutcome::Kind outcome = loaded.kind;
     if (outcome == LoadOutcome::Rejected) {
         // No field is marked modified, so this close asks nothing.
         m_recipes.close(recipe);

@@ -12,7 +12,8 @@ struct Platform;
 class OpenRecipes;
 class RecipeDocument;
 class RecipeLoader;
-enum class LoadOutcome;
+class ReadableFile;
+struct LoadOutcome;
 
 enum class SaveOutcome {
     Written,
@@ -52,9 +53,10 @@ public:
 
 private:
     bool askToSave(RecipeDocument& closing);
-    void openInBackground(const QString& path, const QString& absolute);
+    std::unique_ptr<ReadableFile> openWithRetry(const QString& path);
+    void openInBackground(std::unique_ptr<ReadableFile> file, RecipeDocument& recipe);
     void filled(RecipeLoader* loader);
-    void finishOpen(const QPointer<RecipeDocument>& recipe, LoadOutcome outcome);
+    void finishOpen(const QPointer<RecipeDocument>& recipe, const LoadOutcome& loaded);
     void dropLoader(RecipeLoader* loader);
 
     const Platform& m_platform;

@@ -7,7 +7,6 @@
 #include "documents/memopieces.h"
 #include "platform/files.h"
 #include "platform/messages.h"
-#include "platform/platform.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -21,11 +20,6 @@
 namespace larnowe {
 
 namespace {
-
-const QString kCannotRead =
-    QStringLiteral("File could not be read from!  Please make sure file exists.");
-const QString kInvalidFormat =
-    QStringLiteral("File cannot be opened!  Invalid format (it may not be an OVK record)");
 
 RecipeField field(int index) {
     return RecipeField(index);
@@ -48,10 +42,6 @@ void setFields(RecipeDocument& recipe, RecipeFields& raw, int count) {
         const QString text = RecipeDocument::textOfBytes(field(i), bytes, recipe.encoding());
         recipe.setLoadedField(field(i), text, std::move(bytes));
     }
-}
-
-void showIoError(const Platform& platform, int error) {
-    platform.messages->generalError(QString::fromStdString(ioErrorText(error)));
 }
 
 } // namespace
@@ -145,50 +135,25 @@ WriteOutcome writeRecipe(FileSystem& files, RecipeDocument& recipe, const QStrin
     return written;
 }
 
-std::unique_ptr<ReadableFile> openRecipeFile(const Platform& platform, const QString& path) {
-    for (;;) {
-        if (Result<std::unique_ptr<ReadableFile>> file = platform.files->openRead(path))
-            return std::move(*file);
-        if (platform.messages->ask(MessageBoxes::Kind::Error, kCannotRead,
-                                   MessageBoxes::Abort | MessageBoxes::Retry) !=
-            MessageBoxes::Retry)
-            return nullptr;
-    }
-}
-
-LoadOutcome reportLoad(const Platform& platform, LoadResult::Outcome outcome, int errorCode,
-                       bool cutShort) {
-    switch (outcome) {
+LoadOutcome loadOutcome(const LoadResult& read) {
+    switch (read.outcome) {
     case LoadResult::Rejected:
-        platform.messages->error(kInvalidFormat);
-        return LoadOutcome::Rejected;
+        return {LoadOutcome::Rejected};
     case LoadResult::ReadError:
-        showIoError(platform, errorCode);
-        return LoadOutcome::Stopped;
+        return {LoadOutcome::Stopped, read.errorCode};
     case LoadResult::Loaded:
         break;
     }
-    return cutShort ? LoadOutcome::LoadedInPart : LoadOutcome::Loaded;
+    return {read.cutShort ? LoadOutcome::LoadedInPart : LoadOutcome::Loaded};
 }
 
-LoadOutcome loadRecipe(const Platform& platform, RecipeDocument& recipe, const QString& path) {
-    std::unique_ptr<ReadableFile> file = openRecipeFile(platform, path);
-    if (!file)
-        return LoadOutcome::NotRead;
+LoadOutcome loadRecipe(RecipeDocument& recipe, std::unique_ptr<ReadableFile> file) {
     LoadResult result = decodeRecipe(*file);
     file.reset();
     // A rejected file sets no field; a read that failed part-way, those before the failure.
     if (result.outcome != LoadResult::Rejected)
         setFieldsBusy(recipe, result.fields, result.fieldsSet);
-    return reportLoad(platform, result.outcome, result.errorCode, result.cutShort);
-}
-
-bool loadRecipeBytes(RecipeDocument& recipe, std::string_view record) {
-    LoadResult result = decodeRecipe(record);
-    if (result.outcome != LoadResult::Loaded)
-        return false;
-    setFieldsBusy(recipe, result.fields, kRecipeFieldCount);
-    return true;
+    return loadOutcome(result);
 }
 
 void reportInterruptedSaves(MessageBoxes& messages, const InterruptedSaves& saves) {

@@ -10,12 +10,10 @@
 #include <array>
 #include <memory>
 #include <string>
-#include <string_view>
 
 namespace larnowe {
 
 class MessageBoxes;
-struct Platform;
 
 // What a save of the recipe would write, taken on the user-interface thread
 // and encoded on any thread. Cheap while fields are unchanged: their bytes are
@@ -46,28 +44,26 @@ SnapshotRecord encodeSnapshot(RecipeSnapshot snapshot);
 // for the caller to tell.
 WriteOutcome writeRecipe(FileSystem& files, RecipeDocument& recipe, const QString& path);
 
-enum class LoadOutcome {
-    Loaded, // every field set
-    // Every field set, but the data ended inside a field (the file is cut short
-    // or holds a byte 26): whatever followed could not be read.
-    LoadedInPart,
-    NotRead,  // the file did not open and the user gave up; the recipe is untouched
-    Rejected, // not a recipe file, and the user has been told; the recipe is untouched
-    Stopped   // a read failed part-way, and the user has been told
+// What loading a recipe came to, for the caller to tell.
+struct [[nodiscard]] LoadOutcome final {
+    enum Kind {
+        Loaded, // every field set
+        // Every field set, but the data ended inside a field (the file is cut
+        // short or holds a byte 26): whatever followed could not be read.
+        LoadedInPart,
+        NotRead,  // the file did not open and the user gave up; the recipe is untouched
+        Rejected, // not a recipe file; the recipe is untouched
+        Stopped   // a read failed part-way: the fields before it are set
+    };
+    Kind kind = Loaded;
+    int error = 0; // Stopped: the errno value the read failed with
 };
+// What a read of the file comes to, once the fields it read are set.
+LoadOutcome loadOutcome(const LoadResult& read);
 
-// Fills a just-created, empty recipe from path.
-LoadOutcome loadRecipe(const Platform& platform, RecipeDocument& recipe, const QString& path);
-// loadRecipe's first and last steps, for a recipe read elsewhere: opening the
-// file, with the Abort/Retry box while it cannot (null once the user gave
-// up), and, once the fields read are set, telling the user what went wrong.
-std::unique_ptr<ReadableFile> openRecipeFile(const Platform& platform, const QString& path);
-LoadOutcome reportLoad(const Platform& platform, LoadResult::Outcome outcome, int errorCode,
-                       bool cutShort);
-// Fills a just-created, empty recipe from a record in memory as loadRecipe
-// fills it from a file. False, and the recipe untouched, when the record does
-// not load.
-bool loadRecipeBytes(RecipeDocument& recipe, std::string_view record);
+// Fills a just-created, empty recipe from a file opened for it, closing the
+// file before the fields are set.
+LoadOutcome loadRecipe(RecipeDocument& recipe, std::unique_ptr<ReadableFile> file);
 
 // Decoding and laying out a large recipe frees far more than it keeps: once
 // it is in, the freed heap goes back to the system (glibc only) instead of

@@ -120,16 +120,8 @@ void RecipeLoader::decodeFile(std::unique_ptr<ReadableFile> file) {
     }
 }
 
-LoadResult::Outcome RecipeLoader::outcome() const {
-    return m_decoded->read.outcome;
-}
-
-int RecipeLoader::errorCode() const {
-    return m_decoded->read.errorCode;
-}
-
-bool RecipeLoader::cutShort() const {
-    return m_decoded->read.cutShort;
+LoadOutcome RecipeLoader::outcome() const {
+    return loadOutcome(m_decoded->read);
 }
 
 void RecipeLoader::fill(std::function<void()> whole) {

@@ -14,6 +14,7 @@ namespace larnowe {
 
 class ReadableFile;
 class RecipeDocument;
+struct LoadOutcome;
 
 // Opens a large recipe without holding up the event loop. The file is read
 // and decoded on a thread of its own; the text then goes into the recipe a
@@ -32,9 +33,7 @@ public:
     void start(std::function<void()> decoded);
 
     // What reading found, once `decoded` has run.
-    LoadResult::Outcome outcome() const;
-    int errorCode() const;
-    bool cutShort() const;
+    LoadOutcome outcome() const;
 
     // Sets the fields read in the recipe, the memos a piece between events;
     // `whole` runs once every one is set, or once the recipe is gone.

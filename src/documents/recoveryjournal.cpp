@@ -343,11 +343,12 @@ void RecoveryJournal::flush() {
 
 int RecoveryJournal::claimRecovery() {
     Q_ASSERT(m_claimed.empty());
-    int refused = 0;
-    m_claimed = m_folder.claimOrphans(&refused);
+    Result<std::vector<JournalFolder::Orphan>> claimed = m_folder.claimOrphans();
     // A folder that may not be used will not take this run's entries either.
-    if (refused != 0)
-        journalResult(refused);
+    if (claimed)
+        m_claimed = std::move(*claimed);
+    else
+        journalResult(claimed.error());
     if (m_claimed.empty())
         m_folder.releaseClaims();
     return int(m_claimed.size());

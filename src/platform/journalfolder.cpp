@@ -240,31 +240,30 @@ int JournalFolder::writeEntry(int serial, const std::vector<std::string_view>& p
     return syncFolder();
 }
 
-int JournalFolder::appendEntry(int serial, std::uint64_t at, std::string_view bytes, bool* lost) {
-    *lost = false;
+JournalFolder::Appended JournalFolder::appendEntry(int serial, std::uint64_t at,
+                                                   std::string_view bytes) {
     const std::string name = entryName(m_sessionId, serial);
     if (name.empty())
-        return EINVAL;
+        return {Failure{EINVAL}};
     {
         const std::lock_guard<std::mutex> hold(m_mutex);
-        if (m_lock < 0) {
-            *lost = true; // nothing was ever written
-            return ENOENT;
-        }
+        if (m_lock < 0)
+            return {Failure{ENOENT}, true}; // nothing was ever written
     }
     errno = 0;
     UniqueFd fd(
         m_calls.open(entryPath(name).c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0));
     if (!fd) {
-        *lost = errno == ENOENT;
-        return errnoOr(EIO);
+        const bool gone = errno == ENOENT;
+        return {Failure{errnoOr(EIO)}, gone};
     }
     struct stat st {};
     int err = 0;
+    bool lost = false;
     errno = 0;
     const bool stated = ::fstat(fd.get(), &st) == 0;
     if (stated && std::uint64_t(st.st_size) < at) {
-        *lost = true;
+        lost = true;
         err = EIO;
     } else if (!stated ||
                // A torn record would hide every one appended after it.
@@ -275,7 +274,9 @@ int JournalFolder::appendEntry(int serial, std::uint64_t at, std::string_view by
     }
     if (!closeChecked(m_calls, fd) && err == 0)
         err = errnoOr(EIO);
-    return err;
+    if (err != 0)
+        return {Failure{err}, lost};
+    return {};
 }
 
 int JournalFolder::removeEntry(int serial) {
@@ -294,15 +295,15 @@ int JournalFolder::removeEntry(int serial) {
     return syncFolder();
 }
 
-std::vector<JournalFolder::Orphan> JournalFolder::claimOrphans(int* error) {
+Result<std::vector<JournalFolder::Orphan>> JournalFolder::claimOrphans() {
     {
         const std::lock_guard<std::mutex> hold(m_mutex);
         // The one look-up a start without a journal costs.
         const int err = openFolder(false);
-        if (error != nullptr)
-            *error = err == ENOENT ? 0 : err;
+        if (err == ENOENT)
+            return std::vector<Orphan>{};
         if (err != 0)
-            return {};
+            return Failure{err};
     }
     const std::vector<std::string> names = folderNames(m_dir);
 

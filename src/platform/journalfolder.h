@@ -2,6 +2,7 @@
 
 #include "core/journal.h"
 #include "platform/fileio.h"
+#include "platform/result.h"
 
 #include <ctime>
 #include <map>
@@ -49,11 +50,15 @@ public:
     int writeEntry(int serial, const std::string& bytes) {
         return writeEntry(serial, std::vector<std::string_view>{bytes});
     }
+    // What an append came to. Lost: the entry is not there or lacks some of
+    // its good bytes, so that only writing it whole helps.
+    struct [[nodiscard]] Appended final {
+        Status status;
+        bool lost = false;
+    };
     // Adds bytes to the end of the entry whose good bytes are the first `at`:
-    // whatever a failed append left beyond them goes first. Synced. 0 or
-    // errno; *lost is set when the entry is not there or lacks some of those
-    // bytes, so that only writing it whole helps.
-    int appendEntry(int serial, std::uint64_t at, std::string_view bytes, bool* lost);
+    // whatever a failed append left beyond them goes first. Synced.
+    Appended appendEntry(int serial, std::uint64_t at, std::string_view bytes);
     // 0 when the entry is gone (or never was), else errno.
     int removeEntry(int serial);
 
@@ -67,9 +72,9 @@ public:
     // neither offers nor touches them; those runs' temporary files (writes
     // cut off) are removed. An entry that is a link, not a regular file, not
     // the user's own, writable by others, too big or not a valid entry is
-    // left alone and not returned. *error tells why there is none when the
-    // folder exists but may not be used (0 when it is used or not there).
-    std::vector<Orphan> claimOrphans(int* error = nullptr);
+    // left alone and not returned. Fails, with why, when the folder exists
+    // but may not be used; none when it is not there.
+    Result<std::vector<Orphan>> claimOrphans();
     // A claimed orphan's entry, read whole; nullopt when it is no longer one
     // claimOrphans would return. *tail: where its edits go on.
     std::optional<JournalEntry> readOrphan(const std::string& orphanFileName,

@@ -135,9 +135,10 @@ void JournalWriter::appendNow(int serial, std::vector<JournalEdit> edits, OnDisk
     std::string bytes;
     for (const JournalEdit& edit : edits)
         appendJournalEdit(bytes, edit, tail);
-    bool lost = false;
-    const int err = m_folder.appendEntry(serial, disk.tail->size, bytes, &lost);
-    if (err == 0) {
+    const JournalFolder::Appended appended = m_folder.appendEntry(serial, disk.tail->size, bytes);
+    const int err = appended.status.error();
+    const bool lost = appended.lost;
+    if (appended.status) {
         disk.tail = tail;
     } else if (lost) {
         disk.tail.reset();

@@ -1,5 +1,8 @@
 #include "recipefields.h"
 
+#include "documents/recipefile.h"
+#include "platform/posixfiles.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
@@ -15,6 +18,12 @@ QByteArray record(const QList<QByteArray>& five) {
     for (const QByteArray& f : five)
         out += f + QByteArray(2, '\0');
     return out;
+}
+
+bool loadFile(RecipeDocument& recipe, const QString& path) {
+    PosixFileSystem files;
+    Result<std::unique_ptr<ReadableFile>> file = files.openRead(path);
+    return file && loadRecipe(recipe, std::move(*file)).kind == LoadOutcome::Loaded;
 }
 
 Fields fieldsOf(const RecipeWindow* c) {

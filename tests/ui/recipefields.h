@@ -26,6 +26,10 @@ using Fields = QStringList; // the five texts in file order
 // A recipe file: each of the five fields followed by two NULs.
 QByteArray record(const QList<QByteArray>& five);
 
+// Fills a just-created recipe from the file at path as a small recipe's Open
+// does; false when the file does not open or is not wholly read.
+bool loadFile(RecipeDocument& recipe, const QString& path);
+
 Fields fieldsOf(const RecipeWindow* c);
 bool anyModified(const RecipeWindow* c);
 

@@ -258,7 +258,7 @@ void TestRecipeLoader::piecesShowWhatTheWholeTextShows() {
     QVERIFY(c);
 
     RecipeDocument b;
-    QVERIFY(loadRecipeBytes(b, std::string_view(bytes.data(), bytes.size())));
+    QVERIFY(loadFile(b, QStringLiteral("r.txt")));
     const RecipeDocument& a = *c->document();
     QCOMPARE(a.encoding(), b.encoding());
     for (const RecipeField field : kRecipeFieldOrder) {
@@ -517,8 +517,8 @@ void TestRecipeLoader::openAgainDuringAnOpen() {
         captions << c->windowTitle();
         RecipeDocument recipe;
         RecipeWindow whole(recipe);
-        const QByteArray& bytes = c->windowTitle() == "Stew" ? second : kBig;
-        QVERIFY(loadRecipeBytes(recipe, std::string_view(bytes.data(), bytes.size())));
+        QVERIFY(loadFile(recipe, c->windowTitle() == "Stew" ? QStringLiteral("stew.txt")
+                                                            : QStringLiteral("big.txt")));
         QVERIFY(same(fieldsOf(c), fieldsOf(&whole)));
     }
     captions.sort();

@@ -6,9 +6,11 @@
 #include "documents/memopieces.h"
 #include "documents/recipedocument.h"
 #include "documents/recipefile.h"
+#include "fakes.h"
 #include "platform/files.h"
 #include "platform/posixfiles.h"
 #include "platform/qtutf8.h"
+#include "recipefields.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -164,13 +166,14 @@ void TestRecipeSave::savedBytesAreTheWholeTextsBytes() {
     QFETCH(QByteArray, file);
     QFETCH(Edit, edit);
     QFETCH(QByteArray, saved);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("r.txt"));
+    test::writeBytes(path, file);
     RecipeDocument recipe;
-    QVERIFY(loadRecipeBytes(recipe, std::string_view(file.constData(), std::size_t(file.size()))));
+    QVERIFY(test::loadFile(recipe, path));
     edit(*recipe.textDocument(RecipeField::Ingredients));
     const std::string whole = encodeRecord(encodeSnapshot(snapshotRecipe(recipe)).views());
 
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("r.txt"));
     PosixFileSystem files;
     QVERIFY(writeRecipe(files, recipe, path));
     const QByteArray written = readFile(path);

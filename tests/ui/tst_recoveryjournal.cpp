@@ -271,6 +271,8 @@ private slots:
     void largeLogIsFoldedIntoANewBase();
     void failedJournalWriteLosesNothing();
     void tornAppendIsCutBeforeTheNext();
+    void entryLostOnDiskIsWrittenWhole_data();
+    void entryLostOnDiskIsWrittenWhole();
     void failingJournalIsToldWhenTheUserIsFree();
     void userIsFreeAfterQuietOutsideBoxesAndMenus();
     void foldersOthersMayChangeAreRefused_data();
@@ -789,6 +791,33 @@ void TestRecoveryJournal::tornAppendIsCutBeforeTheNext() {
     typeInto(memo, QStringLiteral(", pepper"));
     s.journal().flush();
     QCOMPARE(entryIn(s.own(0))->edits.size(), std::size_t(3));
+    QCOMPARE(recover(readBytes(s.own(0))).fields, fieldsOf(c));
+}
+
+void TestRecoveryJournal::entryLostOnDiskIsWrittenWhole_data() {
+    QTest::addColumn<bool>("removed");
+    QTest::addRow("removed") << true;
+    QTest::addRow("cut short") << false;
+}
+
+// An entry gone from the disk, or shorter than the edits it was given, takes
+// no more appends: the next write puts it there whole.
+void TestRecoveryJournal::entryLostOnDiskIsWrittenWhole() {
+    QFETCH(bool, removed);
+    Scene s;
+    RecipeWindow* c = s.newRecipe();
+    QPlainTextEdit* memo = c->memo(RecipeField::Ingredients);
+    typeInto(memo, QStringLiteral("Water"));
+    s.journal().flush();
+    QVERIFY(removed ? QFile::remove(s.own(0)) : QFile::resize(s.own(0), 8));
+
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("could not write entry 0: ")));
+    typeInto(memo, QStringLiteral(" and salt"));
+    s.journal().flush();
+    QCoreApplication::processEvents();
+    typeInto(memo, QStringLiteral(", pepper"));
+    s.journal().flush();
     QCOMPARE(recover(readBytes(s.own(0))).fields, fieldsOf(c));
 }
 
