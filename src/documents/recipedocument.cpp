@@ -275,27 +275,51 @@ qsizetype RecipeDocument::textLength(RecipeField f) const {
     return m_lines[at(f)].size();
 }
 
-// Whether the text is what the field showed of its baseline bytes: the text
-// they load as, taken as the field takes it. A memo's document makes one
-// paragraph break of each CR LF, CR, LF, U+2029 and frame mark, and
-// fieldText a "\n" of each break and U+2028; a single line keeps
-// kLineMaxLength characters.
-bool RecipeDocument::showsBytes(RecipeField f, const QString& text) const {
-    const QString loaded = textOfBytes(f, *m_baseline[at(f)].bytes, m_encoding);
-    if (!isMultiLine(f))
-        return text == loaded;
-    qsizetype pos = 0;
-    for (qsizetype i = 0; i < loaded.size(); ++i, ++pos) {
+namespace {
+
+// Hands on each character a memo shows of its loaded text, as fieldText gives
+// it: the memo's document makes one paragraph break of each CR LF, CR, LF,
+// U+2029 and frame mark, and fieldText a "\n" of each break and of U+2028.
+// Stops, false, at the first that take() refuses.
+template <typename Take> bool eachShownChar(const QString& loaded, Take take) {
+    for (qsizetype i = 0; i < loaded.size(); ++i) {
         QChar c = loaded[i];
         if (c == u'\r' && i + 1 < loaded.size() && loaded[i + 1] == u'\n')
             c = loaded[++i];
         if (c == u'\r' || c == QChar::ParagraphSeparator || c == QChar::LineSeparator ||
             c == QChar(0xFDD0) || c == QChar(0xFDD1))
             c = u'\n';
-        if (pos == text.size() || text[pos] != c)
+        if (!take(c))
             return false;
     }
-    return pos == text.size();
+    return true;
+}
+
+} // namespace
+
+QString RecipeDocument::shownText(RecipeField f, std::string_view bytes, TextEncoding enc) {
+    QString loaded = textOfBytes(f, bytes, enc);
+    if (!isMultiLine(f))
+        return loaded;
+    QString text;
+    text.reserve(loaded.size());
+    eachShownChar(loaded, [&](QChar c) {
+        text += c;
+        return true;
+    });
+    return text;
+}
+
+// Whether the text is what the field showed of its baseline bytes, compared
+// as it is made, so a large memo's is never built whole; a single line keeps
+// kLineMaxLength characters.
+bool RecipeDocument::showsBytes(RecipeField f, const QString& text) const {
+    const QString loaded = textOfBytes(f, *m_baseline[at(f)].bytes, m_encoding);
+    if (!isMultiLine(f))
+        return text == loaded;
+    qsizetype pos = 0;
+    return eachShownChar(loaded, [&](QChar c) { return pos < text.size() && text[pos++] == c; }) &&
+           pos == text.size();
 }
 
 RecipeDocument::Content RecipeDocument::fieldContent(RecipeField f) const {

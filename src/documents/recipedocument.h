@@ -99,6 +99,9 @@ public:
     void setFieldText(RecipeField f, const QString& text);
     // The text that bytes in enc show in field f: what loading sets.
     static QString textOfBytes(RecipeField f, std::string_view bytes, TextEncoding enc);
+    // What fieldText gives once those bytes are in: a memo's line breaks, of
+    // whatever kind, each a "\n".
+    static QString shownText(RecipeField f, std::string_view bytes, TextEncoding enc);
     // The same in two steps, for a large memo that goes in piece by piece:
     // the text as UTF-8, and then each piece of that (cut by pieceEnd).
     static std::string utf8OfBytes(RecipeField f, std::string_view bytes, TextEncoding enc);

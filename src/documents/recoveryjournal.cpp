@@ -386,27 +386,6 @@ void RecoveryJournal::keepClaimed() {
 
 namespace {
 
-// The text a field shows of its bytes, as fieldText gives it: a memo's
-// document makes one line break of each CR LF, CR, U+2029 and frame mark,
-// and fieldText a "\n" of each break and of U+2028.
-QString shownText(RecipeField f, std::string_view bytes, TextEncoding enc) {
-    QString loaded = RecipeDocument::textOfBytes(f, bytes, enc);
-    if (!isMultiLine(f))
-        return loaded;
-    QString text;
-    text.reserve(loaded.size());
-    for (qsizetype i = 0; i < loaded.size(); ++i) {
-        QChar c = loaded[i];
-        if (c == u'\r' && i + 1 < loaded.size() && loaded[i + 1] == u'\n')
-            c = loaded[++i];
-        if (c == u'\r' || c == QChar::ParagraphSeparator || c == QChar::LineSeparator ||
-            c == QChar(0xFDD0) || c == QChar(0xFDD1))
-            c = u'\n';
-        text += c;
-    }
-    return text;
-}
-
 // An entry read and its edits made on its base's text, ready for a window.
 struct Prepared {
     std::optional<JournalEntry> entry; // its record taken apart into `base`
@@ -437,7 +416,7 @@ void prepare(JournalFolder& folder, const std::string& fileName, Prepared& p) {
     for (const RecipeField f : kRecipeFieldOrder) {
         const std::size_t i = std::size_t(f);
         auto bytes = std::make_shared<const std::string>(std::move(fieldAt(loaded.fields, f)));
-        const QString text = shownText(f, *bytes, base.encoding);
+        const QString text = RecipeDocument::shownText(f, *bytes, base.encoding);
         base.fields[i] = {std::move(bytes), QString(), text.size()};
         p.fit = p.fit && std::uint64_t(text.size()) == p.entry->baseLengths[i];
         texts[i] = text.toStdU16String();
@@ -450,7 +429,7 @@ void prepare(JournalFolder& folder, const std::string& fileName, Prepared& p) {
         p.edited.fill(false);
         for (const RecipeField f : kRecipeFieldOrder)
             texts[std::size_t(f)] =
-                shownText(f, *base.fields[std::size_t(f)].unchanged, base.encoding)
+                RecipeDocument::shownText(f, *base.fields[std::size_t(f)].unchanged, base.encoding)
                     .toStdU16String();
     }
     for (std::size_t i = 0; i < texts.size(); ++i) {
