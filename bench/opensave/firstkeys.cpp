@@ -10,6 +10,7 @@
 //                                             second; -v prints every key)
 // Targets: no key over 50 ms; the median key <= 1.2 x the bare widget's.
 
+#include "barememo.h"
 #include "core/recipefields.h"
 #include "documents/recipedocument.h"
 #include "documents/recipefile.h"
@@ -127,15 +128,7 @@ std::vector<double> program(const std::string& bytes, int keys) {
 
 std::vector<double> floor(const std::string& memoText, int keys) {
     QWidget content;
-    QFont font = content.font();
-    font.setPixelSize(13);
-    content.setFont(font);
-    content.resize(457, 350);
-    auto* memo = new QPlainTextEdit(&content);
-    memo->setGeometry(0, 64, 449, 89);
-    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    content.show();
+    QPlainTextEdit* memo = larnowe::bench::showBareMemo(content);
     memo->setPlainText(
         QString::fromStdString(memoText).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     return typeAtStart(memo, keys);

@@ -11,6 +11,7 @@
 //                             without a space)
 // Target: open <= 1.25 x the floor.
 
+#include "barememo.h"
 #include "core/ovkrecord.h"
 #include "documents/recipedocument.h"
 #include "documents/recipefile.h"
@@ -115,15 +116,7 @@ Timed openThroughLoader(const QString& path) {
 // The floor: the same line given whole to a bare memo.
 Timed openBare(const QString& path) {
     QWidget content;
-    QFont font = content.font();
-    font.setPixelSize(13);
-    content.setFont(font);
-    content.resize(457, 350);
-    auto* memo = new QPlainTextEdit(&content);
-    memo->setGeometry(0, 64, 449, 89);
-    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    content.show();
+    QPlainTextEdit* memo = larnowe::bench::showBareMemo(content);
     settle();
 
     QElapsedTimer clock;
