@@ -164,8 +164,7 @@ bool isRoot() {
 // Another user may not enter the build tree (root's home is 0700): it runs a
 // copy of this program from a folder in /tmp. Empty when the copy fails.
 QString reachableCopyOfThisProgram(const QTemporaryDir& bin) {
-    const QString program =
-        bin.filePath(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    QString program = bin.filePath(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
     if (!bin.isValid() || ::chmod(QFile::encodeName(bin.path()).constData(), 0755) != 0 ||
         !QFile::copy(QCoreApplication::applicationFilePath(), program) ||
         ::chmod(QFile::encodeName(program).constData(), 0755) != 0)
