@@ -11,8 +11,22 @@ cd "$(dirname "$0")/.."
 build=${1:-build/test}
 root=$(pwd)
 fuzz="$build/tidy-fuzz"
-cmake -S "$root" -B "$fuzz" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DLARNOWE_GUI=OFF -DLARNOWE_FUZZ=ON -DLARNOWE_BENCH=OFF -DBUILD_TESTING=OFF >"$build/tidy.log" 2>&1
+# Ninja, which the builds use: a minimal system has no make. A tree made
+# earlier with make keeps it; one whose making failed (no make) goes, as
+# its cache holds the generator.
+generator=(-G Ninja)
+if [ -f "$fuzz/Makefile" ]; then
+    generator=()
+elif [ ! -f "$fuzz/build.ninja" ]; then
+    rm -rf "$fuzz"
+fi
+if ! cmake -S "$root" -B "$fuzz" "${generator[@]}" -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLARNOWE_GUI=OFF -DLARNOWE_FUZZ=ON -DLARNOWE_BENCH=OFF \
+    -DBUILD_TESTING=OFF >"$build/tidy.log" 2>&1; then
+    cat "$build/tidy.log" >&2
+    echo "clang-tidy: configuring the fuzzers' tree in $fuzz failed" >&2
+    exit 1
+fi
 status=0
 run-clang-tidy -p "$build" -quiet -j "${TIDY_JOBS:-$(nproc)}" "^$root/(src|tests|bench)/.*\.cpp$" >>"$build/tidy.log" 2>&1 ||
     status=$?

@@ -161,6 +161,17 @@ bool isRoot() {
     return ::geteuid() == 0;
 }
 
+// Another user may not enter the build tree (root's home is 0700): it runs a
+// copy of this program from a folder in /tmp. Empty when the copy fails.
+QString reachableCopyOfThisProgram(const QTemporaryDir& bin) {
+    QString program = bin.filePath(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    if (!bin.isValid() || ::chmod(QFile::encodeName(bin.path()).constData(), 0755) != 0 ||
+        !QFile::copy(QCoreApplication::applicationFilePath(), program) ||
+        ::chmod(QFile::encodeName(program).constData(), 0755) != 0)
+        return {};
+    return program;
+}
+
 struct stat statOf(const QString& path) {
     struct stat st {};
     ::lstat(QFile::encodeName(path).constData(), &st);
@@ -677,15 +688,9 @@ void TestPosixFiles::asAnotherUser() {
     struct stat before {};
     QCOMPARE(::stat(QFile::encodeName(p).constData(), &before), 0);
 
-    // nobody may not enter the build tree (root's home is 0700): it runs a
-    // copy of this program from a folder it can reach.
-    QTemporaryDir bin(QStringLiteral("/tmp/larnowe-inplace-bin-XXXXXX"));
-    QVERIFY(bin.isValid());
-    QVERIFY(::chmod(QFile::encodeName(bin.path()).constData(), 0755) == 0);
-    const QString program =
-        bin.filePath(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
-    QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
-    QVERIFY(::chmod(QFile::encodeName(program).constData(), 0755) == 0);
+    const QTemporaryDir bin(QStringLiteral("/tmp/larnowe-inplace-bin-XXXXXX"));
+    const QString program = reachableCopyOfThisProgram(bin);
+    QVERIFY(!program.isEmpty());
 
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -901,6 +906,9 @@ void TestPosixFiles::carriesOverAsAnotherUser() {
     QCOMPARE(::chown(native.constData(), kNobody, kNogroup), 0);
     QCOMPARE(::chown(QFile::encodeName(labelled.path()).constData(), kNobody, kNogroup), 0);
     const bool labelledOk = setAttribute(file, "security.larnowe", "label");
+    const QTemporaryDir bin(QStringLiteral("/tmp/larnowe-labelled-bin-XXXXXX"));
+    const QString program = reachableCopyOfThisProgram(bin);
+    QVERIFY(!program.isEmpty());
 
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -910,9 +918,9 @@ void TestPosixFiles::carriesOverAsAnotherUser() {
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QStringLiteral("runuser"),
-                {QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--"),
-                 QCoreApplication::applicationFilePath(), QStringLiteral("-platform"),
-                 QStringLiteral("offscreen"), QStringLiteral("replaceCarriesOverWhatReadersSee")});
+                {QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--"), program,
+                 QStringLiteral("-platform"), QStringLiteral("offscreen"),
+                 QStringLiteral("replaceCarriesOverWhatReadersSee")});
     QVERIFY(child.waitForFinished(20000));
     const QByteArray log = child.readAll();
     QVERIFY2(child.exitCode() == 0, log.constData());
