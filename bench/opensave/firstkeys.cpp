@@ -10,7 +10,7 @@
 //                                             second; -v prints every key)
 // Targets: no key over 50 ms; the median key <= 1.2 x the bare widget's.
 
-#include "barememo.h"
+#include "benchwindows.h"
 #include "core/recipefields.h"
 #include "documents/recipedocument.h"
 #include "documents/recipefile.h"
@@ -22,7 +22,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QKeyEvent>
-#include <QMdiArea>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -102,12 +101,9 @@ std::vector<double> typeAtStart(QPlainTextEdit* memo, int keys) {
 }
 
 std::vector<double> program(const std::string& bytes, int keys) {
-    RecipeDocument recipe; // outlives its window
-    QMdiArea area;
-    area.resize(600, 400);
-    area.show();
-    auto* window = new RecipeWindow(recipe, &area);
-    window->show();
+    larnowe::bench::ShownRecipe shown;
+    RecipeDocument& recipe = shown.recipe;
+    RecipeWindow* window = shown.window;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("r.txt"));
     QFile out(path);

@@ -11,7 +11,7 @@
 //                             without a space)
 // Target: open <= 1.25 x the floor.
 
-#include "barememo.h"
+#include "benchwindows.h"
 #include "core/ovkrecord.h"
 #include "documents/recipedocument.h"
 #include "documents/recipefile.h"
@@ -23,7 +23,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QMdiArea>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -64,12 +63,8 @@ struct Timed {
 
 // The program's side: the loader fills a recipe shown in its window.
 Timed openThroughLoader(const QString& path) {
-    RecipeDocument recipe; // outlives its window
-    QMdiArea area;
-    area.resize(600, 400);
-    area.show();
-    auto* window = new RecipeWindow(recipe, &area);
-    window->show();
+    larnowe::bench::ShownRecipe shown;
+    RecipeDocument& recipe = shown.recipe;
     settle();
 
     PosixFileSystem files;

@@ -1,10 +1,29 @@
 #pragma once
 
+#include "documents/recipedocument.h"
+#include "views/recipewindow.h"
+
 #include <QFont>
+#include <QMdiArea>
 #include <QPlainTextEdit>
 #include <QWidget>
 
 namespace larnowe::bench {
+
+// The program's side: a recipe shown in its window in a shown frame. The
+// frame goes first and takes the window with it; the recipe outlives both.
+struct ShownRecipe final {
+    RecipeDocument recipe;
+    QMdiArea area;
+    RecipeWindow* window;
+
+    ShownRecipe() {
+        area.resize(600, 400);
+        area.show();
+        window = new RecipeWindow(recipe, &area);
+        window->show();
+    }
+};
 
 // The floor's memo: a bare QPlainTextEdit placed, sized, wrapped and lettered
 // as a recipe window's Ingredients, in a shown window of the same size.
