@@ -109,4 +109,16 @@ std::size_t pieceEnd(std::string_view text, std::size_t from, std::size_t size) 
     return std::min(end, text.size());
 }
 
+std::size_t pieceEndAtLineBreak(std::string_view text, std::size_t from, std::size_t size) {
+    const std::size_t at = pieceEnd(text, from, size);
+    if (at >= text.size())
+        return text.size();
+    const std::size_t brk = text.find_first_of("\r\n", at - 1);
+    if (brk == std::string_view::npos)
+        return text.size();
+    if (text[brk] == '\r' && brk + 1 < text.size() && text[brk + 1] == '\n')
+        return brk + 2;
+    return brk + 1;
+}
+
 } // namespace larnowe

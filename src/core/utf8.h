@@ -52,5 +52,10 @@ inline constexpr bool isUtf8Continuation(char c) {
 // a line end, which the widget would take as two line breaks. The pieces then
 // show what the whole text shows. text.size() when less than that is left.
 std::size_t pieceEnd(std::string_view text, std::size_t from, std::size_t size);
+// The same, but after the first line break at or past `size`, so that the
+// next piece starts a line of its own: text put at the end of a line lays the
+// whole line out again, which for one long line would be once per piece. A
+// line longer than a piece goes in whole.
+std::size_t pieceEndAtLineBreak(std::string_view text, std::size_t from, std::size_t size);
 
 } // namespace larnowe

@@ -260,11 +260,14 @@ void RecipeDocument::appendLoadedText(RecipeField f, std::string_view utf8) {
     m_cp1252[at(f)].replace(std::size_t(end), 0, toUtf8(addedText(memo, end, added)));
 }
 
-void RecipeDocument::endLoadedField(RecipeField f, std::string bytes) {
-    QTextDocument* memo = m_memos[at(f)];
-    memo->setUndoRedoEnabled(true);
+void RecipeDocument::finishLoadedText(RecipeField f) {
+    m_memos[at(f)]->setUndoRedoEnabled(true);
     m_marked[at(f)] = false;
     m_memoLength[at(f)] = textLength(f);
+}
+
+void RecipeDocument::endLoadedField(RecipeField f, std::string bytes) {
+    finishLoadedText(f);
     rememberWrittenBytes(f, std::make_shared<const std::string>(std::move(bytes)), textLength(f));
     emit fieldReplaced(f);
 }
@@ -410,8 +413,7 @@ void RecipeDocument::setRecoveredField(RecipeField f, const QString& text, Field
     if (!memo || !between || text.size() <= kRecoveredPieceUnits) {
         setFieldText(f, text);
     } else {
-        setFieldText(f, QString());
-        memo->setUndoRedoEnabled(false);
+        beginLoadedField(f);
         QElapsedTimer turn;
         turn.start();
         QTextCursor cursor(memo);
@@ -432,9 +434,7 @@ void RecipeDocument::setRecoveredField(RecipeField f, const QString& text, Field
                 turn.restart();
             }
         }
-        memo->setUndoRedoEnabled(true);
-        m_marked[at(f)] = false;
-        m_memoLength[at(f)] = textLength(f);
+        finishLoadedText(f);
         emit fieldReplaced(f);
     }
     // Unedited, the text is what the bytes show, as after loading them.

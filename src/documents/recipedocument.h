@@ -182,6 +182,8 @@ signals:
     void loadingChanged(bool loading);
 
 private:
+    // After the last piece: undo back on, the field unmarked, its length taken.
+    void finishLoadedText(RecipeField f);
     struct Baseline {
         FieldBytes bytes; // none until the field is loaded or saved
         qsizetype shownLength = 0;

@@ -23,22 +23,6 @@ namespace {
 constexpr std::size_t kPieceBytes = std::size_t(64) * 1024;
 constexpr qint64 kTurnMs = 20;
 
-// Where the piece from `from` on ends: after the first line break at or past
-// kPieceBytes, so that the next piece starts a block of its own. Text put at
-// the end of a block lays the whole block out again, which for one long line
-// would be once per piece; a line longer than a piece goes in whole.
-std::size_t pieceAtLineEnd(std::string_view text, std::size_t from) {
-    const std::size_t at = pieceEnd(text, from, kPieceBytes);
-    if (at >= text.size())
-        return text.size();
-    const std::size_t brk = text.find_first_of("\r\n", at - 1);
-    if (brk == std::string_view::npos)
-        return text.size();
-    if (text[brk] == '\r' && brk + 1 < text.size() && text[brk + 1] == '\n')
-        return brk + 2;
-    return brk + 1;
-}
-
 // The file as the reader sees it, ending early once the load is cancelled.
 class CancellableSource final : public ByteSource {
 public:
@@ -153,7 +137,7 @@ void RecipeLoader::fillSome() {
         }
         const std::string_view text = d.memos[i];
         while (m_at < text.size()) {
-            const std::size_t end = pieceAtLineEnd(text, m_at);
+            const std::size_t end = pieceEndAtLineBreak(text, m_at, kPieceBytes);
             recipe.appendLoadedText(f, text.substr(m_at, end - m_at));
             m_at = end;
             if (m_at < text.size() && turn.elapsed() >= kTurnMs)

@@ -105,4 +105,27 @@ TEST(Utf8Text, PiecesEndBetweenCharactersAndOutsideLineEnds) {
             << testing::PrintToString(c.text) << " from " << c.from << " size " << c.size;
 }
 
+// A piece of a memo that goes in a line at a time ends after a line break,
+// so no line is put in twice; a line longer than a piece goes in whole.
+TEST(Utf8Text, LinePiecesEndAfterALineBreak) {
+    struct Case {
+        std::string text;
+        std::size_t from, size, end;
+    };
+    const Case cases[] = {
+        {"abc\ndef\n", 0, 2, 4},   // after the LF past the size
+        {"abc\r\ndef", 0, 2, 5},   // after the whole CR LF
+        {"abc\r\ndef", 0, 4, 5},   // the size between CR and LF
+        {"abc\rdef", 0, 2, 4},     // after a lone CR
+        {"ab\ncd\nef", 0, 3, 3},   // a break just before the size
+        {"abcdefgh", 0, 2, 8},     // one long line goes in whole
+        {"ab\ncdefgh", 3, 2, 9},   // so does its last line
+        {"a\xC3\xA9\nb", 0, 2, 4}, // the size inside a character
+        {"abc", 0, 8, 3},          // less than a piece left
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pieceEndAtLineBreak(c.text, c.from, c.size), c.end)
+            << testing::PrintToString(c.text) << " from " << c.from << " size " << c.size;
+}
+
 } // namespace
