@@ -52,7 +52,6 @@ class NeverIdle final : public UserActivity {
 public:
     void whenIdle(std::chrono::milliseconds, Idle) override {}
     void cancelWait() override {}
-    bool isBusy() const override { return true; }
 };
 
 double threadCpuMs() {

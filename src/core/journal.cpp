@@ -318,6 +318,17 @@ JournalBase encodeJournalBase(std::string_view filePath, std::string_view captio
     return out;
 }
 
+std::string encodeBaseEdits(const JournalBase& base, const std::vector<JournalEdit>& edits,
+                            JournalTail& tail) {
+    tail = JournalTail{base.head.size(), 1, base.hash};
+    for (const std::string_view piece : base.record)
+        tail.size += piece.size();
+    std::string out;
+    for (const JournalEdit& edit : edits)
+        appendJournalEdit(out, edit, tail);
+    return out;
+}
+
 JournalBase encodeJournalBase(std::string_view filePath, std::string_view caption,
                               const FieldViews& fields, const JournalFieldLengths& lengths) {
     static constexpr std::string_view kFieldEnd("\0\0", 2);

@@ -107,6 +107,10 @@ JournalBase encodeJournalBase(std::string_view filePath, std::string_view captio
 JournalBase encodeJournalBase(std::string_view filePath, std::string_view caption,
                               std::vector<std::string_view> record,
                               const JournalFieldLengths& lengths);
+// The edit records written right after a base, chained to it; tail is set to
+// where the entry then goes on.
+std::string encodeBaseEdits(const JournalBase& base, const std::vector<JournalEdit>& edits,
+                            JournalTail& tail);
 
 // The entry, or nullopt with the reason in *why. Linear in the input, and
 // allocates no more than a few times the input's size, whatever lengths the

@@ -70,8 +70,7 @@ void showWriteFailure(MessageBoxes& messages, const WriteOutcome& failed) {
     if (failed.kind == WriteOutcome::Refused)
         messages.error(kSaveFailed);
     else
-        messages.generalError(
-            QString::fromStdString(writeErrorText(failed.error, failed.keptCopy.toStdString())));
+        messages.generalError(failedWriteText(failed));
 }
 
 // A file that is not a recipe, and a read that failed part-way, are told once

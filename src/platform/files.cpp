@@ -1,6 +1,13 @@
 #include "platform/files.h"
 
+#include "core/errortext.h"
+
 namespace larnowe {
+
+QString failedWriteText(const WriteOutcome& failed) {
+    Q_ASSERT(failed.kind == WriteOutcome::Failed);
+    return QString::fromStdString(writeErrorText(failed.error, failed.keptCopy.toStdString()));
+}
 
 WriteOutcome writeFile(FileSystem& files, const QString& path,
                        const std::function<void(ByteSink&)>& fill) {

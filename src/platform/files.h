@@ -70,6 +70,10 @@ struct [[nodiscard]] WriteOutcome final {
     explicit operator bool() const { return kind == Written; }
 };
 
+// What a Failed write tells the user: the input/output error and, for one in
+// place that could not be undone, where the old content is.
+QString failedWriteText(const WriteOutcome& failed);
+
 // Opens path for writing, lets fill write the whole content and puts it in
 // place; the file is closed by the time this returns.
 WriteOutcome writeFile(FileSystem& files, const QString& path,

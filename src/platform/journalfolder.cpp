@@ -267,13 +267,16 @@ JournalFolder::Appended JournalFolder::appendEntry(int serial, std::uint64_t at,
         err = EIO;
     } else if (!stated ||
                // A torn record would hide every one appended after it.
-               (std::uint64_t(st.st_size) > at && ::ftruncate(fd.get(), off_t(at)) != 0) ||
-               !writeAll(m_calls, fd.get(), bytes.data(), bytes.size()) ||
-               !syncData(m_calls, fd.get())) {
+               (std::uint64_t(st.st_size) > at && ::ftruncate(fd.get(), off_t(at)) != 0)) {
         err = errnoOr(EIO);
+    } else {
+        Status done = writeAll(m_calls, fd.get(), bytes.data(), bytes.size());
+        if (done)
+            done = syncData(m_calls, fd.get());
+        err = done.error();
     }
-    if (!closeChecked(m_calls, fd) && err == 0)
-        err = errnoOr(EIO);
+    if (const Status closed = closeChecked(m_calls, fd); !closed && err == 0)
+        err = closed.error();
     if (err != 0)
         return {Failure{err}, lost};
     return {};

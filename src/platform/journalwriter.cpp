@@ -105,12 +105,8 @@ void JournalWriter::writeBaseNow(int serial, Pending& job, OnDisk& disk) {
     pieces.reserve(base.bytes.record.size() + 2);
     pieces.push_back(base.bytes.head);
     pieces.insert(pieces.end(), base.bytes.record.begin(), base.bytes.record.end());
-    JournalTail tail{0, 1, base.bytes.hash};
-    for (const std::string_view piece : pieces)
-        tail.size += piece.size();
-    std::string edits;
-    for (const JournalEdit& edit : job.baseEdits)
-        appendJournalEdit(edits, edit, tail);
+    JournalTail tail;
+    const std::string edits = encodeBaseEdits(base.bytes, job.baseEdits, tail);
     pieces.push_back(edits);
     const int err = m_folder.writeEntry(serial, pieces);
     if (err == 0)

@@ -19,7 +19,9 @@ public:
 
     void whenIdle(std::chrono::milliseconds quiet, Idle idle) override;
     void cancelWait() override;
-    bool isBusy() const override;
+    // Whether the user is in the middle of something now: a key or button
+    // held, a menu or another box open, a drag, or another program in front.
+    bool isBusy() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -19,9 +19,6 @@ public:
     virtual void whenIdle(std::chrono::milliseconds quiet, Idle idle) = 0;
     // Calls off the wait, if any.
     virtual void cancelWait() = 0;
-    // Whether the user is in the middle of something now: a key or button
-    // held, a menu or another box open, a drag, or another program in front.
-    virtual bool isBusy() const = 0;
 
 protected:
     ~UserActivity() = default;

@@ -29,9 +29,7 @@ WriteOutcome writePreferencesFile(FileSystem& files, std::string_view bytes) {
 // A write in place is undone before the box is up; where it cannot be, the
 // message says where the old content is.
 void showWriteFailure(MessageBoxes& messages, const WriteOutcome& failed) {
-    Q_ASSERT(failed.kind == WriteOutcome::Failed);
-    messages.generalError(
-        QString::fromStdString(writeErrorText(failed.error, failed.keptCopy.toStdString())));
+    messages.generalError(failedWriteText(failed));
 }
 
 void applyFlag(DisplayToggles& display, ToolTips& toolTips, DisplayOption option, bool on) {

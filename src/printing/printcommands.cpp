@@ -63,14 +63,14 @@ bool PrintCommands::refuseWhileBusy() {
 
 // A recipe whose text is still going in would print cut short: Print waits
 // for the text, as it would for a window that is not there.
-bool PrintCommands::hasWholeRecipe() const {
+const RecipeDocument* PrintCommands::wholeRecipe() const {
     const RecipeDocument* active = m_recipes.active();
-    return active && !active->isLoading();
+    return active && !active->isLoading() ? active : nullptr;
 }
 
 void PrintCommands::print() {
     PrintService* service = m_service;
-    if (!hasWholeRecipe() || !service || refuseWhileBusy())
+    if (!wholeRecipe() || !service || refuseWhileBusy())
         return;
     const BusyScope busy(m_busy);
     MessageBoxes& messages = m_messages;
@@ -81,9 +81,10 @@ void PrintCommands::print() {
     const std::optional<int> copies = service->runPrintDialog();
     if (!copies)
         return;
-    if (!hasWholeRecipe())
+    const RecipeDocument* active = wholeRecipe();
+    if (!active)
         return;
-    const RecipeFields recipe = printedRecipe(*m_recipes.active());
+    const RecipeFields recipe = printedRecipe(*active);
     const PrintSettings settings = m_settings;
     for (int copy = 0; copy < *copies; ++copy) {
         const std::unique_ptr<PrintSurface> surface = service->makeSurface();

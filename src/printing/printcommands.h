@@ -32,7 +32,7 @@ public:
 
 private:
     bool refuseWhileBusy();
-    bool hasWholeRecipe() const;
+    const RecipeDocument* wholeRecipe() const;
 
     PrintService* m_service;
     MessageBoxes& m_messages;

@@ -22,12 +22,8 @@ namespace larnowe::test {
 inline std::string journalEntryBytes(const JournalEntry& e) {
     const JournalBase base = encodeJournalBase(
         e.filePath, e.caption, std::vector<std::string_view>{e.record}, e.baseLengths);
-    std::string out = base.head;
-    out += e.record;
-    JournalTail tail{out.size(), 1, base.hash};
-    for (const JournalEdit& edit : e.edits)
-        appendJournalEdit(out, edit, tail);
-    return out;
+    JournalTail tail;
+    return base.head + e.record + encodeBaseEdits(base, e.edits, tail);
 }
 
 // The lengths a window shows a record of UTF-8 text with: a memo's CR LF is

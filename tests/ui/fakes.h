@@ -80,7 +80,6 @@ public:
 // idleNow(), so no test waits for the clock.
 class FakeUserActivity final : public UserActivity {
 public:
-    bool busy = false;
     int waits = 0; // whenIdle calls
     std::chrono::milliseconds quiet{0};
     Idle waiting;
@@ -91,7 +90,6 @@ public:
         waiting = std::move(idle);
     }
     void cancelWait() override { waiting = nullptr; }
-    bool isBusy() const override { return busy; }
     // Ends the wait, if any, as the user falling idle would.
     void idleNow() {
         if (Idle idle = std::exchange(waiting, nullptr))
