@@ -37,16 +37,21 @@ std::string lfToCrlf(std::string_view text) {
     }
     std::string out;
     out.reserve(text.size() + lines);
-    const char* copied = text.data();
-    for (std::size_t i = 0; i < lines; ++i) {
-        const auto* lf =
-            static_cast<const char*>(std::memchr(copied, '\n', std::size_t(end - copied)));
-        out.append(copied, lf);
-        out += "\r\n";
-        copied = lf + 1;
-    }
-    out.append(copied, end);
+    appendLfToCrlf(out, text);
     return out;
+}
+
+void appendLfToCrlf(std::string& out, std::string_view text) {
+    while (!text.empty()) {
+        const auto* lf = static_cast<const char*>(std::memchr(text.data(), '\n', text.size()));
+        if (lf == nullptr) {
+            out.append(text);
+            return;
+        }
+        out.append(text.data(), lf);
+        out += "\r\n";
+        text.remove_prefix(std::size_t(lf - text.data()) + 1);
+    }
 }
 
 std::string recipeLineEnds(RecipeField field, std::string_view widgetText) {

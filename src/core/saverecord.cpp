@@ -27,20 +27,6 @@ bool writeInPieces(ByteSink& sink, std::string_view bytes) {
     return true;
 }
 
-// Appends text with each "\n" made CR LF.
-void appendCrlf(std::string& out, std::string_view text) {
-    for (;;) {
-        const auto* lf = static_cast<const char*>(std::memchr(text.data(), '\n', text.size()));
-        if (lf == nullptr) {
-            out.append(text);
-            return;
-        }
-        out.append(text.data(), lf);
-        out += "\r\n";
-        text.remove_prefix(std::size_t(lf - text.data()) + 1);
-    }
-}
-
 // The bytes a UTF-8 sequence takes by its first byte; 1 for any other byte.
 std::size_t sequenceLength(char lead) {
     const auto b = static_cast<unsigned char>(lead);
@@ -107,7 +93,7 @@ private:
     }
     void append(std::string_view bytes) {
         if (m_crlf)
-            appendCrlf(*m_out, bytes);
+            appendLfToCrlf(*m_out, bytes);
         else
             m_out->append(bytes);
     }
